@@ -15,6 +15,15 @@ Scene* g_current = nullptr;
 
 Scene* Scene::Current() { return g_current; }
 
+namespace {
+std::vector<std::function<void()>>& RunResetHooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+} // namespace
+
+void Scene::AddRunResetHook(std::function<void()> reset) { RunResetHooks().push_back(std::move(reset)); }
+
 void PostToMainThread(std::function<void()> work) {
     if (auto* scene = Scene::Current()) scene->Post(std::move(work));
     else Debug::LogError("A task finished with no scene to run its continuation");
@@ -32,6 +41,7 @@ Scene::~Scene() {
     _root.reset();
     _posted.clear();
     g_current = _previous;
+    for (auto& reset : RunResetHooks()) reset();
 }
 
 void Scene::SetScreenSize(float width, float height) {

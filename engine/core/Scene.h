@@ -27,6 +27,9 @@ public:
 
     // The scene of this run; nothing when none exists.
     static Scene* Current();
+    // Shared state that belongs to one run (single instances, ...) registers
+    // a reset here; every ending scene runs them, so nothing leaks into the next run.
+    static void AddRunResetHook(std::function<void()> reset);
 
     // The unnamed root; its children are the top-level objects.
     Object& Root() { return *_root; }
