@@ -53,6 +53,10 @@ struct AuthClaims {
     std::int64_t expiresAtSeconds = 0;
 };
 
+// Why a token was refused: expired tokens get their own error replies
+// ("Auth token is expired", TOKEN_EXPIRED, auth_revoked).
+enum class IdTokenState { Valid, Expired, Invalid };
+
 // Checks ID tokens signed by this backend. Implemented by the accounts
 // service; the database, the file store and event streams use it.
 class IdTokenVerifier {
@@ -60,6 +64,11 @@ public:
     virtual ~IdTokenVerifier() = default;
     // Claims of a valid, unexpired token; nothing for a bad or expired one.
     virtual std::optional<AuthClaims> Verify(const std::string& idToken) const = 0;
+    // Tells an expired token from a malformed or forged one. The default only
+    // knows valid from invalid; the accounts service answers Expired as well.
+    virtual IdTokenState Inspect(const std::string& idToken) const {
+        return Verify(idToken) ? IdTokenState::Valid : IdTokenState::Invalid;
+    }
 };
 
 // One service of the backend (database, accounts, file store, ...). The server

@@ -1,0 +1,221 @@
+#include "backend/accounts/AccountStore.h"
+
+#include <sodium.h>
+
+#include "backend/accounts/Encoding.h"
+#include "backend/storage/SqliteFile.h"
+
+namespace backend::accounts {
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS users(
+    uid TEXT PRIMARY KEY,
+    email TEXT NOT NULL UNIQUE,
+    password_hash TEXT NOT NULL,
+    email_verified INTEGER NOT NULL DEFAULT 0,
+    display_name TEXT NOT NULL DEFAULT '',
+    photo_url TEXT NOT NULL DEFAULT '',
+    created_ms INTEGER NOT NULL,
+    last_login_ms INTEGER NOT NULL,
+    password_updated_ms INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS refresh_tokens(
+    token_hash TEXT PRIMARY KEY,
+    uid TEXT NOT NULL REFERENCES users(uid) ON DELETE CASCADE,
+    created_ms INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS one_time_codes(
+    code_hash TEXT PRIMARY KEY,
+    uid TEXT NOT NULL REFERENCES users(uid) ON DELETE CASCADE,
+    request_type TEXT NOT NULL,
+    email TEXT NOT NULL,
+    expires_ms INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS outbox(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    recipient TEXT NOT NULL,
+    request_type TEXT NOT NULL,
+    subject TEXT NOT NULL,
+    body TEXT NOT NULL,
+    link TEXT NOT NULL,
+    created_ms INTEGER NOT NULL);
+)sql";
+
+constexpr const char* kUserColumns =
+    "uid, email, password_hash, email_verified, display_name, photo_url, created_ms, last_login_ms, "
+    "password_updated_ms";
+
+// Tokens and codes are long random texts, so a plain hash is enough to keep
+// them useless to whoever reads the file.
+std::string HashOf(const std::string& secret) {
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(secret.data()), secret.size());
+    return encoding::ToHex(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
+}
+
+UserRecord ReadUser(const sql::Statement& row) {
+    UserRecord user;
+    user.uid = row.Text(0);
+    user.email = row.Text(1);
+    user.passwordHash = row.Text(2);
+    user.emailVerified = row.Int(3) != 0;
+    user.displayName = row.Text(4);
+    user.photoUrl = row.Text(5);
+    user.createdAtMs = row.Int(6);
+    user.lastLoginAtMs = row.Int(7);
+    user.passwordUpdatedAtMs = row.Int(8);
+    return user;
+}
+
+} // namespace
+
+AccountStore::AccountStore(const std::filesystem::path& dataDir)
+    : file_(std::make_unique<sql::SqliteFile>(dataDir / kFileName)) {
+    file_->Execute(kSchema);
+}
+
+AccountStore::~AccountStore() = default;
+
+std::optional<UserRecord> AccountStore::FindByEmail(const std::string& email) {
+    auto query = file_->Prepare(std::string("SELECT ") + kUserColumns + " FROM users WHERE email = ?");
+    query.Bind(1, email);
+    if (!query.Step()) return std::nullopt;
+    return ReadUser(query);
+}
+
+std::optional<UserRecord> AccountStore::FindByUid(const std::string& uid) {
+    auto query = file_->Prepare(std::string("SELECT ") + kUserColumns + " FROM users WHERE uid = ?");
+    query.Bind(1, uid);
+    if (!query.Step()) return std::nullopt;
+    return ReadUser(query);
+}
+
+bool AccountStore::Insert(const UserRecord& user) {
+    sql::SqliteFile::Transaction transaction(*file_);
+    auto taken = file_->Prepare("SELECT 1 FROM users WHERE email = ?");
+    taken.Bind(1, user.email);
+    if (taken.Step()) return false;
+    auto insert = file_->Prepare(std::string("INSERT INTO users(") + kUserColumns +
+                                 ") VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.Bind(1, user.uid)
+        .Bind(2, user.email)
+        .Bind(3, user.passwordHash)
+        .Bind(4, std::int64_t{user.emailVerified})
+        .Bind(5, user.displayName)
+        .Bind(6, user.photoUrl)
+        .Bind(7, user.createdAtMs)
+        .Bind(8, user.lastLoginAtMs)
+        .Bind(9, user.passwordUpdatedAtMs)
+        .Run();
+    transaction.Commit();
+    return true;
+}
+
+bool AccountStore::Update(const UserRecord& user) {
+    sql::SqliteFile::Transaction transaction(*file_);
+    auto taken = file_->Prepare("SELECT 1 FROM users WHERE email = ? AND uid <> ?");
+    taken.Bind(1, user.email).Bind(2, user.uid);
+    if (taken.Step()) return false;
+    auto update = file_->Prepare(
+        "UPDATE users SET email = ?, password_hash = ?, email_verified = ?, display_name = ?, photo_url = ?, "
+        "last_login_ms = ?, password_updated_ms = ? WHERE uid = ?");
+    update.Bind(1, user.email)
+        .Bind(2, user.passwordHash)
+        .Bind(3, std::int64_t{user.emailVerified})
+        .Bind(4, user.displayName)
+        .Bind(5, user.photoUrl)
+        .Bind(6, user.lastLoginAtMs)
+        .Bind(7, user.passwordUpdatedAtMs)
+        .Bind(8, user.uid)
+        .Run();
+    transaction.Commit();
+    return true;
+}
+
+void AccountStore::Delete(const std::string& uid) {
+    auto remove = file_->Prepare("DELETE FROM users WHERE uid = ?");
+    remove.Bind(1, uid).Run();
+}
+
+void AccountStore::AddRefreshToken(const std::string& token, const std::string& uid, std::int64_t nowMs) {
+    auto insert = file_->Prepare("INSERT INTO refresh_tokens(token_hash, uid, created_ms) VALUES(?, ?, ?)");
+    insert.Bind(1, HashOf(token)).Bind(2, uid).Bind(3, nowMs).Run();
+}
+
+std::optional<std::string> AccountStore::RefreshTokenOwner(const std::string& token) {
+    auto query = file_->Prepare("SELECT uid FROM refresh_tokens WHERE token_hash = ?");
+    query.Bind(1, HashOf(token));
+    if (!query.Step()) return std::nullopt;
+    return query.Text(0);
+}
+
+void AccountStore::AddCodeWithMail(const std::string& code, const OneTimeCode& details, const OutboxMail& mail) {
+    sql::SqliteFile::Transaction transaction(*file_);
+    auto insertCode = file_->Prepare(
+        "INSERT INTO one_time_codes(code_hash, uid, request_type, email, expires_ms) VALUES(?, ?, ?, ?, ?)");
+    insertCode.Bind(1, HashOf(code))
+        .Bind(2, details.uid)
+        .Bind(3, details.requestType)
+        .Bind(4, details.email)
+        .Bind(5, details.expiresAtMs)
+        .Run();
+    auto insertMail = file_->Prepare(
+        "INSERT INTO outbox(recipient, request_type, subject, body, link, created_ms) VALUES(?, ?, ?, ?, ?, ?)");
+    insertMail.Bind(1, mail.to)
+        .Bind(2, mail.requestType)
+        .Bind(3, mail.subject)
+        .Bind(4, mail.body)
+        .Bind(5, mail.link)
+        .Bind(6, mail.createdAtMs)
+        .Run();
+    transaction.Commit();
+}
+
+std::optional<OneTimeCode> AccountStore::FindCode(const std::string& code) {
+    auto query = file_->Prepare("SELECT uid, request_type, email, expires_ms FROM one_time_codes WHERE code_hash = ?");
+    query.Bind(1, HashOf(code));
+    if (!query.Step()) return std::nullopt;
+    return OneTimeCode{query.Text(0), query.Text(1), query.Text(2), query.Int(3)};
+}
+
+void AccountStore::DeleteCode(const std::string& code) {
+    auto remove = file_->Prepare("DELETE FROM one_time_codes WHERE code_hash = ?");
+    remove.Bind(1, HashOf(code)).Run();
+}
+
+std::vector<UserSummary> AccountStore::Users() {
+    auto query = file_->Prepare(
+        "SELECT uid, email, email_verified, display_name, created_ms, last_login_ms FROM users "
+        "ORDER BY created_ms, uid");
+    std::vector<UserSummary> users;
+    while (query.Step()) {
+        users.push_back({query.Text(0), query.Text(1), query.Int(2) != 0, query.Text(3), query.Int(4), query.Int(5)});
+    }
+    return users;
+}
+
+std::vector<OutboxMail> AccountStore::Outbox() {
+    auto query =
+        file_->Prepare("SELECT id, recipient, request_type, subject, body, link, created_ms FROM outbox ORDER BY id");
+    std::vector<OutboxMail> mails;
+    while (query.Step()) {
+        mails.push_back({query.Int(0), query.Text(1), query.Text(2), query.Text(3), query.Text(4), query.Text(5),
+                         query.Int(6)});
+    }
+    return mails;
+}
+
+std::vector<UserSummary> ListUsers(const std::filesystem::path& dataDir) { return AccountStore(dataDir).Users(); }
+
+std::vector<OutboxMail> ReadOutbox(const std::filesystem::path& dataDir) { return AccountStore(dataDir).Outbox(); }
+
+nlohmann::ordered_json ToJson(const UserSummary& user) {
+    return {{"localId", user.uid},     {"email", user.email},         {"emailVerified", user.emailVerified},
+            {"displayName", user.displayName}, {"createdAt", user.createdAtMs}, {"lastLoginAt", user.lastLoginAtMs}};
+}
+
+nlohmann::ordered_json ToJson(const OutboxMail& mail) {
+    return {{"id", mail.id},           {"to", mail.to},     {"requestType", mail.requestType},
+            {"subject", mail.subject}, {"body", mail.body}, {"link", mail.link},
+            {"createdAt", mail.createdAtMs}};
+}
+
+} // namespace backend::accounts

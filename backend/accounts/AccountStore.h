@@ -1,0 +1,96 @@
+#pragma once
+// The accounts' persistent state in its own SQLite file (accounts.sqlite in
+// the data directory): users, refresh tokens and one-time codes (both kept
+// only as SHA-256 hashes), and the outbox of mails the backend "sent".
+// Every call that changes something is committed when it returns.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace backend::sql {
+class SqliteFile;
+}
+
+namespace backend::accounts {
+
+struct UserRecord {
+    std::string uid;
+    std::string email;        // lower case
+    std::string passwordHash; // Argon2id text; never leaves the store
+    bool emailVerified = false;
+    std::string displayName;
+    std::string photoUrl;
+    std::int64_t createdAtMs = 0;
+    std::int64_t lastLoginAtMs = 0;
+    std::int64_t passwordUpdatedAtMs = 0;
+};
+
+// What the shop may see of a user: everything but the password hash.
+struct UserSummary {
+    std::string uid;
+    std::string email;
+    bool emailVerified = false;
+    std::string displayName;
+    std::int64_t createdAtMs = 0;
+    std::int64_t lastLoginAtMs = 0;
+};
+
+struct OutboxMail {
+    std::int64_t id = 0;
+    std::string to;
+    std::string requestType; // "PASSWORD_RESET", "VERIFY_EMAIL"
+    std::string subject;
+    std::string body;
+    std::string link;
+    std::int64_t createdAtMs = 0;
+};
+
+struct OneTimeCode {
+    std::string uid;
+    std::string requestType;
+    std::string email;
+    std::int64_t expiresAtMs = 0;
+};
+
+class AccountStore {
+public:
+    static constexpr const char* kFileName = "accounts.sqlite";
+
+    explicit AccountStore(const std::filesystem::path& dataDir); // throws sql::SqlError
+    ~AccountStore();
+
+    std::optional<UserRecord> FindByEmail(const std::string& email);
+    std::optional<UserRecord> FindByUid(const std::string& uid);
+    bool Insert(const UserRecord& user); // false when the e-mail is taken
+    bool Update(const UserRecord& user); // false when the new e-mail is taken by another user
+    void Delete(const std::string& uid); // also its refresh tokens and codes
+
+    void AddRefreshToken(const std::string& token, const std::string& uid, std::int64_t nowMs);
+    std::optional<std::string> RefreshTokenOwner(const std::string& token);
+
+    // Stores the code and its mail together.
+    void AddCodeWithMail(const std::string& code, const OneTimeCode& details, const OutboxMail& mail);
+    std::optional<OneTimeCode> FindCode(const std::string& code);
+    void DeleteCode(const std::string& code);
+
+    std::vector<UserSummary> Users();
+    std::vector<OutboxMail> Outbox();
+
+private:
+    std::unique_ptr<sql::SqliteFile> file_;
+};
+
+// For the shop's verbs `users` and `mail`: read the data directory directly
+// (also safe while a server runs on it).
+std::vector<UserSummary> ListUsers(const std::filesystem::path& dataDir);
+std::vector<OutboxMail> ReadOutbox(const std::filesystem::path& dataDir);
+nlohmann::ordered_json ToJson(const UserSummary& user);
+nlohmann::ordered_json ToJson(const OutboxMail& mail);
+
+} // namespace backend::accounts

@@ -1,0 +1,537 @@
+#include "backend/accounts/AccountsService.h"
+
+#include <chrono>
+#include <exception>
+#include <map>
+
+#include "backend/accounts/Encoding.h"
+#include "backend/accounts/GoogleApi.h"
+
+namespace backend::accounts {
+namespace {
+
+constexpr const char* kAccountsPrefix = "/identitytoolkit.googleapis.com/v1/accounts:";
+constexpr const char* kLegacyPrefix = "/www.googleapis.com/identitytoolkit/v3/relyingparty/";
+constexpr const char* kTokenPath = "/securetoken.googleapis.com/v1/token";
+constexpr const char* kActionPath = "/__/auth/action";
+constexpr std::int64_t kResetCodeLifetimeMs = 3600 * 1000;
+constexpr std::int64_t kVerifyCodeLifetimeMs = 3 * 24 * 3600 * 1000;
+
+const std::map<std::string, std::string>& LegacyNames() {
+    static const std::map<std::string, std::string> names = {
+        {"signupNewUser", "signUp"},      {"verifyPassword", "signInWithPassword"},
+        {"getOobConfirmationCode", "sendOobCode"}, {"getAccountInfo", "lookup"},
+        {"setAccountInfo", "update"},     {"deleteAccount", "delete"},
+        {"resetPassword", "resetPassword"}};
+    return names;
+}
+
+bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+HttpResponse Fail(const std::string& message) { return googleapi::Error(400, message); }
+
+HttpResponse Ok(const nlohmann::ordered_json& body) { return HttpResponse::Json(200, body.dump()); }
+
+// A text field; nothing when it is absent, null or not a text.
+std::optional<std::string> Text(const nlohmann::json& body, const char* name) {
+    auto it = body.find(name);
+    if (it == body.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+// A text field that must not be empty to count.
+std::optional<std::string> NonEmptyText(const nlohmann::json& body, const char* name) {
+    auto text = Text(body, name);
+    if (text && text->empty()) return std::nullopt;
+    return text;
+}
+
+// The hosted service's own test: one '@' with text on both sides; we also
+// refuse white space and control characters, which no address holds.
+bool IsValidEmail(const std::string& email) {
+    size_t at = email.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 == email.size() || email.find('@', at + 1) != std::string::npos)
+        return false;
+    for (unsigned char c : email) {
+        if (c <= ' ' || c == 0x7F) return false;
+    }
+    return true;
+}
+
+std::string Lowercase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// Characters, not bytes, as the hosted service counts them.
+size_t CharacterCount(const std::string& text) {
+    size_t count = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) ++count;
+    }
+    return count;
+}
+
+constexpr const char* kWeakPassword = "WEAK_PASSWORD : Password should be at least 6 characters";
+
+bool IsWeak(const std::string& password) { return CharacterCount(password) < 6; }
+
+nlohmann::ordered_json ProviderInfo(const UserRecord& user) {
+    return nlohmann::ordered_json::array({{{"providerId", "password"},
+                                           {"federatedId", user.email},
+                                           {"email", user.email},
+                                           {"rawId", user.email},
+                                           {"displayName", user.displayName},
+                                           {"photoUrl", user.photoUrl}}});
+}
+
+std::string HtmlEscape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+HttpResponse HtmlPage(int status, const std::string& title, const std::string& content) {
+    HttpResponse response;
+    response.status = status;
+    response.contentType = "text/html; charset=utf-8";
+    response.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + HtmlEscape(title) +
+                    "</title></head>\n<body><h1>" + HtmlEscape(title) + "</h1>\n" + content + "\n</body></html>\n";
+    return response;
+}
+
+std::string ResetForm(const std::string& code, const std::string& notice) {
+    std::string page;
+    if (!notice.empty()) page += "<p>" + HtmlEscape(notice) + "</p>\n";
+    page += "<form method=\"post\" action=\"" + std::string(kActionPath) +
+            "\">\n<input type=\"hidden\" name=\"mode\" value=\"resetPassword\">\n"
+            "<input type=\"hidden\" name=\"oobCode\" value=\"" +
+            HtmlEscape(code) +
+            "\">\n<label>New password <input type=\"password\" name=\"newPassword\" minlength=\"6\" "
+            "required></label>\n<button type=\"submit\">Save</button>\n</form>";
+    return page;
+}
+
+} // namespace
+
+std::int64_t SystemClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+AccountsService::AccountsService(const ServiceContext& context, Clock clock, PasswordHashLimits hashLimits)
+    : context_(context),
+      clock_(clock ? std::move(clock) : Clock(SystemClockMs)),
+      hashLimits_(hashLimits),
+      apiKey_(googleapi::ConfiguredApiKey(context.settings)),
+      projectId_(googleapi::TextSetting(context.settings, "projectId", "dunmarel-local")),
+      signer_(context.dataDir / kSecretFileName, projectId_),
+      store_(context.dataDir) {}
+
+bool AccountsService::Matches(const HttpRequest& request) const {
+    const std::string& path = request.path;
+    return StartsWith(path, kAccountsPrefix) || StartsWith(path, kLegacyPrefix) || path == kTokenPath ||
+           path == kActionPath;
+}
+
+std::optional<AuthClaims> AccountsService::Verify(const std::string& idToken) const {
+    return signer_.Check(idToken, clock_() / 1000).claims;
+}
+
+IdTokenState AccountsService::Inspect(const std::string& idToken) const {
+    return signer_.Check(idToken, clock_() / 1000).state;
+}
+
+HttpResponse AccountsService::Handle(const HttpRequest& request) {
+    try {
+        if (request.path == kActionPath) return HandleActionPage(request);
+        if (request.method != "POST") {
+            return googleapi::Error(404, "Method not found.", "NOT_FOUND", "notFound");
+        }
+        if (auto refused = googleapi::CheckApiKey(request, apiKey_)) return *refused;
+        if (request.path == kTokenPath) return HandleTokenRefresh(request);
+        if (StartsWith(request.path, kAccountsPrefix)) {
+            return HandleAccounts(request.path.substr(std::char_traits<char>::length(kAccountsPrefix)), request);
+        }
+        std::string legacy = request.path.substr(std::char_traits<char>::length(kLegacyPrefix));
+        auto it = LegacyNames().find(legacy);
+        if (it == LegacyNames().end()) return googleapi::Error(404, "Method not found.", "NOT_FOUND", "notFound");
+        return HandleAccounts(it->second, request);
+    } catch (const std::exception& failure) {
+        if (context_.log) context_.log(std::string("accounts: internal error: ") + failure.what());
+        return googleapi::Error(500, "INTERNAL_ERROR", "INTERNAL", "backendError");
+    }
+}
+
+HttpResponse AccountsService::HandleAccounts(const std::string& method, const HttpRequest& request) {
+    nlohmann::json body = nlohmann::json::parse(request.body.empty() ? std::string("{}") : request.body, nullptr,
+                                                false);
+    if (!body.is_object()) return googleapi::Error(400, "Invalid JSON payload received.", "INVALID_ARGUMENT");
+    if (method == "signUp") return SignUp(body);
+    if (method == "signInWithPassword") return SignInWithPassword(body);
+    if (method == "sendOobCode") return SendOobCode(body);
+    if (method == "lookup") return Lookup(body);
+    if (method == "update") return Update(body);
+    if (method == "delete") return Delete(body);
+    if (method == "resetPassword") return ResetPassword(body);
+    if (method == "signInWithIdp" || method == "signInWithCustomToken" || method == "signInWithPhoneNumber" ||
+        method == "createAuthUri") {
+        return Fail("OPERATION_NOT_ALLOWED");
+    }
+    return googleapi::Error(404, "Method not found.", "NOT_FOUND", "notFound");
+}
+
+AccountsService::Tokens AccountsService::IssueTokens(const UserRecord& user) {
+    Tokens tokens;
+    tokens.idToken = signer_.Issue(user.uid, user.email, user.emailVerified, clock_() / 1000);
+    tokens.refreshToken = encoding::Base64Url(encoding::RandomBytes(32));
+    store_.AddRefreshToken(tokens.refreshToken, user.uid, clock_());
+    return tokens;
+}
+
+HttpResponse AccountsService::SignUp(const nlohmann::json& body) {
+    auto email = NonEmptyText(body, "email");
+    auto password = NonEmptyText(body, "password");
+    if (!email && !password) return Fail("ADMIN_ONLY_OPERATION"); // anonymous accounts are not offered
+    if (!email) return Fail("MISSING_EMAIL");
+    if (!password) return Fail("MISSING_PASSWORD");
+    if (!IsValidEmail(*email)) return Fail("INVALID_EMAIL");
+    std::string normalized = Lowercase(*email);
+    if (store_.FindByEmail(normalized)) return Fail("EMAIL_EXISTS");
+    if (IsWeak(*password)) return Fail(kWeakPassword);
+
+    UserRecord user;
+    user.uid = encoding::RandomAlphanumeric(28);
+    user.email = normalized;
+    user.passwordHash = HashPassword(*password, hashLimits_);
+    user.displayName = Text(body, "displayName").value_or("");
+    user.createdAtMs = user.lastLoginAtMs = user.passwordUpdatedAtMs = clock_();
+    if (!store_.Insert(user)) return Fail("EMAIL_EXISTS");
+
+    Tokens tokens = IssueTokens(user);
+    return Ok({{"kind", "identitytoolkit#SignupNewUserResponse"},
+               {"idToken", tokens.idToken},
+               {"displayName", user.displayName},
+               {"email", user.email},
+               {"refreshToken", tokens.refreshToken},
+               {"expiresIn", std::to_string(IdTokenSigner::kLifetimeSeconds)},
+               {"localId", user.uid}});
+}
+
+HttpResponse AccountsService::SignInWithPassword(const nlohmann::json& body) {
+    auto email = NonEmptyText(body, "email");
+    auto password = NonEmptyText(body, "password");
+    if (!email) return Fail("MISSING_EMAIL");
+    if (!IsValidEmail(*email)) return Fail("INVALID_EMAIL");
+    if (!password) return Fail("MISSING_PASSWORD");
+    auto user = store_.FindByEmail(Lowercase(*email));
+    if (!user) return Fail("EMAIL_NOT_FOUND");
+    if (!PasswordMatches(user->passwordHash, *password)) return Fail("INVALID_PASSWORD");
+
+    user->lastLoginAtMs = clock_();
+    store_.Update(*user);
+    Tokens tokens = IssueTokens(*user);
+    return Ok({{"kind", "identitytoolkit#VerifyPasswordResponse"},
+               {"localId", user->uid},
+               {"email", user->email},
+               {"displayName", user->displayName},
+               {"idToken", tokens.idToken},
+               {"registered", true},
+               {"refreshToken", tokens.refreshToken},
+               {"expiresIn", std::to_string(IdTokenSigner::kLifetimeSeconds)}});
+}
+
+namespace {
+
+// The user an ID token in the body speaks for, or the error to answer.
+struct TokenUser {
+    std::optional<UserRecord> user;
+    std::optional<HttpResponse> error;
+};
+
+TokenUser UserOfToken(const nlohmann::json& body, const IdTokenSigner& signer, AccountStore& store,
+                      std::int64_t nowSeconds) {
+    auto token = NonEmptyText(body, "idToken");
+    if (!token) return {std::nullopt, Fail("MISSING_ID_TOKEN")};
+    IdTokenCheck check = signer.Check(*token, nowSeconds);
+    if (check.state == IdTokenState::Expired) return {std::nullopt, Fail("TOKEN_EXPIRED")};
+    if (check.state != IdTokenState::Valid) return {std::nullopt, Fail("INVALID_ID_TOKEN")};
+    auto user = store.FindByUid(check.claims->uid);
+    if (!user) return {std::nullopt, Fail("USER_NOT_FOUND")};
+    return {std::move(user), std::nullopt};
+}
+
+} // namespace
+
+void AccountsService::SendCodeMail(const UserRecord& user, const std::string& requestType) {
+    bool reset = requestType == "PASSWORD_RESET";
+    std::string code = encoding::Base64Url(encoding::RandomBytes(24));
+    std::string link = context_.publicBaseUrl + kActionPath + "?mode=" + (reset ? "resetPassword" : "verifyEmail") +
+                       "&oobCode=" + code;
+    std::int64_t now = clock_();
+
+    OutboxMail mail;
+    mail.to = user.email;
+    mail.requestType = requestType;
+    mail.link = link;
+    mail.createdAtMs = now;
+    if (reset) {
+        mail.subject = "Reset your password for Dunmarel";
+        mail.body = "Hello,\n\nFollow this link to reset your Dunmarel password for your " + user.email +
+                    " account.\n\n" + link +
+                    "\n\nIf you didn't ask to reset your password, you can ignore this email.\n\nThanks,\n\n"
+                    "Your Dunmarel team\n";
+    } else {
+        mail.subject = "Verify your email for Dunmarel";
+        mail.body = "Hello,\n\nFollow this link to verify your email address.\n\n" + link +
+                    "\n\nIf you didn't ask to verify this address, you can ignore this email.\n\nThanks,\n\n"
+                    "Your Dunmarel team\n";
+    }
+    OneTimeCode details{user.uid, requestType, user.email,
+                        now + (reset ? kResetCodeLifetimeMs : kVerifyCodeLifetimeMs)};
+    store_.AddCodeWithMail(code, details, mail);
+}
+
+HttpResponse AccountsService::SendOobCode(const nlohmann::json& body) {
+    auto requestType = NonEmptyText(body, "requestType");
+    if (!requestType) return Fail("MISSING_REQ_TYPE");
+    if (*requestType == "PASSWORD_RESET") {
+        auto email = NonEmptyText(body, "email");
+        if (!email) return Fail("MISSING_EMAIL");
+        if (!IsValidEmail(*email)) return Fail("INVALID_EMAIL");
+        auto user = store_.FindByEmail(Lowercase(*email));
+        if (!user) return Fail("EMAIL_NOT_FOUND");
+        SendCodeMail(*user, *requestType);
+        return Ok({{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", user->email}});
+    }
+    if (*requestType == "VERIFY_EMAIL") {
+        TokenUser found = UserOfToken(body, signer_, store_, clock_() / 1000);
+        if (found.error) return *found.error;
+        SendCodeMail(*found.user, *requestType);
+        return Ok({{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", found.user->email}});
+    }
+    return Fail("INVALID_REQ_TYPE : Unsupported request type " + *requestType);
+}
+
+HttpResponse AccountsService::Lookup(const nlohmann::json& body) {
+    TokenUser found = UserOfToken(body, signer_, store_, clock_() / 1000);
+    if (found.error) return *found.error;
+    const UserRecord& user = *found.user;
+    nlohmann::ordered_json entry = {{"localId", user.uid},
+                                    {"email", user.email},
+                                    {"emailVerified", user.emailVerified},
+                                    {"displayName", user.displayName},
+                                    {"photoUrl", user.photoUrl},
+                                    {"providerUserInfo", ProviderInfo(user)},
+                                    {"passwordUpdatedAt", user.passwordUpdatedAtMs},
+                                    {"validSince", std::to_string(user.createdAtMs / 1000)},
+                                    {"disabled", false},
+                                    {"lastLoginAt", std::to_string(user.lastLoginAtMs)},
+                                    {"createdAt", std::to_string(user.createdAtMs)}};
+    return Ok({{"kind", "identitytoolkit#GetAccountInfoResponse"}, {"users", nlohmann::ordered_json::array({entry})}});
+}
+
+AccountsService::CodeOutcome AccountsService::ApplyVerifyEmailCode(const std::string& code) {
+    auto found = store_.FindCode(code);
+    if (!found || found->requestType != "VERIFY_EMAIL") return {"INVALID_OOB_CODE", std::nullopt};
+    if (clock_() >= found->expiresAtMs) {
+        store_.DeleteCode(code);
+        return {"EXPIRED_OOB_CODE", std::nullopt};
+    }
+    auto user = store_.FindByUid(found->uid);
+    // A code mailed to an address the account no longer has verifies nothing.
+    if (!user || user->email != found->email) return {"INVALID_OOB_CODE", std::nullopt};
+    user->emailVerified = true;
+    store_.Update(*user);
+    store_.DeleteCode(code);
+    return {"", std::move(user)};
+}
+
+AccountsService::CodeOutcome AccountsService::ApplyPasswordResetCode(const std::string& code,
+                                                                     const std::optional<std::string>& newPassword) {
+    auto found = store_.FindCode(code);
+    if (!found || found->requestType != "PASSWORD_RESET") return {"INVALID_OOB_CODE", std::nullopt};
+    if (clock_() >= found->expiresAtMs) {
+        store_.DeleteCode(code);
+        return {"EXPIRED_OOB_CODE", std::nullopt};
+    }
+    auto user = store_.FindByUid(found->uid);
+    if (!user || user->email != found->email) return {"INVALID_OOB_CODE", std::nullopt};
+    if (!newPassword) return {"", std::move(user)}; // only checks the code
+    if (IsWeak(*newPassword)) return {kWeakPassword, std::nullopt};
+    user->passwordHash = HashPassword(*newPassword, hashLimits_);
+    user->passwordUpdatedAtMs = clock_();
+    user->emailVerified = true; // following the mailed link proves the address
+    store_.Update(*user);
+    store_.DeleteCode(code);
+    return {"", std::move(user)};
+}
+
+HttpResponse AccountsService::Update(const nlohmann::json& body) {
+    if (auto code = NonEmptyText(body, "oobCode")) {
+        CodeOutcome outcome = ApplyVerifyEmailCode(*code);
+        if (!outcome.user) return Fail(outcome.error);
+        return Ok({{"kind", "identitytoolkit#SetAccountInfoResponse"},
+                   {"localId", outcome.user->uid},
+                   {"email", outcome.user->email},
+                   {"emailVerified", true}});
+    }
+    TokenUser found = UserOfToken(body, signer_, store_, clock_() / 1000);
+    if (found.error) return *found.error;
+    UserRecord user = *found.user;
+
+    bool credentialsChanged = false;
+    if (auto email = NonEmptyText(body, "email")) {
+        if (!IsValidEmail(*email)) return Fail("INVALID_EMAIL");
+        std::string normalized = Lowercase(*email);
+        if (normalized != user.email) {
+            user.email = normalized;
+            user.emailVerified = false;
+            credentialsChanged = true;
+        }
+    }
+    if (auto password = NonEmptyText(body, "password")) {
+        if (IsWeak(*password)) return Fail(kWeakPassword);
+        user.passwordHash = HashPassword(*password, hashLimits_);
+        user.passwordUpdatedAtMs = clock_();
+        credentialsChanged = true;
+    }
+    if (auto name = Text(body, "displayName")) user.displayName = *name;
+    if (auto photo = Text(body, "photoUrl")) user.photoUrl = *photo;
+    auto deletes = body.find("deleteAttribute");
+    if (deletes != body.end() && deletes->is_array()) {
+        for (const auto& attribute : *deletes) {
+            if (attribute == "DISPLAY_NAME") user.displayName.clear();
+            if (attribute == "PHOTO_URL") user.photoUrl.clear();
+        }
+    }
+    if (!store_.Update(user)) return Fail("EMAIL_EXISTS");
+
+    nlohmann::ordered_json reply = {{"kind", "identitytoolkit#SetAccountInfoResponse"},
+                                    {"localId", user.uid},
+                                    {"email", user.email},
+                                    {"displayName", user.displayName},
+                                    {"photoUrl", user.photoUrl},
+                                    {"emailVerified", user.emailVerified},
+                                    {"providerUserInfo", ProviderInfo(user)}};
+    if (credentialsChanged) {
+        Tokens tokens = IssueTokens(user);
+        reply["idToken"] = tokens.idToken;
+        reply["refreshToken"] = tokens.refreshToken;
+        reply["expiresIn"] = std::to_string(IdTokenSigner::kLifetimeSeconds);
+    }
+    return Ok(reply);
+}
+
+HttpResponse AccountsService::Delete(const nlohmann::json& body) {
+    TokenUser found = UserOfToken(body, signer_, store_, clock_() / 1000);
+    if (found.error) return *found.error;
+    store_.Delete(found.user->uid);
+    return Ok({{"kind", "identitytoolkit#DeleteAccountResponse"}});
+}
+
+HttpResponse AccountsService::ResetPassword(const nlohmann::json& body) {
+    auto code = NonEmptyText(body, "oobCode");
+    if (!code) return Fail("MISSING_OOB_CODE");
+    CodeOutcome outcome = ApplyPasswordResetCode(*code, NonEmptyText(body, "newPassword"));
+    if (!outcome.user) return Fail(outcome.error);
+    return Ok({{"kind", "identitytoolkit#ResetPasswordResponse"},
+               {"email", outcome.user->email},
+               {"requestType", "PASSWORD_RESET"}});
+}
+
+HttpResponse AccountsService::HandleTokenRefresh(const HttpRequest& request) {
+    // Form bodies use snake_case names, JSON bodies either spelling.
+    std::map<std::string, std::string> fields;
+    const std::string* type = request.Header("content-type");
+    bool form = type && type->find("application/x-www-form-urlencoded") != std::string::npos;
+    if (form) {
+        auto parsed = encoding::ParseFormBody(request.body);
+        if (!parsed) return googleapi::Error(400, "Invalid form body.", "INVALID_ARGUMENT");
+        fields = std::move(*parsed);
+    } else {
+        nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+        if (!body.is_object()) return googleapi::Error(400, "Invalid JSON payload received.", "INVALID_ARGUMENT");
+        for (const auto& [name, value] : body.items()) {
+            if (value.is_string()) fields[name] = value.get<std::string>();
+        }
+    }
+    auto field = [&fields](const char* snake, const char* camel) -> std::string {
+        auto it = fields.find(snake);
+        if (it == fields.end()) it = fields.find(camel);
+        return it == fields.end() ? std::string() : it->second;
+    };
+    std::string grantType = field("grant_type", "grantType");
+    std::string refreshToken = field("refresh_token", "refreshToken");
+    if (grantType.empty()) return Fail("MISSING_GRANT_TYPE");
+    if (grantType != "refresh_token") return Fail("INVALID_GRANT_TYPE");
+    if (refreshToken.empty()) return Fail("MISSING_REFRESH_TOKEN");
+    auto uid = store_.RefreshTokenOwner(refreshToken);
+    if (!uid) return Fail("INVALID_REFRESH_TOKEN");
+    auto user = store_.FindByUid(*uid);
+    if (!user) return Fail("USER_NOT_FOUND");
+
+    std::string idToken = signer_.Issue(user->uid, user->email, user->emailVerified, clock_() / 1000);
+    return Ok({{"expires_in", std::to_string(IdTokenSigner::kLifetimeSeconds)},
+               {"token_type", "Bearer"},
+               {"refresh_token", refreshToken},
+               {"id_token", idToken},
+               {"user_id", user->uid},
+               {"project_id", googleapi::TextSetting(context_.settings, "projectNumber", "0")},
+               {"access_token", idToken}});
+}
+
+HttpResponse AccountsService::HandleActionPage(const HttpRequest& request) {
+    std::map<std::string, std::string> fields(request.query.begin(), request.query.end());
+    if (request.method == "POST") {
+        auto form = encoding::ParseFormBody(request.body);
+        if (!form) return HtmlPage(400, "Something went wrong", "<p>The form could not be read.</p>");
+        fields = std::move(*form);
+    } else if (request.method != "GET") {
+        return HtmlPage(405, "Something went wrong", "<p>This page only shows and takes forms.</p>");
+    }
+    std::string mode = fields["mode"];
+    std::string code = fields["oobCode"];
+    if (mode == "verifyEmail") {
+        CodeOutcome outcome = ApplyVerifyEmailCode(code);
+        if (!outcome.user) {
+            return HtmlPage(400, "Try verifying your email again",
+                            "<p>Your request to verify your email has expired or the link has already been "
+                            "used.</p>");
+        }
+        return HtmlPage(200, "Your email has been verified",
+                        "<p>You can now sign in with your new account " + HtmlEscape(outcome.user->email) + ".</p>");
+    }
+    if (mode == "resetPassword") {
+        std::optional<std::string> newPassword;
+        if (request.method == "POST") newPassword = fields["newPassword"];
+        CodeOutcome outcome = ApplyPasswordResetCode(code, newPassword);
+        if (outcome.error == kWeakPassword) {
+            return HtmlPage(400, "Reset your password", ResetForm(code, "Password should be at least 6 characters."));
+        }
+        if (!outcome.user) {
+            return HtmlPage(400, "Try resetting your password again",
+                            "<p>Your request to reset your password has expired or the link has already been "
+                            "used.</p>");
+        }
+        if (!newPassword) {
+            return HtmlPage(200, "Reset your password",
+                            "<p>for " + HtmlEscape(outcome.user->email) + "</p>\n" + ResetForm(code, ""));
+        }
+        return HtmlPage(200, "Password changed", "<p>You can now sign in with your new password.</p>");
+    }
+    return HtmlPage(400, "Something went wrong", "<p>This link is not one the backend sent.</p>");
+}
+
+} // namespace backend::accounts

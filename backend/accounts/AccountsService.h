@@ -1,0 +1,87 @@
+#pragma once
+// The accounts endpoints of the identity service and the token service:
+//   /identitytoolkit.googleapis.com/v1/accounts:<method>   (signUp, signInWithPassword,
+//       sendOobCode, lookup, update, delete, resetPassword)
+//   /www.googleapis.com/identitytoolkit/v3/relyingparty/<legacy name>  (the same methods)
+//   /securetoken.googleapis.com/v1/token                   (refresh)
+//   /__/auth/action                                         (the page the mailed links open)
+// Errors are the hosted service's JSON with its messages. The service also
+// checks the ID tokens it signs, for the database and the file store.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/ServiceContext.h"
+#include "backend/accounts/AccountStore.h"
+#include "backend/accounts/IdTokenSigner.h"
+#include "backend/accounts/PasswordHash.h"
+#include "backend/http/HttpMessage.h"
+
+namespace backend::accounts {
+
+// Milliseconds since 1970 UTC; tests pass their own.
+using Clock = std::function<std::int64_t()>;
+std::int64_t SystemClockMs();
+
+class AccountsService final : public Service, public IdTokenVerifier {
+public:
+    static constexpr const char* kSecretFileName = "id-token-secret";
+
+    // Reads from context.settings: "apiKey" (the only key accepted; any
+    // non-empty key when absent) and "projectId" (default "dunmarel-local").
+    explicit AccountsService(const ServiceContext& context, Clock clock = SystemClockMs,
+                             PasswordHashLimits hashLimits = {});
+
+    bool Matches(const HttpRequest& request) const override;
+    HttpResponse Handle(const HttpRequest& request) override;
+
+    std::optional<AuthClaims> Verify(const std::string& idToken) const override;
+    IdTokenState Inspect(const std::string& idToken) const override;
+
+    AccountStore& Store() { return store_; }
+
+private:
+    struct Tokens {
+        std::string idToken;
+        std::string refreshToken;
+    };
+
+    HttpResponse HandleAccounts(const std::string& method, const HttpRequest& request);
+    HttpResponse HandleTokenRefresh(const HttpRequest& request);
+    HttpResponse HandleActionPage(const HttpRequest& request);
+
+    HttpResponse SignUp(const nlohmann::json& body);
+    HttpResponse SignInWithPassword(const nlohmann::json& body);
+    HttpResponse SendOobCode(const nlohmann::json& body);
+    HttpResponse Lookup(const nlohmann::json& body);
+    HttpResponse Update(const nlohmann::json& body);
+    HttpResponse Delete(const nlohmann::json& body);
+    HttpResponse ResetPassword(const nlohmann::json& body);
+
+    // The outcome of applying a mailed code: an error message for the reply,
+    // or the user it was for.
+    struct CodeOutcome {
+        std::string error;
+        std::optional<UserRecord> user;
+    };
+    CodeOutcome ApplyVerifyEmailCode(const std::string& code);
+    CodeOutcome ApplyPasswordResetCode(const std::string& code, const std::optional<std::string>& newPassword);
+
+    Tokens IssueTokens(const UserRecord& user);
+    void SendCodeMail(const UserRecord& user, const std::string& requestType);
+
+    const ServiceContext& context_;
+    Clock clock_;
+    PasswordHashLimits hashLimits_;
+    std::string apiKey_;
+    std::string projectId_;
+    IdTokenSigner signer_;
+    AccountStore store_;
+};
+
+} // namespace backend::accounts

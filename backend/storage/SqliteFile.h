@@ -1,0 +1,78 @@
+#pragma once
+// A small handle on one SQLite database file, shared by the services that keep
+// their own file in the data directory (accounts, file metadata, id counter).
+// Opened in WAL mode with synchronous=FULL, so a committed transaction is on
+// disk when Commit returns. SQLite itself stays out of this header.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace backend::sql {
+
+struct SqlError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Parameters are numbered from 1, as in SQL's "?".
+    Statement& Bind(int index, std::string_view text);
+    Statement& Bind(int index, std::int64_t number);
+    Statement& BindBlob(int index, std::string_view bytes);
+    Statement& BindNull(int index);
+
+    bool Step(); // true while a row is there; throws SqlError on failure
+    void Run();  // steps to the end
+
+    // Columns are numbered from 0.
+    std::string Text(int column) const;
+    std::int64_t Int(int column) const;
+    bool IsNull(int column) const;
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+class SqliteFile {
+public:
+    explicit SqliteFile(const std::filesystem::path& file); // creates it when missing; throws SqlError
+    ~SqliteFile();
+    SqliteFile(const SqliteFile&) = delete;
+    SqliteFile& operator=(const SqliteFile&) = delete;
+
+    void Execute(std::string_view sql); // statements without parameters
+    Statement Prepare(std::string_view sql) { return Statement(db_, sql); }
+    std::int64_t Changes() const;       // rows touched by the last statement
+
+    // BEGIN IMMEDIATE on creation; rolled back unless committed.
+    class Transaction {
+    public:
+        explicit Transaction(SqliteFile& file);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void Commit();
+
+    private:
+        SqliteFile& file_;
+        bool done_ = false;
+    };
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+} // namespace backend::sql
