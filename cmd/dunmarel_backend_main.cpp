@@ -1,6 +1,172 @@
-#include <cstdio>
+// dunmarel-backend: the local backend as a standalone server, and the shop's
+// side as verbs on its data directory.
 
-int main() {
-    std::puts("dunmarel-backend: not built yet");
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/Backend.h"
+#include "backend/accounts/AccountStore.h"
+#include "backend/admin/ClientConfig.h"
+#include "backend/admin/ShopData.h"
+#include "backend/admin/ShopVerbs.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: dunmarel-backend <verb> [--data-dir DIR] [options]\n"
+    "  serve [--port N] [--listen ADDRESS] [--rules FILE] [--settings FILE]\n"
+    "                                  run the server (port 0, the default, picks a free port)\n"
+    "  client-config --url URL         print the client settings for a server at URL\n"
+    "  orders                          list the orders\n"
+    "  order <id> status waiting|on-process|on-delivery|completed\n"
+    "  order <id> resi <number>\n"
+    "  users                           list the accounts\n"
+    "  mail                            print the mails the backend sent\n"
+    "  catalogue import <file.json>  |  catalogue export\n"
+    "  item <id> stock <size> <n>\n"
+    "The data directory defaults to ~/.local/share/dunmarel/backend; settings to\n"
+    "<data-dir>/settings.json when it exists.\n";
+
+struct Arguments {
+    std::vector<std::string> words;           // the verb and its words
+    std::map<std::string, std::string> options; // --name value
+};
+
+bool Parse(int argc, char** argv, Arguments& args) {
+    static const char* withValue[] = {"--data-dir", "--port", "--listen", "--rules", "--settings", "--url"};
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        bool known = false;
+        for (const char* name : withValue) {
+            if (word == name) {
+                if (i + 1 >= argc) {
+                    std::cerr << word << " needs a value\n";
+                    return false;
+                }
+                args.options[word] = argv[++i];
+                known = true;
+            }
+        }
+        if (known) continue;
+        if (word.rfind("--", 0) == 0) {
+            std::cerr << "unknown option " << word << "\n";
+            return false;
+        }
+        args.words.push_back(word);
+    }
+    return !args.words.empty();
+}
+
+std::filesystem::path DataDir(const Arguments& args) {
+    if (auto it = args.options.find("--data-dir"); it != args.options.end()) return it->second;
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home ? home : ".") / ".local/share/dunmarel/backend";
+}
+
+// Throws std::runtime_error on a settings file that cannot be read.
+nlohmann::json Settings(const Arguments& args, const std::filesystem::path& dataDir) {
+    std::filesystem::path file;
+    if (auto it = args.options.find("--settings"); it != args.options.end()) file = it->second;
+    else if (std::filesystem::exists(dataDir / "settings.json")) file = dataDir / "settings.json";
+    if (file.empty()) return nlohmann::json::object();
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error("cannot read the settings file " + file.string());
+    auto settings = nlohmann::json::parse(in, nullptr, false);
+    if (!settings.is_object()) throw std::runtime_error("the settings file " + file.string() + " is not a JSON object");
+    return settings;
+}
+
+int Serve(const Arguments& args) {
+    backend::BackendOptions options;
+    options.dataDir = DataDir(args);
+    options.settings = Settings(args, options.dataDir);
+    if (auto it = args.options.find("--port"); it != args.options.end()) {
+        char* end = nullptr;
+        long port = std::strtol(it->second.c_str(), &end, 10);
+        if (*end != '\0' || port < 0 || port > 65535) {
+            std::cerr << "not a port: " << it->second << "\n";
+            return 2;
+        }
+        options.port = static_cast<std::uint16_t>(port);
+    }
+    if (auto it = args.options.find("--listen"); it != args.options.end()) options.listenAddress = it->second;
+    if (auto it = args.options.find("--rules"); it != args.options.end()) options.rulesFile = it->second;
+
+    // SIGINT and SIGTERM are taken by sigwait below, on this thread only.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    backend::Backend server(options);
+    server.Start();
+    std::printf("listening on %s\n", server.BaseUrl().c_str());
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&signals, &received);
+    std::cerr << "stopping (" << (received == SIGINT ? "SIGINT" : "SIGTERM") << ")\n";
+    server.Stop();
+    return 0;
+}
+
+int ClientConfig(const Arguments& args) {
+    auto it = args.options.find("--url");
+    if (it == args.options.end()) {
+        std::cerr << "client-config needs --url URL\n";
+        return 2;
+    }
+    std::cout << backend::admin::ClientConfig(it->second, Settings(args, DataDir(args))).dump(2) << "\n";
+    return 0;
+}
+
+int Users(const Arguments& args) {
+    auto users = backend::accounts::ListUsers(DataDir(args));
+    if (users.empty()) std::cout << "no users\n";
+    for (const auto& user : users) std::cout << backend::accounts::ToJson(user).dump() << "\n";
+    return 0;
+}
+
+int Mail(const Arguments& args) {
+    auto mails = backend::accounts::ReadOutbox(DataDir(args));
+    if (mails.empty()) std::cout << "no mail\n";
+    for (const auto& mail : mails) std::cout << backend::accounts::ToJson(mail).dump(2) << "\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Arguments args;
+    if (!Parse(argc, argv, args)) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    const std::string& verb = args.words.front();
+    try {
+        if (verb == "serve") return Serve(args);
+        if (verb == "client-config") return ClientConfig(args);
+        if (verb == "users") return Users(args);
+        if (verb == "mail") return Mail(args);
+        if (backend::admin::IsShopVerb(verb)) {
+            auto data = backend::admin::OpenShopData(DataDir(args));
+            return backend::admin::RunShopVerb(*data, args.words, std::cout, std::cerr);
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "dunmarel-backend: " << e.what() << "\n";
+        return 1;
+    }
+    std::cerr << "unknown verb " << verb << "\n" << kUsage;
     return 2;
 }

@@ -1,0 +1,327 @@
+#include "backend/Backend.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include "backend/ServiceContext.h"
+#include "backend/accounts/AccountsService.h"
+#include "backend/admin/AdminEndpoint.h"
+#include "backend/admin/AdminSecret.h"
+#include "backend/admin/DataDirLock.h"
+#include "backend/database/RealtimeDatabase.h"
+#include "backend/server/HttpServer.h"
+
+// Services that land in the tree one by one; each is wired once its header exists.
+#if __has_include("backend/functions/FunctionsService.h")
+#include "backend/functions/FunctionsService.h"
+#define DUNMAREL_HAS_FUNCTIONS 1
+#endif
+#if __has_include("backend/hosting/HostingService.h")
+#include "backend/hosting/HostingService.h"
+#define DUNMAREL_HAS_HOSTING 1
+#endif
+#if __has_include("backend/remoteconfig/RemoteConfigService.h")
+#include "backend/remoteconfig/RemoteConfigService.h"
+#define DUNMAREL_HAS_REMOTECONFIG 1
+#endif
+#if __has_include("backend/storage/StorageService.h") && __has_include("backend/seed/DemoShop.h")
+#include "backend/seed/DemoShop.h"
+#include "backend/storage/StorageService.h"
+#define DUNMAREL_HAS_STORAGE 1
+#endif
+
+#ifndef DUNMAREL_DEFAULT_RULES_FILE
+#define DUNMAREL_DEFAULT_RULES_FILE "config/database.rules.json"
+#endif
+
+namespace backend {
+
+namespace net = boost::asio;
+
+std::filesystem::path DefaultRulesFile() {
+    return DUNMAREL_DEFAULT_RULES_FILE;
+}
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the rules file " + file.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool IsLoopback(const std::string& address) {
+    return address.rfind("127.", 0) == 0 || address == "::1" || address == "localhost";
+}
+
+} // namespace
+
+struct Backend::Impl {
+    BackendOptions options;
+    std::function<void(const std::string&)> log;
+    std::unique_ptr<admin::DataDirLock> lock;
+    std::unique_ptr<server::HttpServer> server;
+    std::unique_ptr<database::RealtimeDatabase> database;
+    std::unique_ptr<admin::AdminEndpoint> adminEndpoint;
+    ServiceContext context;
+    std::unique_ptr<accounts::AccountsService> accounts;
+#ifdef DUNMAREL_HAS_STORAGE
+    std::unique_ptr<storage::StorageService> storage;
+#endif
+    std::vector<std::unique_ptr<Service>> services; // in the order they are asked
+    std::vector<Service*> routes;
+
+    net::io_context serviceIoc{1};
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> serviceWork;
+    std::thread serviceThread;
+    std::thread networkThread;
+    std::thread::id networkThreadId;
+    bool started = false;
+    int keepAliveSeconds = 30;
+
+    void Route(HttpRequest&& request, std::shared_ptr<server::Exchange> exchange);
+    void WriteHook(const std::string& path, const nlohmann::json& value);
+    nlohmann::json ReadHook(const std::string& path);
+    void Seed();
+};
+
+void Backend::Impl::Route(HttpRequest&& request, std::shared_ptr<server::Exchange> exchange) {
+    if (admin::AdminEndpoint::Matches(request)) {
+        adminEndpoint->Handle(request, [exchange](HttpResponse r) { exchange->Reply(std::move(r)); });
+        return;
+    }
+    for (Service* service : routes) {
+        if (!service->Matches(request)) continue;
+        net::post(serviceIoc, [this, service, request = std::move(request), exchange]() {
+            HttpResponse response;
+            try {
+                response = service->Handle(request);
+            } catch (const std::exception& e) {
+                log(std::string("service failure: ") + e.what());
+                response = HttpResponse::Json(500, R"({"error":{"code":500,"message":"Internal error"}})");
+            }
+            exchange->Reply(std::move(response));
+        });
+        return;
+    }
+    if (database::RealtimeDatabase::WantsStream(request)) {
+        database->OpenStream(
+            request,
+            [this, exchange] {
+                return exchange->StartStream([this](database::StreamSink* sink) { database->Streams().Remove(sink); });
+            },
+            [exchange](HttpResponse r) { exchange->Reply(std::move(r)); });
+        return;
+    }
+    database->Handle(request, [exchange](HttpResponse r) { exchange->Reply(std::move(r)); });
+}
+
+void Backend::Impl::WriteHook(const std::string& path, const nlohmann::json& value) {
+    if (std::this_thread::get_id() == networkThreadId)
+        throw std::logic_error("the database write hook may not be called on the network thread");
+    auto parsed = database::ParsePath(path);
+    if (!parsed) throw std::invalid_argument("not a database path: " + path);
+    std::promise<bool> done;
+    auto future = done.get_future();
+    server->Post([this, op = database::WriteOp::Set(*parsed, value), &done]() mutable {
+        database->AdminWrite(std::move(op), [&done](bool ok) { done.set_value(ok); });
+    });
+    if (!future.get()) throw std::runtime_error("the database could not store " + path);
+}
+
+nlohmann::json Backend::Impl::ReadHook(const std::string& path) {
+    if (std::this_thread::get_id() == networkThreadId)
+        throw std::logic_error("the database read hook may not be called on the network thread");
+    auto parsed = database::ParsePath(path);
+    if (!parsed) throw std::invalid_argument("not a database path: " + path);
+    std::promise<nlohmann::json> done;
+    auto future = done.get_future();
+    server->Post([this, parsed = *parsed, &done] {
+        database->AdminRead(parsed, [&done](bool, database::Json value) {
+            done.set_value(nlohmann::json::parse(database::ToWire(value)));
+        });
+    });
+    return future.get();
+}
+
+void Backend::Impl::Seed() {
+#ifdef DUNMAREL_HAS_STORAGE
+    std::promise<nlohmann::json> made;
+    auto future = made.get_future();
+    net::post(serviceIoc, [this, &made] {
+        try {
+            made.set_value(nlohmann::json::parse(seed::SeedDemoShop(*storage).dump()));
+        } catch (...) {
+            made.set_exception(std::current_exception());
+        }
+    });
+    nlohmann::json node = future.get();
+    WriteHook("/ShopItemData", node);
+    log("seeded the demo shop: " + std::to_string(node.size()) + " catalogue items");
+#endif
+}
+
+Backend::Backend(BackendOptions options) : _impl(std::make_unique<Impl>()) {
+    _impl->options = std::move(options);
+    _impl->log = _impl->options.log ? _impl->options.log : [](const std::string& line) { std::cerr << line << "\n"; };
+}
+
+Backend::~Backend() {
+    Stop();
+}
+
+void Backend::Start() {
+    Impl& impl = *_impl;
+    if (impl.started) return;
+    const auto& options = impl.options;
+    const auto& settings = options.settings;
+    std::error_code ec;
+    std::filesystem::create_directories(options.dataDir, ec);
+    if (!std::filesystem::is_directory(options.dataDir))
+        throw std::runtime_error("cannot create the data directory " + options.dataDir.string());
+    chmod(options.dataDir.c_str(), 0700);
+    const bool emptyDataDir = std::filesystem::is_empty(options.dataDir);
+
+    impl.lock = std::make_unique<admin::DataDirLock>(options.dataDir);
+    if (!impl.lock->Held())
+        throw std::runtime_error("another backend is running on " + options.dataDir.string());
+    std::string secret = admin::LoadOrCreateSecret(options.dataDir);
+
+    std::filesystem::path rulesFile = options.rulesFile;
+    if (rulesFile.empty() && settings.contains("rulesFile") && settings["rulesFile"].is_string())
+        rulesFile = settings["rulesFile"].get<std::string>();
+    if (rulesFile.empty()) rulesFile = DefaultRulesFile();
+    std::string rulesText = ReadFile(rulesFile);
+
+    if (!IsLoopback(options.listenAddress))
+        impl.log("warning: listening on " + options.listenAddress +
+                 ", not on loopback: other machines can reach this backend");
+    server::ServerOptions serverOptions;
+    serverOptions.address = options.listenAddress;
+    serverOptions.port = options.port;
+    if (settings.contains("maxBodyBytes") && settings["maxBodyBytes"].is_number_integer() &&
+        settings["maxBodyBytes"].get<std::int64_t>() > 0)
+        serverOptions.maxBodyBytes = settings["maxBodyBytes"].get<std::size_t>();
+    if (settings.contains("keepAliveSeconds") && settings["keepAliveSeconds"].is_number_integer())
+        impl.keepAliveSeconds = std::max(1, settings["keepAliveSeconds"].get<int>());
+    serverOptions.log = impl.log;
+    impl.server = std::make_unique<server::HttpServer>(
+        serverOptions, [&impl](HttpRequest&& request, std::shared_ptr<server::Exchange> exchange) {
+            impl.Route(std::move(request), std::move(exchange));
+        });
+
+    database::EngineOptions engine;
+    engine.file = options.dataDir / database::kDatabaseFileName;
+    engine.sync = settings.value("databaseSync", std::string("full")) == "normal" ? database::SyncMode::Normal
+                                                                                  : database::SyncMode::Full;
+    engine.rulesText = std::move(rulesText);
+    engine.post = [server = impl.server.get()](std::function<void()> fn) { server->Post(std::move(fn)); };
+    engine.log = impl.log;
+    try {
+        impl.database = std::make_unique<database::RealtimeDatabase>(std::move(engine));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string(e.what()) + " (rules: " + rulesFile.string() + ")");
+    }
+    impl.adminEndpoint = std::make_unique<admin::AdminEndpoint>(secret, *impl.database);
+
+    const std::string host = options.listenAddress.find(':') != std::string::npos ? "[" + options.listenAddress + "]"
+                             : options.listenAddress == "0.0.0.0"                 ? std::string("127.0.0.1")
+                                                                                  : options.listenAddress;
+    impl.context.dataDir = options.dataDir;
+    impl.context.settings = settings;
+    impl.context.publicBaseUrl = "http://" + host + ":" + std::to_string(impl.server->Port());
+    impl.context.log = impl.log;
+    impl.context.writeDatabase = [&impl](const std::string& path, const nlohmann::json& value) {
+        impl.WriteHook(path, value);
+    };
+    impl.context.readDatabase = [&impl](const std::string& path) { return impl.ReadHook(path); };
+
+    impl.accounts = std::make_unique<accounts::AccountsService>(impl.context);
+    impl.context.verifier = impl.accounts.get();
+    impl.database->SetVerifier(impl.accounts.get());
+    impl.routes = {impl.accounts.get()};
+#ifdef DUNMAREL_HAS_STORAGE
+    impl.storage = std::make_unique<storage::StorageService>(impl.context);
+    impl.routes.push_back(impl.storage.get());
+#endif
+#ifdef DUNMAREL_HAS_FUNCTIONS
+    impl.services.push_back(std::make_unique<functions::FunctionsService>(impl.context));
+#endif
+#ifdef DUNMAREL_HAS_REMOTECONFIG
+    impl.services.push_back(std::make_unique<remoteconfig::RemoteConfigService>(impl.context));
+#endif
+#ifdef DUNMAREL_HAS_HOSTING
+    impl.services.push_back(std::make_unique<hosting::HostingService>());
+#endif
+    for (auto& service : impl.services) impl.routes.push_back(service.get());
+
+    impl.server->EverySecond([&impl] {
+        auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+        impl.database->Streams().Tick(now.count(), impl.keepAliveSeconds);
+    });
+    impl.serviceWork.emplace(net::make_work_guard(impl.serviceIoc));
+    impl.serviceThread = std::thread([&impl] { impl.serviceIoc.run(); });
+    std::promise<void> running;
+    auto runningFuture = running.get_future();
+    impl.networkThread = std::thread([&impl, &running] {
+        impl.networkThreadId = std::this_thread::get_id();
+        running.set_value();
+        impl.server->Run();
+    });
+    runningFuture.get();
+    impl.started = true;
+
+    if (options.seedDemoShop && emptyDataDir && impl.database->GetEngine().StartedEmpty()) {
+        try {
+            impl.Seed();
+        } catch (const std::exception& e) {
+            impl.log(std::string("the demo shop could not be written: ") + e.what());
+        }
+    }
+
+    std::ofstream serverFile(options.dataDir / admin::kServerFileName, std::ios::trunc);
+    serverFile << nlohmann::json{{"url", impl.context.publicBaseUrl}}.dump() << "\n";
+}
+
+void Backend::Stop() {
+    Impl& impl = *_impl;
+    if (!impl.started) return;
+    impl.started = false;
+    std::error_code ec;
+    std::filesystem::remove(impl.options.dataDir / admin::kServerFileName, ec);
+    impl.server->Stop();
+    impl.networkThread.join();
+    impl.serviceWork.reset(); // the service thread finishes what is queued, then ends
+    impl.serviceThread.join();
+    impl.routes.clear();
+    impl.services.clear();
+#ifdef DUNMAREL_HAS_STORAGE
+    impl.storage.reset();
+#endif
+    impl.adminEndpoint.reset();
+    impl.database.reset(); // commits what is queued
+    impl.accounts.reset();
+    impl.server.reset();
+    impl.lock.reset();
+}
+
+std::uint16_t Backend::Port() const {
+    return _impl->server ? _impl->server->Port() : 0;
+}
+
+std::string Backend::BaseUrl() const {
+    return _impl->context.publicBaseUrl;
+}
+
+} // namespace backend

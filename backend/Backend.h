@@ -1,0 +1,64 @@
+#pragma once
+// The local backend as a library: every service on one port, started on
+// threads of its own. The standalone server and the client's embedded
+// default both use this.
+//
+//   backend::Backend server({.dataDir = dir});
+//   server.Start();            // returns once connections are accepted
+//   server.BaseUrl();          // "http://127.0.0.1:PORT"
+//   server.Stop();
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace backend {
+
+struct BackendOptions {
+    std::filesystem::path dataDir;          // created when missing (owner-only)
+    std::uint16_t port = 0;                 // 0: any free port
+    std::string listenAddress = "127.0.0.1";
+    // The backend settings; keys read here: "rulesFile", "maxBodyBytes",
+    // "keepAliveSeconds", "databaseSync" ("full" or "normal"). The services
+    // read their own keys.
+    nlohmann::json settings = nlohmann::json::object();
+    // The database rules file; empty: settings "rulesFile", then the rules
+    // file shipped in the source tree's config/ folder.
+    std::filesystem::path rulesFile;
+    // One line per event (bad requests, start, stop); stderr when empty.
+    std::function<void(const std::string&)> log;
+    // Whether the demo shop is written on first start with an empty data directory.
+    bool seedDemoShop = true;
+};
+
+// The rules file used when none is given.
+std::filesystem::path DefaultRulesFile();
+
+class Backend {
+public:
+    explicit Backend(BackendOptions options);
+    ~Backend(); // stops
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+
+    // Opens the data, binds the port, starts the threads. Throws
+    // std::runtime_error with a clear message when it cannot.
+    void Start();
+    // Stops accepting, ends every connection and event stream, commits what
+    // was acknowledged, releases the data directory. Idempotent.
+    void Stop();
+
+    std::uint16_t Port() const;
+    std::string BaseUrl() const; // "http://127.0.0.1:PORT"
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+} // namespace backend

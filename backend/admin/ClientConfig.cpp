@@ -1,0 +1,31 @@
+#include "backend/admin/ClientConfig.h"
+
+namespace backend::admin {
+
+nlohmann::ordered_json ClientConfig(std::string url, const nlohmann::json& settings) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    auto text = [&](const char* key, const std::string& fallback) {
+        auto it = settings.find(key);
+        return it != settings.end() && it->is_string() && !it->get<std::string>().empty() ? it->get<std::string>()
+                                                                                          : fallback;
+    };
+    // Any non-empty key is accepted by a backend whose settings name none.
+    const std::string apiKey = text("apiKey", "local-api-key");
+    const std::string projectId = text("projectId", "dunmarel-local");
+    const std::string bucket = text("storageBucket", projectId + ".appspot.com");
+    nlohmann::ordered_json config;
+    config["projectId"] = projectId;
+    config["apiKey"] = apiKey;
+    config["databaseUrl"] = url;
+    config["authUrl"] = url + "/identitytoolkit.googleapis.com/v1";
+    config["secureTokenUrl"] = url + "/securetoken.googleapis.com/v1/token";
+    config["storageUrl"] = url + "/v0";
+    config["storageBucket"] = bucket;
+    config["functionsUrl"] = url + "/functions";
+    config["remoteConfigUrl"] = url + "/v1/projects/" + projectId + "/namespaces/firebase:fetch";
+    config["messagingUrl"] = url + "/fcm/send";
+    config["hostingUrl"] = url + "/";
+    return config;
+}
+
+} // namespace backend::admin

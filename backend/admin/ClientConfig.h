@@ -1,0 +1,15 @@
+#pragma once
+// The client settings that point every service at one backend: the address
+// of each service and the keys the client sends.
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace backend::admin {
+
+// url: the backend's address as the client will reach it, "http://HOST:PORT".
+// settings: the backend settings (apiKey, projectId, storageBucket).
+nlohmann::ordered_json ClientConfig(std::string url, const nlohmann::json& settings);
+
+} // namespace backend::admin

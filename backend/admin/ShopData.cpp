@@ -1,0 +1,182 @@
+#include "backend/admin/ShopData.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "backend/admin/AdminSecret.h"
+#include "backend/admin/DataDirLock.h"
+#include "backend/database/Journal.h"
+#include "backend/database/Tree.h"
+#include "backend/database/WriteOp.h"
+
+namespace backend::admin {
+
+using database::Json;
+
+namespace {
+
+database::DbPath ToPath(const std::string& text) {
+    auto path = database::ParsePath(text);
+    if (!path) throw ShopDataError("not a database path: " + text);
+    return *path;
+}
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+database::WriteOp MakeUpdate(const std::string& path, const nlohmann::json& children) {
+    if (!children.is_object()) throw ShopDataError("an update needs an object of children");
+    std::vector<std::pair<database::DbPath, Json>> entries;
+    for (const auto& [key, value] : children.items()) {
+        Json v = value;
+        if (database::Normalize(v, NowMs()) != database::NormalizeResult::Ok)
+            throw ShopDataError("invalid key in the data for " + key);
+        entries.emplace_back(ToPath(key), std::move(v));
+    }
+    return database::WriteOp::Update(ToPath(path), std::move(entries));
+}
+
+// The data directory opened directly while no server runs on it.
+class LocalShopData final : public ShopData {
+public:
+    LocalShopData(std::unique_ptr<DataDirLock> lock, const std::filesystem::path& dataDir)
+        : _lock(std::move(lock)), _journal(dataDir / database::kDatabaseFileName, database::SyncMode::Full) {
+        auto state = _journal.Load();
+        _tree.Replace(std::move(state.root));
+        _seq = state.lastSeq;
+    }
+    nlohmann::json Read(const std::string& path) override {
+        return nlohmann::json::parse(database::ToWire(_tree.Get(ToPath(path))));
+    }
+    void Set(const std::string& path, const nlohmann::json& value) override {
+        Json v = value;
+        if (database::Normalize(v, NowMs()) != database::NormalizeResult::Ok)
+            throw ShopDataError("invalid key in the data for " + path);
+        Commit(database::WriteOp::Set(ToPath(path), std::move(v)));
+    }
+    void Update(const std::string& path, const nlohmann::json& children) override {
+        Commit(MakeUpdate(path, children));
+    }
+
+private:
+    void Commit(const database::WriteOp& op) {
+        try {
+            _journal.Append({{_seq + 1, database::ToRecord(op)}});
+        } catch (const database::JournalError& e) {
+            throw ShopDataError(e.what());
+        }
+        ++_seq;
+        database::Apply(_tree, op);
+    }
+
+    std::unique_ptr<DataDirLock> _lock;
+    database::Journal _journal;
+    database::Tree _tree;
+    std::uint64_t _seq = 0;
+};
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+class RemoteShopData final : public ShopData {
+public:
+    RemoteShopData(std::string url, std::string secret) : _secret(std::move(secret)) {
+        const std::string prefix = "http://";
+        if (url.rfind(prefix, 0) != 0) throw ShopDataError("admin address is not http: " + url);
+        std::string hostPort = url.substr(prefix.size());
+        if (auto slash = hostPort.find('/'); slash != std::string::npos) hostPort.resize(slash);
+        auto colon = hostPort.rfind(':');
+        if (colon == std::string::npos) throw ShopDataError("admin address has no port: " + url);
+        _host = hostPort.substr(0, colon);
+        _port = hostPort.substr(colon + 1);
+    }
+    nlohmann::json Read(const std::string& path) override {
+        auto body = Call(http::verb::get, path, "");
+        auto value = nlohmann::json::parse(body, nullptr, false);
+        if (value.is_discarded()) throw ShopDataError("the server sent unreadable data");
+        return value;
+    }
+    void Set(const std::string& path, const nlohmann::json& value) override {
+        Call(http::verb::put, path, value.dump());
+    }
+    void Update(const std::string& path, const nlohmann::json& children) override {
+        Call(http::verb::patch, path, children.dump());
+    }
+
+private:
+    std::string Call(http::verb verb, const std::string& path, const std::string& body) {
+        try {
+            net::io_context ioc;
+            net::ip::tcp::resolver resolver(ioc);
+            beast::tcp_stream stream(ioc);
+            stream.expires_after(std::chrono::seconds(30));
+            stream.connect(resolver.resolve(_host, _port));
+            std::string target = "/.admin/db";
+            for (char c : ToPathText(path)) {
+                if (std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '-' || c == '_' || c == '~')
+                    target += c;
+                else {
+                    static const char* hex = "0123456789ABCDEF";
+                    target += '%';
+                    target += hex[static_cast<unsigned char>(c) >> 4];
+                    target += hex[static_cast<unsigned char>(c) & 15];
+                }
+            }
+            http::request<http::string_body> request(verb, target, 11);
+            request.set(http::field::host, _host);
+            request.set(http::field::authorization, "Bearer " + _secret);
+            request.set(http::field::content_type, "application/json");
+            request.body() = body;
+            request.prepare_payload();
+            http::write(stream, request);
+            beast::flat_buffer buffer;
+            http::response<http::string_body> response;
+            http::read(stream, buffer, response);
+            if (response.result_int() != 200)
+                throw ShopDataError("the server refused: " + std::to_string(response.result_int()) + " " + response.body());
+            return response.body();
+        } catch (const beast::system_error& e) {
+            throw ShopDataError("cannot reach the backend at " + _host + ":" + _port + ": " + e.code().message());
+        }
+    }
+    static std::string ToPathText(const std::string& path) { return database::JoinPath(ToPath(path)); }
+
+    std::string _secret;
+    std::string _host;
+    std::string _port;
+};
+
+} // namespace
+
+std::unique_ptr<ShopData> ConnectShopData(const std::string& url, const std::string& secret) {
+    return std::make_unique<RemoteShopData>(url, secret);
+}
+
+std::unique_ptr<ShopData> OpenShopData(const std::filesystem::path& dataDir) {
+    if (!std::filesystem::is_directory(dataDir)) throw ShopDataError("no data directory " + dataDir.string());
+    auto lock = std::make_unique<DataDirLock>(dataDir);
+    if (lock->Held()) {
+        try {
+            return std::make_unique<LocalShopData>(std::move(lock), dataDir);
+        } catch (const database::JournalError& e) {
+            throw ShopDataError(e.what());
+        }
+    }
+    std::ifstream in(dataDir / kServerFileName);
+    auto server = nlohmann::json::parse(in, nullptr, false);
+    if (server.is_discarded() || !server.contains("url") || !server["url"].is_string())
+        throw ShopDataError("a backend holds " + dataDir.string() + " but has not published its address yet; try again");
+    std::string secret = ReadSecret(dataDir);
+    if (secret.empty()) throw ShopDataError("cannot read the admin secret of " + dataDir.string());
+    return ConnectShopData(server["url"].get<std::string>(), secret);
+}
+
+} // namespace backend::admin

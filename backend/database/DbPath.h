@@ -1,0 +1,30 @@
+#pragma once
+// Paths of the realtime database tree: a list of keys from the root.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace backend::database {
+
+using DbPath = std::vector<std::string>;
+
+// A key may not be empty, contain . $ # [ ] / or ASCII control characters,
+// or be longer than 768 bytes, as in the hosted service.
+bool IsValidKey(std::string_view key);
+
+// "/a/b", "a/b/", "/" -> segments; empty segments are skipped. Nothing when a
+// segment is not a valid key.
+std::optional<DbPath> ParsePath(std::string_view text);
+
+// {"a","b"} -> "/a/b"; {} -> "/".
+std::string JoinPath(const DbPath& path);
+
+// True when `ancestor` is `path` or lies above it.
+bool IsPrefix(const DbPath& ancestor, const DbPath& path);
+
+// path with the first `count` segments removed, as "/x/y" ("/" when nothing is left).
+std::string RelativePath(const DbPath& path, std::size_t count);
+
+} // namespace backend::database

@@ -1,0 +1,160 @@
+#include "backend/database/Engine.h"
+
+#include <set>
+
+#include "backend/database/GroupCommitter.h"
+
+namespace backend::database {
+namespace {
+
+// The tree as a write would leave it, as far as the rules look at it. A full
+// copy of a large tree per write would cost more than the write, so the view
+// holds, for each written path, its record (the node two levels below the
+// root, or the written node when it is higher) in full, merged with the
+// write; the levels above hold only the written records. Rules that walk up
+// with parent() get a full copy instead (exact).
+Json NewDataView(const Json& root, const WriteOp& op, bool exact) {
+    if (exact) {
+        Tree copy;
+        copy.Replace(root);
+        Apply(copy, op);
+        return copy.Root();
+    }
+    Json view;
+    std::set<DbPath> copiedRecords;
+    for (const auto& [relative, value] : op.entries) {
+        DbPath full = op.path;
+        full.insert(full.end(), relative.begin(), relative.end());
+        if (full.size() > 2) {
+            DbPath record(full.begin(), full.begin() + 2);
+            if (copiedRecords.insert(record).second) {
+                const Json* old = FindIn(root, record);
+                SetIn(view, record, old ? *old : Json());
+            }
+        }
+        SetIn(view, full, value);
+    }
+    return view;
+}
+
+} // namespace
+
+Engine::Engine(EngineOptions options)
+    : _options(std::move(options)), _rules(rules::RuleSet::DenyAll()), _alive(std::make_shared<bool>(true)) {
+    if (!_options.nowMs) {
+        _options.nowMs = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        };
+    }
+    if (!_options.rulesText.empty()) {
+        _rules = rules::RuleSet::Parse(_options.rulesText);
+        _exactNewData = _options.rulesText.find("parent()") != std::string::npos;
+    }
+    auto journal = std::make_unique<Journal>(_options.file, _options.sync);
+    JournalState state = journal->Load();
+    _tree.Replace(std::move(state.root));
+    _startedEmpty = state.lastSeq == 0 && _tree.Root().is_null();
+    _appliedSeq = _durableSeq = state.lastSeq;
+    _logBytes = state.logBytes;
+    _snapshotBytes = state.snapshotBytes;
+
+    std::weak_ptr<bool> alive = _alive;
+    auto post = _options.post;
+    _committer = std::make_unique<GroupCommitter>(
+        std::move(journal), [this, alive, post](std::uint64_t seq, const std::optional<std::string>& error) {
+            post([this, alive, seq, error] {
+                if (alive.lock()) OnCommitted(seq, error);
+            });
+        });
+}
+
+Engine::~Engine() {
+    _committer.reset(); // commits what is queued
+    _alive.reset();
+}
+
+void Engine::Log(const std::string& line) const {
+    if (_options.log) _options.log(line);
+}
+
+bool Engine::CanRead(const DbPath& path, const AuthClaims* auth, const rules::QueryInfo* query) const {
+    rules::Context context;
+    context.auth = auth;
+    context.root = &_tree.Root();
+    context.query = query;
+    context.nowMs = static_cast<double>(Now());
+    return _rules.CanRead(path, context);
+}
+
+bool Engine::CanWrite(const WriteOp& op, const AuthClaims* auth) const {
+    Json newRoot = NewDataView(_tree.Root(), op, _exactNewData);
+    rules::Context context;
+    context.auth = auth;
+    context.root = &_tree.Root();
+    context.newRoot = &newRoot;
+    context.nowMs = static_cast<double>(Now());
+    for (const auto& [relative, value] : op.entries) {
+        DbPath full = op.path;
+        full.insert(full.end(), relative.begin(), relative.end());
+        if (!_rules.CanWrite(full, context)) return false;
+    }
+    return true;
+}
+
+std::uint64_t Engine::Write(const WriteOp& op) {
+    std::string record = ToRecord(op);
+    Apply(_tree, op);
+    const std::uint64_t seq = ++_appliedSeq;
+    _logBytes += record.size();
+    _committer->Submit(seq, std::move(record));
+    if (_observer) _observer(op);
+    MaybeCheckpoint();
+    return seq;
+}
+
+void Engine::MaybeCheckpoint() {
+    if (_logBytes < _options.checkpointBytes || _logBytes < 2 * _snapshotBytes) return;
+    std::string tree = _tree.Root().dump();
+    _snapshotBytes = tree.size();
+    _logBytes = 0;
+    _committer->SubmitCheckpoint(_appliedSeq, std::move(tree));
+}
+
+void Engine::After(std::function<void(bool)> fn) {
+    if (_failed) {
+        fn(false);
+        return;
+    }
+    if (_durableSeq == _appliedSeq && _waiting.empty()) {
+        fn(true);
+        return;
+    }
+    _waiting.push_back({_appliedSeq, std::move(fn)});
+}
+
+void Engine::OnCommitted(std::uint64_t seq, const std::optional<std::string>& error) {
+    if (error) {
+        if (!_failed) Log("database: commit failed, refusing further requests: " + *error);
+        _failed = true;
+        while (!_waiting.empty()) {
+            auto fn = std::move(_waiting.front().fn);
+            _waiting.pop_front();
+            fn(false);
+        }
+        return;
+    }
+    if (seq > _durableSeq) _durableSeq = seq;
+    while (!_waiting.empty() && _waiting.front().seq <= _durableSeq) {
+        auto fn = std::move(_waiting.front().fn);
+        _waiting.pop_front();
+        fn(true);
+    }
+}
+
+void Engine::Flush() {
+    _committer->Flush();
+}
+
+} // namespace backend::database

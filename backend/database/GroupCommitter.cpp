@@ -1,0 +1,87 @@
+#include "backend/database/GroupCommitter.h"
+
+#include <vector>
+
+namespace backend::database {
+
+GroupCommitter::GroupCommitter(std::unique_ptr<Journal> journal, Committed committed)
+    : _journal(std::move(journal)), _committed(std::move(committed)), _thread([this] { Run(); }) {}
+
+GroupCommitter::~GroupCommitter() {
+    {
+        std::lock_guard lock(_mutex);
+        _stop = true;
+    }
+    _wake.notify_all();
+    _thread.join();
+}
+
+void GroupCommitter::Submit(std::uint64_t seq, std::string record) {
+    {
+        std::lock_guard lock(_mutex);
+        _queue.push_back({seq, std::move(record), false});
+    }
+    _wake.notify_one();
+}
+
+void GroupCommitter::SubmitCheckpoint(std::uint64_t seq, std::string tree) {
+    {
+        std::lock_guard lock(_mutex);
+        _queue.push_back({seq, std::move(tree), true});
+    }
+    _wake.notify_one();
+}
+
+void GroupCommitter::Flush() {
+    std::unique_lock lock(_mutex);
+    _idle.wait(lock, [&] { return _queue.empty() && !_busy; });
+}
+
+void GroupCommitter::Run() {
+    std::unique_lock lock(_mutex);
+    for (;;) {
+        _wake.wait(lock, [&] { return _stop || !_queue.empty(); });
+        if (_queue.empty() && _stop) return;
+        std::deque<Item> batch;
+        batch.swap(_queue);
+        _busy = true;
+        lock.unlock();
+
+        std::vector<Journal::Record> records;
+        std::uint64_t lastSeq = 0;
+        std::optional<std::string> error;
+        auto flushRecords = [&] {
+            if (records.empty()) return;
+            try {
+                _journal->Append(records);
+            } catch (const std::exception& e) {
+                if (!error) error = e.what();
+            }
+            records.clear();
+        };
+        for (auto& item : batch) {
+            if (item.checkpoint) {
+                flushRecords();
+                if (!error) {
+                    try {
+                        _journal->Checkpoint(item.seq, item.text);
+                    } catch (const std::exception& e) {
+                        // A failed snapshot loses nothing: the writes stay in the log.
+                        (void)e;
+                    }
+                }
+            } else {
+                lastSeq = item.seq;
+                records.push_back({item.seq, std::move(item.text)});
+            }
+        }
+        flushRecords();
+        if (lastSeq != 0 || error) _committed(lastSeq, error);
+
+        lock.lock();
+        _busy = false;
+        if (_queue.empty()) _idle.notify_all();
+    }
+}
+
+} // namespace backend::database

@@ -1,0 +1,51 @@
+#pragma once
+// Query parameters of a read (orderBy, startAt, endAt, equalTo, limitToFirst,
+// limitToLast, shallow, print) and running a query over a node, with the
+// hosted service's ordering: null < false < true < numbers < strings <
+// objects, ties broken by key; integer keys before other keys.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "backend/database/DbPath.h"
+#include "backend/database/JsonValue.h"
+
+namespace backend::database {
+
+enum class OrderBy { None, Child, Key, Value, Priority };
+enum class PrintMode { Normal, Pretty, Silent };
+
+struct Query {
+    OrderBy orderBy = OrderBy::None;
+    DbPath child;           // for OrderBy::Child
+    std::string childText;  // "data/sender", as given
+    std::optional<Json> startAt;
+    std::optional<Json> endAt;
+    std::optional<Json> equalTo;
+    std::optional<long> limitToFirst;
+    std::optional<long> limitToLast;
+
+    bool Active() const { return orderBy != OrderBy::None; }
+};
+
+struct RequestOptions {
+    Query query;
+    bool shallow = false;
+    PrintMode print = PrintMode::Normal;
+};
+
+// The error text is the hosted service's "error" message (status 400).
+using ParsedOptions = std::variant<RequestOptions, std::string>;
+ParsedOptions ParseRequestOptions(const std::map<std::string, std::string>& parameters);
+
+// Negative, zero or positive as a sorts before, with or after b.
+int CompareValues(const Json& a, const Json& b);
+int CompareKeys(const std::string& a, const std::string& b);
+
+// The matching children of node as an object (an empty object when nothing
+// matches).
+Json RunQuery(const Json* node, const Query& query);
+
+} // namespace backend::database

@@ -1,0 +1,246 @@
+#include "backend/database/RealtimeDatabase.h"
+
+#include <algorithm>
+
+#include "backend/database/PushId.h"
+#include "backend/database/Query.h"
+
+namespace backend::database {
+
+HttpResponse DatabaseError(int status, const std::string& message) {
+    return HttpResponse::Json(status, "{\n  \"error\" : " + Json(message).dump() + "\n}\n");
+}
+
+namespace {
+
+const char* kBadData = "Invalid data; couldn't parse JSON object, array, or value.";
+const char* kBadPatch = "Invalid data; couldn't parse JSON object. Are you sending a JSON object with valid key names?";
+
+HttpResponse Unavailable() {
+    return DatabaseError(503, "The database could not store the last writes and refuses requests; restart the backend.");
+}
+
+rules::QueryInfo ToQueryInfo(const Query& q) {
+    rules::QueryInfo info;
+    if (q.orderBy == OrderBy::Child) info.orderByChild = q.childText;
+    info.orderByKey = q.orderBy == OrderBy::Key;
+    info.orderByValue = q.orderBy == OrderBy::Value;
+    info.equalTo = q.equalTo;
+    info.startAt = q.startAt;
+    info.endAt = q.endAt;
+    if (q.limitToFirst) info.limitToFirst = static_cast<int>(std::min<long>(*q.limitToFirst, 1 << 30));
+    if (q.limitToLast) info.limitToLast = static_cast<int>(std::min<long>(*q.limitToLast, 1 << 30));
+    return info;
+}
+
+} // namespace
+
+struct RealtimeDatabase::Target {
+    DbPath path;
+    RequestOptions options;
+    rules::QueryInfo queryInfo;
+    std::optional<AuthClaims> auth;
+    const AuthClaims* Auth() const { return auth ? &*auth : nullptr; }
+};
+
+RealtimeDatabase::RealtimeDatabase(EngineOptions options)
+    : _engine(std::make_unique<Engine>(std::move(options))),
+      _streams(std::make_unique<StreamHub>(*_engine)),
+      _pushIds(std::make_unique<PushIdGenerator>()) {
+    _engine->SetWriteObserver([this](const WriteOp& op) { _streams->OnWrite(op); });
+}
+
+RealtimeDatabase::~RealtimeDatabase() {
+    _streams->CloseAll();
+    _engine->SetWriteObserver(nullptr);
+}
+
+bool RealtimeDatabase::WantsStream(const HttpRequest& request) {
+    if (request.method != "GET") return false;
+    const std::string* accept = request.Header("accept");
+    return accept && accept->find("text/event-stream") != std::string::npos;
+}
+
+std::optional<HttpResponse> RealtimeDatabase::Prepare(const HttpRequest& request, Target& target) {
+    if (_engine->Failed()) return Unavailable();
+    const std::string& raw = request.path;
+    constexpr std::string_view suffix = ".json";
+    if (raw.size() < suffix.size() || raw.compare(raw.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return DatabaseError(404, "Not Found: database paths end with .json");
+    auto path = ParsePath(std::string_view(raw).substr(0, raw.size() - suffix.size()));
+    if (!path) return DatabaseError(400, "Invalid path: Invalid token in path");
+    target.path = std::move(*path);
+
+    auto parsed = ParseRequestOptions(request.query);
+    if (auto* error = std::get_if<std::string>(&parsed)) return DatabaseError(400, *error);
+    target.options = std::get<RequestOptions>(std::move(parsed));
+    target.queryInfo = ToQueryInfo(target.options.query);
+
+    if (const std::string* token = request.Query("auth")) {
+        IdTokenState state = _verifier ? _verifier->Inspect(*token) : IdTokenState::Invalid;
+        if (state == IdTokenState::Expired) return DatabaseError(401, "Auth token is expired");
+        std::optional<AuthClaims> claims = state == IdTokenState::Valid ? _verifier->Verify(*token) : std::nullopt;
+        if (!claims) return DatabaseError(401, "Could not parse auth token.");
+        target.auth = std::move(claims);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The 400 reply to a query on a child without ".indexOn", as the hosted
+// service words it; nothing when the index exists.
+std::optional<HttpResponse> CheckIndex(const Engine& engine, const DbPath& path, const Query& query) {
+    std::string needed;
+    if (query.orderBy == OrderBy::Child) needed = query.childText;
+    else if (query.orderBy == OrderBy::Value) needed = ".value";
+    else return std::nullopt;
+    auto indexes = engine.Rules().IndexOn(path);
+    if (std::find(indexes.begin(), indexes.end(), needed) != indexes.end()) return std::nullopt;
+    return DatabaseError(400, "Index not defined, add \".indexOn\": \"" + needed + "\", for path \"" + JoinPath(path) +
+                                  "\", to the rules");
+}
+
+} // namespace
+
+void RealtimeDatabase::Handle(const HttpRequest& request, Reply reply) {
+    Target target;
+    if (auto error = Prepare(request, target)) return reply(std::move(*error));
+
+    std::string method = request.method;
+    if (method == "POST") {
+        if (const std::string* override = request.Header("x-http-method-override")) method = *override;
+    }
+    if (method == "GET") return Read(target, std::move(reply));
+    if (method == "PUT" || method == "POST" || method == "PATCH" || method == "DELETE")
+        return Write(request, method, target, std::move(reply));
+    reply(DatabaseError(405, "Method not allowed"));
+}
+
+void RealtimeDatabase::Read(const Target& target, Reply reply) {
+    const Query& query = target.options.query;
+    if (!_engine->CanRead(target.path, target.Auth(), query.Active() ? &target.queryInfo : nullptr))
+        return reply(DatabaseError(401, "Permission denied"));
+    if (auto error = CheckIndex(*_engine, target.path, query)) return reply(std::move(*error));
+
+    HttpResponse response;
+    if (target.options.print == PrintMode::Silent) {
+        response.status = 204;
+        response.contentType.clear();
+    } else {
+        const Json* node = _engine->Data().Find(target.path);
+        const int indent = target.options.print == PrintMode::Pretty ? 2 : 0;
+        if (query.Active()) {
+            AppendWire(RunQuery(node, query), response.body, indent);
+        } else if (target.options.shallow) {
+            if (node) AppendWire(Shallow(*node), response.body, indent);
+            else response.body = "null";
+        } else if (node) {
+            AppendWire(*node, response.body, indent);
+        } else {
+            response.body = "null";
+        }
+    }
+    _engine->After([reply = std::move(reply), response = std::move(response)](bool durable) mutable {
+        reply(durable ? std::move(response) : Unavailable());
+    });
+}
+
+void RealtimeDatabase::Write(const HttpRequest& request, const std::string& method, const Target& target, Reply reply) {
+    const std::int64_t now = _engine->Now();
+    WriteOp op;
+    std::string echo;
+    if (method == "DELETE") {
+        op = WriteOp::Set(target.path, Json());
+        echo = "null";
+    } else {
+        Json body = Json::parse(request.body, nullptr, false);
+        if (body.is_discarded()) return reply(DatabaseError(400, method == "PATCH" ? kBadPatch : kBadData));
+        if (method == "PATCH") {
+            if (!body.is_object()) return reply(DatabaseError(400, kBadPatch));
+            std::vector<std::pair<DbPath, Json>> entries;
+            for (auto& [key, value] : body.get_ref<Json::object_t&>()) {
+                auto relative = ParsePath(key);
+                if (!relative || relative->empty()) return reply(DatabaseError(400, kBadPatch));
+                if (Normalize(value, now) != NormalizeResult::Ok) return reply(DatabaseError(400, kBadPatch));
+                entries.emplace_back(std::move(*relative), value);
+            }
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                for (std::size_t j = 0; j < entries.size(); ++j)
+                    if (i != j && IsPrefix(entries[i].first, entries[j].first))
+                        return reply(DatabaseError(400, "Invalid data; path " + JoinPath(entries[i].first) +
+                                                            " is an ancestor of " + JoinPath(entries[j].first)));
+            echo = "{";
+            for (const auto& [relative, value] : entries) {
+                if (echo.size() > 1) echo += ',';
+                echo += Json(JoinPath(relative).substr(1)).dump();
+                echo += ':';
+                AppendWire(value, echo);
+            }
+            echo += '}';
+            op = WriteOp::Update(target.path, std::move(entries));
+        } else {
+            if (Normalize(body, now) != NormalizeResult::Ok) return reply(DatabaseError(400, kBadData));
+            DbPath path = target.path;
+            if (method == "POST") {
+                std::string name = _pushIds->Next(now);
+                echo = "{\"name\":\"" + name + "\"}";
+                path.push_back(std::move(name));
+            } else {
+                echo = ToWire(body);
+            }
+            op = WriteOp::Set(std::move(path), std::move(body));
+        }
+    }
+    if (!_engine->CanWrite(op, target.Auth())) return reply(DatabaseError(401, "Permission denied"));
+
+    _engine->Write(op);
+    HttpResponse response;
+    if (target.options.print == PrintMode::Silent) {
+        response.status = 204;
+        response.contentType.clear();
+    } else if (target.options.print == PrintMode::Pretty) {
+        response.body = Json::parse(echo).dump(2);
+    } else {
+        response.body = std::move(echo);
+    }
+    _engine->After([reply = std::move(reply), response = std::move(response)](bool durable) mutable {
+        reply(durable ? std::move(response) : Unavailable());
+    });
+}
+
+void RealtimeDatabase::OpenStream(const HttpRequest& request, const std::function<std::shared_ptr<StreamSink>()>& makeSink,
+                                  const Reply& refuse) {
+    Target target;
+    if (auto error = Prepare(request, target)) return refuse(std::move(*error));
+    const Query& query = target.options.query;
+    if (!_engine->CanRead(target.path, target.Auth(), query.Active() ? &target.queryInfo : nullptr))
+        return refuse(DatabaseError(401, "Permission denied"));
+    if (auto error = CheckIndex(*_engine, target.path, query)) return refuse(std::move(*error));
+
+    StreamRequest stream;
+    stream.path = std::move(target.path);
+    stream.query = std::move(target.options.query);
+    stream.queryInfo = std::move(target.queryInfo);
+    stream.auth = std::move(target.auth);
+    _streams->Open(makeSink(), std::move(stream));
+}
+
+void RealtimeDatabase::AdminRead(const DbPath& path, std::function<void(bool, Json)> done) {
+    Json value = _engine->Data().Get(path);
+    _engine->After([done = std::move(done), value = std::move(value)](bool durable) mutable {
+        done(durable, std::move(value));
+    });
+}
+
+void RealtimeDatabase::AdminWrite(WriteOp op, std::function<void(bool)> done) {
+    if (_engine->Failed()) return done(false);
+    const std::int64_t now = _engine->Now();
+    for (auto& entry : op.entries) {
+        if (Normalize(entry.second, now) != NormalizeResult::Ok) return done(false);
+    }
+    _engine->Write(op);
+    _engine->After(std::move(done));
+}
+
+} // namespace backend::database

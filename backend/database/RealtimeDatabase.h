@@ -1,0 +1,60 @@
+#pragma once
+// The realtime database's REST protocol at /<path>.json: reads with queries,
+// writes, event streams, access rules, the hosted service's error replies.
+// Everything here runs on the database thread.
+
+#include <functional>
+#include <memory>
+
+#include "backend/database/Engine.h"
+#include "backend/database/StreamHub.h"
+#include "backend/http/HttpMessage.h"
+
+namespace backend::database {
+
+class PushIdGenerator;
+
+class RealtimeDatabase {
+public:
+    using Reply = std::function<void(HttpResponse)>;
+
+    // Throws JournalError or rules::RulesError.
+    explicit RealtimeDatabase(EngineOptions options);
+    ~RealtimeDatabase();
+
+    void SetVerifier(const IdTokenVerifier* verifier) { _verifier = verifier; }
+
+    // True for a GET that asks for an event stream.
+    static bool WantsStream(const HttpRequest& request);
+
+    // A REST request; reply is called on the database thread, possibly later
+    // (after the commit of what it depends on).
+    void Handle(const HttpRequest& request, Reply reply);
+    // An event-stream request: either refuse(error reply) now, or a sink made
+    // by makeSink receives the stream.
+    void OpenStream(const HttpRequest& request, const std::function<std::shared_ptr<StreamSink>()>& makeSink,
+                    const Reply& refuse);
+
+    // The shop's own access, without rules. done(false) when not durable.
+    void AdminRead(const DbPath& path, std::function<void(bool ok, Json value)> done);
+    void AdminWrite(WriteOp op, std::function<void(bool ok)> done);
+
+    Engine& GetEngine() { return *_engine; }
+    StreamHub& Streams() { return *_streams; }
+
+private:
+    struct Target;
+    std::optional<HttpResponse> Prepare(const HttpRequest& request, Target& target);
+    void Read(const Target& target, Reply reply);
+    void Write(const HttpRequest& request, const std::string& method, const Target& target, Reply reply);
+
+    std::unique_ptr<Engine> _engine;
+    std::unique_ptr<StreamHub> _streams;
+    std::unique_ptr<PushIdGenerator> _pushIds;
+    const IdTokenVerifier* _verifier = nullptr;
+};
+
+// {"error" : "<message>"} as the hosted service writes it.
+HttpResponse DatabaseError(int status, const std::string& message);
+
+} // namespace backend::database

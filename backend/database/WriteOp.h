@@ -1,0 +1,35 @@
+#pragma once
+// One acknowledged write as it is kept in the journal and replayed on start:
+// a set of a node, or an update of several children below one node.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "backend/database/DbPath.h"
+#include "backend/database/JsonValue.h"
+
+namespace backend::database {
+
+class Tree;
+
+struct WriteOp {
+    DbPath path;
+    // A set has one entry with an empty relative path; an update one entry per
+    // child path (relative to `path`, possibly several segments deep).
+    std::vector<std::pair<DbPath, Json>> entries;
+    bool isUpdate = false;
+
+    static WriteOp Set(DbPath path, Json value);
+    static WriteOp Update(DbPath path, std::vector<std::pair<DbPath, Json>> entries);
+};
+
+void Apply(Tree& tree, const WriteOp& op);
+
+// The journal's text of a write and back. FromRecord throws std::runtime_error
+// on a record it cannot read.
+std::string ToRecord(const WriteOp& op);
+WriteOp FromRecord(const std::string& text);
+
+} // namespace backend::database

@@ -1,0 +1,470 @@
+#include "backend/server/HttpServer.h"
+
+#include <sys/resource.h>
+
+#include <array>
+#include <deque>
+#include <set>
+#include <stdexcept>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <nlohmann/json.hpp>
+
+#include "backend/server/UrlTarget.h"
+
+namespace backend::server {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+
+namespace {
+
+constexpr std::size_t kHeaderLimit = 64 * 1024;
+constexpr std::size_t kStreamBacklogLimit = 16u << 20; // queued bytes before a slow reader is dropped
+constexpr std::uint64_t kDrainLimit = 64u << 20;        // body bytes discarded after a 413
+
+HttpResponse ErrorReply(int status, const std::string& message) {
+    return HttpResponse::Json(status, "{\n  \"error\" : " + nlohmann::json(message).dump() + "\n}\n");
+}
+
+void RaiseFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+} // namespace
+
+std::string DescribeError(const HttpRequest& request, const HttpResponse& response) {
+    std::string text;
+    auto body = nlohmann::json::parse(response.body, nullptr, false);
+    if (body.is_object() && body.contains("error")) {
+        const auto& error = body["error"];
+        if (error.is_string()) text = error.get<std::string>();
+        else if (error.is_object() && error.contains("message") && error["message"].is_string())
+            text = error["message"].get<std::string>();
+    }
+    if (text.empty()) text = response.body.substr(0, 200);
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::string path = request.path.substr(0, 300);
+    for (char& c : path)
+        if (static_cast<unsigned char>(c) < 32) c = '?';
+    return std::to_string(response.status) + " " + request.method + " " + path + ": " + text;
+}
+
+class Session;
+
+struct HttpServer::Impl {
+    ServerOptions options;
+    RequestHandler handler;
+    net::io_context ioc{1};
+    tcp::acceptor acceptor{ioc};
+    net::steady_timer ticker{ioc};
+    std::vector<std::function<void()>> everySecond;
+    std::set<std::weak_ptr<Session>, std::owner_less<std::weak_ptr<Session>>> sessions;
+    bool stopping = false;
+
+    void Accept();
+    void Tick();
+    void Log(const std::string& line) {
+        if (options.log) options.log(line);
+    }
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(HttpServer::Impl& server, tcp::socket socket) : _server(server), _stream(std::move(socket)) {}
+
+    void Start() { ReadHeader(); }
+    void Close() {
+        beast::error_code ec;
+        _stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+        _stream.socket().close(ec);
+    }
+
+    // Network thread.
+    void Respond(HttpResponse response, bool keepAlive);
+    std::shared_ptr<database::StreamSink> StartStream(std::function<void(database::StreamSink*)> onGone);
+    void SendFrame(std::shared_ptr<const std::string> frame);
+    void EndStream();
+
+    HttpServer::Impl& Server() { return _server; }
+    const HttpRequest& Request() const { return _request; }
+
+private:
+    void ReadHeader();
+    void OnHeader(beast::error_code ec);
+    void ReadBody();
+    void OnBody(beast::error_code ec);
+    void Dispatch();
+    void RejectAndClose(int status, const std::string& message);
+    void Drain();
+    void WriteFrames();
+    void WatchStream();
+    void StreamGone();
+
+    HttpServer::Impl& _server;
+    beast::tcp_stream _stream;
+    beast::flat_buffer _buffer;
+    std::optional<http::request_parser<http::string_body>> _parser;
+    HttpRequest _request;
+    bool _keepAlive = false;
+
+    // Event stream state.
+    bool _streaming = false;
+    bool _writing = false;
+    bool _closeAfterWrites = false;
+    bool _gone = false;
+    std::deque<std::shared_ptr<const std::string>> _frames;
+    std::vector<std::shared_ptr<const std::string>> _inFlight;
+    std::size_t _queuedBytes = 0;
+    std::function<void(database::StreamSink*)> _onGone;
+    std::weak_ptr<database::StreamSink> _sink;
+    std::array<char, 512> _scratch{};
+    std::uint64_t _drained = 0;
+};
+
+namespace {
+
+class StreamSinkImpl final : public database::StreamSink {
+public:
+    explicit StreamSinkImpl(std::weak_ptr<Session> session) : _session(std::move(session)) {}
+    void Send(std::shared_ptr<const std::string> frame) override {
+        if (auto s = _session.lock()) s->SendFrame(std::move(frame));
+    }
+    void Close() override {
+        if (auto s = _session.lock()) s->EndStream();
+    }
+
+private:
+    std::weak_ptr<Session> _session;
+};
+
+class ExchangeImpl final : public Exchange {
+public:
+    ExchangeImpl(std::shared_ptr<Session> session, bool keepAlive) : _session(std::move(session)), _keepAlive(keepAlive) {}
+    ~ExchangeImpl() override {
+        // A handler that dropped the exchange without replying.
+        if (!_done && _session) {
+            auto session = _session;
+            bool keepAlive = _keepAlive;
+            net::post(session->Server().ioc, [session, keepAlive] {
+                session->Respond(ErrorReply(500, "Internal error"), keepAlive);
+            });
+        }
+    }
+    void Reply(HttpResponse response) override {
+        if (_done) return;
+        _done = true;
+        auto session = _session;
+        bool keepAlive = _keepAlive;
+        net::post(session->Server().ioc, [session, keepAlive, response = std::move(response)]() mutable {
+            session->Respond(std::move(response), keepAlive);
+        });
+    }
+    std::shared_ptr<database::StreamSink> StartStream(std::function<void(database::StreamSink*)> onGone) override {
+        _done = true;
+        return _session->StartStream(std::move(onGone));
+    }
+
+private:
+    std::shared_ptr<Session> _session;
+    bool _keepAlive;
+    bool _done = false;
+};
+
+} // namespace
+
+void Session::ReadHeader() {
+    _parser.emplace();
+    _parser->header_limit(kHeaderLimit);
+    _parser->body_limit(_server.options.maxBodyBytes);
+    _stream.expires_after(std::chrono::seconds(_server.options.idleTimeoutSeconds));
+    http::async_read_header(_stream, _buffer, *_parser,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+}
+
+void Session::OnHeader(beast::error_code ec) {
+    if (ec == http::error::header_limit) return RejectAndClose(431, "Request header fields too large");
+    if (ec == http::error::body_limit) return RejectAndClose(413, "Request body too large");
+    if (ec) {
+        if (ec != http::error::end_of_stream && ec != net::error::eof && ec != beast::error::timeout &&
+            ec != net::error::operation_aborted && ec != net::error::connection_reset)
+            RejectAndClose(400, "Bad request: " + ec.message());
+        else
+            Close();
+        return;
+    }
+    auto length = _parser->content_length();
+    if (length && *length > _server.options.maxBodyBytes) return RejectAndClose(413, "Request body too large");
+    auto& header = _parser->get();
+    auto expect = header[http::field::expect];
+    if (!_parser->is_done() && beast::iequals(expect, "100-continue")) {
+        static const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+        net::async_write(_stream, net::buffer(kContinue), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->Close();
+            self->ReadBody();
+        });
+        return;
+    }
+    ReadBody();
+}
+
+void Session::ReadBody() {
+    if (_parser->is_done()) return OnBody({});
+    http::async_read(_stream, _buffer, *_parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        self->OnBody(ec);
+    });
+}
+
+void Session::OnBody(beast::error_code ec) {
+    if (ec == http::error::body_limit) return RejectAndClose(413, "Request body too large");
+    if (ec) return Close();
+    auto message = _parser->release();
+    _request = HttpRequest();
+    _request.method = std::string(message.method_string());
+    for (char& c : _request.method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    _request.rawTarget = std::string(message.target());
+    for (const auto& field : message) {
+        std::string name(field.name_string());
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        _request.headers.emplace(std::move(name), std::string(field.value()));
+    }
+    _request.body = std::move(message.body());
+    _keepAlive = message.keep_alive();
+    auto target = ParseTarget(_request.rawTarget);
+    if (!target) {
+        _request.path = "(unreadable target)";
+        HttpResponse error = ErrorReply(400, "Invalid path: the target is not a valid URL path");
+        _server.Log(DescribeError(_request, error));
+        return Respond(std::move(error), _keepAlive);
+    }
+    _request.path = std::move(target->path);
+    _request.query = std::move(target->query);
+    Dispatch();
+}
+
+void Session::Dispatch() {
+    _stream.expires_never();
+    HttpRequest request = _request;
+    _server.handler(std::move(request), std::make_shared<ExchangeImpl>(shared_from_this(), _keepAlive));
+}
+
+void Session::Respond(HttpResponse response, bool keepAlive) {
+    if (_streaming) return;
+    if (response.status >= 400) _server.Log(DescribeError(_request, response));
+    auto message = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(response.status), 11);
+    message->set(http::field::server, "dunmarel-backend");
+    if (!response.contentType.empty()) message->set(http::field::content_type, response.contentType);
+    for (const auto& [name, value] : response.headers) message->set(name, value);
+    message->body() = std::move(response.body);
+    message->keep_alive(keepAlive && !_server.stopping);
+    message->prepare_payload();
+    _stream.expires_after(std::chrono::seconds(_server.options.idleTimeoutSeconds));
+    http::async_write(_stream, *message, [self = shared_from_this(), message](beast::error_code ec, std::size_t) {
+        if (ec) return self->Close();
+        if (!message->keep_alive()) {
+            beast::error_code ignored;
+            self->_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            return self->Close();
+        }
+        self->ReadHeader();
+    });
+}
+
+void Session::RejectAndClose(int status, const std::string& message) {
+    HttpResponse response = ErrorReply(status, message);
+    if (_parser) {
+        const auto& header = _parser->get();
+        _request.method = std::string(header.method_string());
+        auto target = ParseTarget(std::string(header.target()));
+        _request.path = target ? target->path : std::string("(unreadable target)");
+    }
+    _server.Log(DescribeError(_request, response));
+    auto reply = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(status), 11);
+    reply->set(http::field::server, "dunmarel-backend");
+    reply->set(http::field::content_type, response.contentType);
+    reply->body() = std::move(response.body);
+    reply->keep_alive(false);
+    reply->prepare_payload();
+    _stream.expires_after(std::chrono::seconds(10));
+    http::async_write(_stream, *reply, [self = shared_from_this(), reply](beast::error_code ec, std::size_t) {
+        if (ec) return self->Close();
+        beast::error_code ignored;
+        self->_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        self->Drain();
+    });
+}
+
+// Reads and discards what the client still sends (so closing does not reset
+// the connection before it read the reply), into a small fixed buffer.
+void Session::Drain() {
+    _stream.expires_after(std::chrono::seconds(5));
+    _stream.async_read_some(net::buffer(_scratch), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+        self->_drained += n;
+        if (ec || self->_drained > kDrainLimit) return self->Close();
+        self->Drain();
+    });
+}
+
+std::shared_ptr<database::StreamSink> Session::StartStream(std::function<void(database::StreamSink*)> onGone) {
+    _streaming = true;
+    _onGone = std::move(onGone);
+    _stream.expires_never();
+    auto sink = std::make_shared<StreamSinkImpl>(weak_from_this());
+    _sink = sink;
+    static const auto kHeader = std::make_shared<const std::string>(
+        "HTTP/1.1 200 OK\r\nServer: dunmarel-backend\r\nContent-Type: text/event-stream\r\n"
+        "Cache-Control: no-cache\r\nConnection: close\r\n\r\n");
+    SendFrame(kHeader);
+    WatchStream();
+    return sink;
+}
+
+void Session::WatchStream() {
+    _stream.async_read_some(net::buffer(_scratch), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+        if (ec) return self->StreamGone();
+        self->WatchStream();
+    });
+}
+
+void Session::StreamGone() {
+    if (_gone) return;
+    _gone = true;
+    _frames.clear();
+    Close();
+    auto onGone = std::move(_onGone);
+    if (auto sink = _sink.lock(); sink && onGone) onGone(sink.get());
+}
+
+void Session::SendFrame(std::shared_ptr<const std::string> frame) {
+    if (_gone || _closeAfterWrites) return;
+    _queuedBytes += frame->size();
+    _frames.push_back(std::move(frame));
+    if (_queuedBytes > kStreamBacklogLimit) {
+        _server.Log("event stream " + _request.path + ": the client reads too slowly; closing it");
+        return StreamGone();
+    }
+    if (!_writing) WriteFrames();
+}
+
+void Session::EndStream() {
+    if (_gone) return;
+    _closeAfterWrites = true;
+    if (!_writing) WriteFrames();
+}
+
+void Session::WriteFrames() {
+    if (_frames.empty()) {
+        if (_closeAfterWrites) StreamGone();
+        return;
+    }
+    _writing = true;
+    _inFlight.assign(_frames.begin(), _frames.end());
+    _frames.clear();
+    std::vector<net::const_buffer> buffers;
+    buffers.reserve(_inFlight.size());
+    for (const auto& f : _inFlight) buffers.emplace_back(f->data(), f->size());
+    net::async_write(_stream, buffers, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+        self->_writing = false;
+        self->_queuedBytes -= std::min(self->_queuedBytes, n);
+        self->_inFlight.clear();
+        if (ec) return self->StreamGone();
+        self->WriteFrames();
+    });
+}
+
+void HttpServer::Impl::Accept() {
+    acceptor.async_accept(ioc, [this](beast::error_code ec, tcp::socket socket) {
+        if (stopping) return;
+        if (!ec) {
+            socket.set_option(tcp::no_delay(true), ec);
+            auto session = std::make_shared<Session>(*this, std::move(socket));
+            for (auto it = sessions.begin(); it != sessions.end();) {
+                if (it->expired()) it = sessions.erase(it);
+                else ++it;
+            }
+            sessions.insert(session);
+            session->Start();
+        } else if (ec == net::error::no_descriptors) {
+            Log("accept: out of file descriptors");
+        }
+        Accept();
+    });
+}
+
+void HttpServer::Impl::Tick() {
+    ticker.expires_after(std::chrono::seconds(1));
+    ticker.async_wait([this](beast::error_code ec) {
+        if (ec || stopping) return;
+        for (auto& fn : everySecond) fn();
+        Tick();
+    });
+}
+
+HttpServer::HttpServer(ServerOptions options, RequestHandler handler) : _impl(std::make_unique<Impl>()) {
+    RaiseFileLimit();
+    _impl->options = std::move(options);
+    _impl->handler = std::move(handler);
+    beast::error_code ec;
+    auto address = net::ip::make_address(_impl->options.address, ec);
+    if (ec) throw std::runtime_error("listen address " + _impl->options.address + ": " + ec.message());
+    tcp::endpoint endpoint(address, _impl->options.port);
+    auto& acceptor = _impl->acceptor;
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor.bind(endpoint, ec);
+    if (!ec) acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec)
+        throw std::runtime_error("cannot listen on " + _impl->options.address + ":" +
+                                 std::to_string(_impl->options.port) + ": " + ec.message());
+}
+
+HttpServer::~HttpServer() = default;
+
+std::uint16_t HttpServer::Port() const {
+    return _impl->acceptor.local_endpoint().port();
+}
+
+const std::string& HttpServer::Address() const {
+    return _impl->options.address;
+}
+
+void HttpServer::Run() {
+    _impl->Accept();
+    _impl->Tick();
+    _impl->ioc.run();
+}
+
+void HttpServer::Stop() {
+    net::post(_impl->ioc, [impl = _impl.get()] {
+        impl->stopping = true;
+        beast::error_code ec;
+        impl->acceptor.close(ec);
+        impl->ticker.cancel();
+        for (auto& weak : impl->sessions)
+            if (auto session = weak.lock()) session->Close();
+        impl->sessions.clear();
+        impl->ioc.stop();
+    });
+}
+
+void HttpServer::Post(std::function<void()> fn) {
+    net::post(_impl->ioc, std::move(fn));
+}
+
+void HttpServer::EverySecond(std::function<void()> fn) {
+    _impl->everySecond.push_back(std::move(fn));
+}
+
+} // namespace backend::server

@@ -1,0 +1,67 @@
+#pragma once
+// The backend's HTTP/1.1 server (Beast on Asio): keep-alive connections, a
+// request size limit (a larger body gets 413 and is never read into memory),
+// event streams, all on one network thread that also owns the database.
+// Handlers run on that thread and must not block.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "backend/database/StreamSink.h"
+#include "backend/http/HttpMessage.h"
+
+namespace backend::server {
+
+// One request in flight. Reply exactly once, or turn the connection into an
+// event stream. Callable from any thread (calls from others are posted to the
+// network thread).
+class Exchange {
+public:
+    virtual ~Exchange() = default;
+    virtual void Reply(HttpResponse response) = 0;
+    // Network thread only: sends the event-stream header; the returned sink
+    // carries the frames. onGone runs (network thread) when the client leaves.
+    virtual std::shared_ptr<database::StreamSink> StartStream(std::function<void(database::StreamSink*)> onGone) = 0;
+};
+
+using RequestHandler = std::function<void(HttpRequest&& request, std::shared_ptr<Exchange> exchange)>;
+
+struct ServerOptions {
+    std::string address = "127.0.0.1";
+    std::uint16_t port = 0;                 // 0: any free port
+    std::size_t maxBodyBytes = 32u << 20;
+    int idleTimeoutSeconds = 120;           // a keep-alive connection with no request is closed
+    std::function<void(const std::string&)> log;
+};
+
+class HttpServer {
+public:
+    // Binds and listens; throws std::runtime_error when it cannot.
+    HttpServer(ServerOptions options, RequestHandler handler);
+    ~HttpServer();
+
+    std::uint16_t Port() const;
+    const std::string& Address() const;
+
+    // Runs the network thread's loop until Stop; call from that thread.
+    void Run();
+    // Any thread: stops accepting, ends every connection, returns Run.
+    void Stop();
+    // Any thread: runs fn on the network thread.
+    void Post(std::function<void()> fn);
+    // Runs fn on the network thread once a second while running.
+    void EverySecond(std::function<void()> fn);
+
+    struct Impl; // the sessions reach the server's state through it
+
+private:
+    std::unique_ptr<Impl> _impl;
+};
+
+// Logs "<status> <METHOD> <path>: <error text>" for a reply with an error
+// status (never the query, which may carry a token).
+std::string DescribeError(const HttpRequest& request, const HttpResponse& response);
+
+} // namespace backend::server
