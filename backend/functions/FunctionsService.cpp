@@ -1,0 +1,66 @@
+#include "backend/functions/FunctionsService.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+#include <nlohmann/json.hpp>
+
+namespace backend::functions {
+namespace {
+
+constexpr const char* kPrefix = "/functions/";
+constexpr std::size_t kMaxTypeNameLength = 64;
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+HttpResponse Error(int status, const std::string& message) {
+    return HttpResponse::Json(status, nlohmann::ordered_json{{"error", {{"message", message}}}}.dump());
+}
+
+// A type name: letters and underscores only, so the digits that follow are
+// the whole numeric part of the id.
+bool IsTypeName(const std::string& text) {
+    if (text.empty() || text.size() > kMaxTypeNameLength) return false;
+    for (char c : text) {
+        bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        if (!letter) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FunctionsService::FunctionsService(const ServiceContext& context, Clock clock)
+    : context_(context), clock_(clock ? std::move(clock) : Clock(NowMs)), counter_(context.dataDir) {}
+
+bool FunctionsService::Matches(const HttpRequest& request) const { return request.path.rfind(kPrefix, 0) == 0; }
+
+HttpResponse FunctionsService::Handle(const HttpRequest& request) {
+    try {
+        if (request.path == "/functions/GenerateId") return GenerateId(request);
+        return Error(404, "Function not found: " + request.path.substr(std::char_traits<char>::length(kPrefix)));
+    } catch (const std::exception& failure) {
+        if (context_.log) context_.log(std::string("functions: internal error: ") + failure.what());
+        return Error(500, "Internal error.");
+    }
+}
+
+HttpResponse FunctionsService::GenerateId(const HttpRequest& request) {
+    if (request.method != "GET") return Error(405, "GenerateId is called with GET.");
+    const std::string* text = request.Query("text");
+    if (!text) return Error(400, "GenerateId needs the parameter text=<type name>.");
+    if (!IsTypeName(*text)) return Error(400, "text must be a type name of letters and underscores.");
+
+    std::int64_t now = clock_();
+    std::int64_t number = counter_.Next(now);
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%0*lld", kIdDigits, static_cast<long long>(number));
+    nlohmann::ordered_json reply = {{"Id", *text + digits}, {"CreatedOn", now}};
+    return HttpResponse::Json(200, reply.dump());
+}
+
+} // namespace backend::functions

@@ -1,0 +1,36 @@
+#pragma once
+// The cloud function the client calls over plain GET:
+//   GET /functions/GenerateId?text=<TypeName>
+//   -> {"Id":"<TypeName><16 digits>","CreatedOn":<milliseconds since 1970 UTC>}
+// The digits are zero-padded to a fixed width, so ids of one type sort the
+// same as text and as numbers: in the order they were made.
+
+#include <cstdint>
+#include <functional>
+
+#include "backend/ServiceContext.h"
+#include "backend/functions/IdCounter.h"
+#include "backend/http/HttpMessage.h"
+
+namespace backend::functions {
+
+using Clock = std::function<std::int64_t()>; // milliseconds since 1970 UTC
+
+class FunctionsService final : public Service {
+public:
+    static constexpr int kIdDigits = 16;
+
+    explicit FunctionsService(const ServiceContext& context, Clock clock = {});
+
+    bool Matches(const HttpRequest& request) const override;
+    HttpResponse Handle(const HttpRequest& request) override;
+
+private:
+    HttpResponse GenerateId(const HttpRequest& request);
+
+    const ServiceContext& context_;
+    Clock clock_;
+    IdCounter counter_;
+};
+
+} // namespace backend::functions

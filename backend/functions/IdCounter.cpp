@@ -1,0 +1,30 @@
+#include "backend/functions/IdCounter.h"
+
+#include <algorithm>
+
+#include "backend/storage/SqliteFile.h"
+
+namespace backend::functions {
+
+IdCounter::IdCounter(const std::filesystem::path& dataDir)
+    : file_(std::make_unique<sql::SqliteFile>(dataDir / kFileName)) {
+    file_->Execute("CREATE TABLE IF NOT EXISTS counter(id INTEGER PRIMARY KEY CHECK (id = 1), last INTEGER NOT NULL);"
+                   "INSERT OR IGNORE INTO counter(id, last) VALUES(1, 0);");
+}
+
+IdCounter::~IdCounter() = default;
+
+std::int64_t IdCounter::Next(std::int64_t nowMs) {
+    sql::SqliteFile::Transaction transaction(*file_);
+    std::int64_t last = 0;
+    {
+        auto read = file_->Prepare("SELECT last FROM counter WHERE id = 1");
+        if (read.Step()) last = read.Int(0);
+    }
+    std::int64_t next = std::max(last + 1, nowMs * 1000);
+    file_->Prepare("UPDATE counter SET last = ? WHERE id = 1").Bind(1, next).Run();
+    transaction.Commit();
+    return next;
+}
+
+} // namespace backend::functions

@@ -1,0 +1,165 @@
+#include "backend/storage/ObjectStore.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "backend/accounts/Encoding.h"
+#include "backend/storage/Md5.h"
+#include "backend/storage/SqliteFile.h"
+
+namespace backend::storage {
+namespace {
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS objects(
+    name TEXT PRIMARY KEY,
+    blob TEXT NOT NULL,
+    size INTEGER NOT NULL,
+    content_type TEXT NOT NULL,
+    md5 TEXT NOT NULL,
+    download_tokens TEXT NOT NULL,
+    generation INTEGER NOT NULL,
+    metageneration INTEGER NOT NULL,
+    created_ms INTEGER NOT NULL,
+    updated_ms INTEGER NOT NULL,
+    custom_metadata TEXT NOT NULL);
+)sql";
+
+void WriteDurably(const std::filesystem::path& path, const std::string& bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot create " + path.string() + ": " + std::strerror(errno));
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+        }
+        written += static_cast<size_t>(n);
+    }
+    bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced) throw std::runtime_error("cannot flush " + path.string());
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+ObjectRecord ReadRecord(const sql::Statement& row) {
+    ObjectRecord object;
+    object.name = row.Text(0);
+    object.blob = row.Text(1);
+    object.size = row.Int(2);
+    object.contentType = row.Text(3);
+    object.md5Base64 = row.Text(4);
+    object.downloadTokens = row.Text(5);
+    object.generation = row.Int(6);
+    object.metageneration = row.Int(7);
+    object.createdAtMs = row.Int(8);
+    object.updatedAtMs = row.Int(9);
+    object.customMetadata = nlohmann::json::parse(row.Text(10), nullptr, false);
+    if (!object.customMetadata.is_object()) object.customMetadata = nlohmann::json::object();
+    return object;
+}
+
+} // namespace
+
+ObjectStore::ObjectStore(const std::filesystem::path& dataDir) : folder_(dataDir / kFolderName) {
+    std::filesystem::create_directories(folder_);
+    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    file_ = std::make_unique<sql::SqliteFile>(dataDir / kFileName);
+    file_->Execute(kSchema);
+}
+
+ObjectStore::~ObjectStore() = default;
+
+ObjectRecord ObjectStore::Put(const std::string& name, const std::string& bytes, const std::string& contentType,
+                              const nlohmann::json& customMetadata, std::int64_t nowMs) {
+    auto previous = Find(name);
+
+    ObjectRecord object;
+    object.name = name;
+    object.blob = encoding::ToHex(encoding::RandomBytes(16));
+    object.size = static_cast<std::int64_t>(bytes.size());
+    object.contentType = contentType;
+    object.md5Base64 = encoding::Base64(Md5(bytes));
+    object.downloadTokens = previous ? previous->downloadTokens : encoding::RandomUuid();
+    object.generation = nowMs * 1000;
+    object.metageneration = 1;
+    object.createdAtMs = nowMs;
+    object.updatedAtMs = nowMs;
+    object.customMetadata = customMetadata.is_object() ? customMetadata : nlohmann::json::object();
+
+    std::filesystem::path staging = folder_ / (object.blob + ".part");
+    std::filesystem::path final = folder_ / object.blob;
+    try {
+        WriteDurably(staging, bytes);
+        std::filesystem::rename(staging, final);
+        SyncFolder(folder_);
+        auto upsert = file_->Prepare(
+            "INSERT OR REPLACE INTO objects(name, blob, size, content_type, md5, download_tokens, generation, "
+            "metageneration, created_ms, updated_ms, custom_metadata) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        upsert.Bind(1, object.name)
+            .Bind(2, object.blob)
+            .Bind(3, object.size)
+            .Bind(4, object.contentType)
+            .Bind(5, object.md5Base64)
+            .Bind(6, object.downloadTokens)
+            .Bind(7, object.generation)
+            .Bind(8, object.metageneration)
+            .Bind(9, object.createdAtMs)
+            .Bind(10, object.updatedAtMs)
+            .Bind(11, object.customMetadata.dump())
+            .Run();
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(staging, ignored);
+        std::filesystem::remove(final, ignored);
+        throw;
+    }
+    if (previous) {
+        std::error_code ignored;
+        std::filesystem::remove(folder_ / previous->blob, ignored);
+    }
+    return object;
+}
+
+std::optional<ObjectRecord> ObjectStore::Find(const std::string& name) {
+    auto query = file_->Prepare(
+        "SELECT name, blob, size, content_type, md5, download_tokens, generation, metageneration, created_ms, "
+        "updated_ms, custom_metadata FROM objects WHERE name = ?");
+    query.Bind(1, name);
+    if (!query.Step()) return std::nullopt;
+    return ReadRecord(query);
+}
+
+std::optional<std::string> ObjectStore::ReadBytes(const ObjectRecord& object) {
+    std::ifstream in(folder_ / object.blob, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (static_cast<std::int64_t>(bytes.size()) != object.size) return std::nullopt;
+    return bytes;
+}
+
+bool ObjectStore::Remove(const std::string& name) {
+    auto previous = Find(name);
+    if (!previous) return false;
+    auto remove = file_->Prepare("DELETE FROM objects WHERE name = ?");
+    remove.Bind(1, name).Run();
+    std::error_code ignored;
+    std::filesystem::remove(folder_ / previous->blob, ignored);
+    return true;
+}
+
+} // namespace backend::storage

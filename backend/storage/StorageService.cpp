@@ -1,0 +1,276 @@
+#include "backend/storage/StorageService.h"
+
+#include <chrono>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <stdexcept>
+
+#include "backend/accounts/Encoding.h"
+#include "backend/accounts/GoogleApi.h"
+#include "backend/storage/Multipart.h"
+#include "backend/storage/ObjectName.h"
+
+namespace backend::storage {
+namespace {
+
+constexpr const char* kPrefix = "/v0/b/";
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+HttpResponse StorageError(int code, const std::string& message, const std::string& status = "") {
+    nlohmann::ordered_json error = {{"code", code}, {"message", message}};
+    if (!status.empty()) error["status"] = status;
+    return HttpResponse::Json(code, nlohmann::ordered_json{{"error", error}}.dump());
+}
+
+HttpResponse NotFound() { return StorageError(404, "Not Found.  Could not get object", "GET_OBJECT"); }
+HttpResponse Denied() { return StorageError(403, "Permission denied."); }
+HttpResponse BadName() { return StorageError(400, "Invalid object name."); }
+
+// "2020-03-06T08:20:47.219Z"
+std::string IsoTime(std::int64_t ms) {
+    std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", parts.tm_year + 1900, parts.tm_mon + 1,
+                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(ms % 1000));
+    return text;
+}
+
+// The bucket and the encoded object name of a target "/v0/b/<bucket>/o[/<name>]".
+struct Target {
+    std::string bucket;
+    bool hasObject = false;
+    std::string object;   // decoded
+    bool decoded = true;  // false when the name's escapes are malformed
+};
+
+std::optional<Target> ParseTarget(const HttpRequest& request) {
+    std::string_view raw = request.rawTarget.empty() ? std::string_view(request.path) : request.rawTarget;
+    raw = raw.substr(0, raw.find('?'));
+    if (raw.rfind(kPrefix, 0) != 0) return std::nullopt;
+    raw.remove_prefix(std::char_traits<char>::length(kPrefix));
+    size_t slash = raw.find('/');
+    if (slash == std::string_view::npos || slash == 0) return std::nullopt;
+    Target target;
+    auto bucket = encoding::PercentDecode(raw.substr(0, slash));
+    if (!bucket) return std::nullopt;
+    target.bucket = *bucket;
+    std::string_view rest = raw.substr(slash);
+    if (rest == "/o" || rest == "/o/") return target;
+    if (rest.rfind("/o/", 0) != 0) return std::nullopt;
+    target.hasObject = true;
+    auto name = encoding::PercentDecode(rest.substr(3));
+    target.decoded = name.has_value();
+    if (name) target.object = std::move(*name);
+    return target;
+}
+
+// Who is asking: nothing when no token was sent; badToken when one was sent
+// that this backend did not sign or that has expired.
+struct Caller {
+    std::optional<AuthClaims> claims;
+    bool badToken = false;
+};
+
+Caller IdentifyCaller(const HttpRequest& request, const IdTokenVerifier* verifier) {
+    Caller caller;
+    const std::string* header = request.Header("authorization");
+    if (!header || header->empty()) return caller;
+    std::string_view value = *header;
+    size_t space = value.find(' ');
+    std::string scheme(value.substr(0, space));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string token = space == std::string_view::npos ? std::string() : std::string(value.substr(space + 1));
+    if ((scheme != "firebase" && scheme != "bearer") || token.empty() || !verifier) {
+        caller.badToken = true;
+        return caller;
+    }
+    caller.claims = verifier->Verify(token);
+    caller.badToken = !caller.claims;
+    return caller;
+}
+
+bool InsideFolder(const std::string& name, std::string_view folder) {
+    return name.size() > folder.size() + 1 && TopFolder(name) == folder;
+}
+
+bool MayWrite(const Caller& caller, const std::string& name) {
+    return caller.claims && InsideFolder(name, caller.claims->uid);
+}
+
+bool MayReadByName(const Caller& caller, const std::string& name) {
+    return InsideFolder(name, StorageService::kPublicFolder) || MayWrite(caller, name);
+}
+
+bool HoldsToken(const ObjectRecord& object, const std::string& token) {
+    if (token.empty()) return false;
+    size_t start = 0;
+    while (start <= object.downloadTokens.size()) {
+        size_t end = object.downloadTokens.find(',', start);
+        if (end == std::string::npos) end = object.downloadTokens.size();
+        if (object.downloadTokens.compare(start, end - start, token) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string FirstToken(const ObjectRecord& object) {
+    return object.downloadTokens.substr(0, object.downloadTokens.find(','));
+}
+
+std::string BaseName(const std::string& name) { return name.substr(name.rfind('/') + 1); }
+
+} // namespace
+
+std::string BucketName(const nlohmann::json& settings) {
+    std::string project = googleapi::TextSetting(settings, "projectId", "dunmarel-local");
+    return googleapi::TextSetting(settings, "storageBucket", project + ".appspot.com");
+}
+
+StorageService::StorageService(const ServiceContext& context, Clock clock)
+    : context_(context),
+      clock_(clock ? std::move(clock) : Clock(NowMs)),
+      bucket_(BucketName(context.settings)),
+      store_(context.dataDir) {}
+
+bool StorageService::Matches(const HttpRequest& request) const { return request.path.rfind(kPrefix, 0) == 0; }
+
+ObjectRecord StorageService::PutObject(const std::string& name, const std::string& bytes,
+                                       const std::string& contentType) {
+    if (!IsValidObjectName(name)) throw std::invalid_argument("invalid object name: " + name);
+    return store_.Put(name, bytes, contentType, nlohmann::json::object(), clock_());
+}
+
+std::string StorageService::DownloadUrl(const ObjectRecord& object, const std::string& baseUrl) const {
+    return baseUrl + kPrefix + encoding::PercentEncode(bucket_) + "/o/" + encoding::PercentEncode(object.name) +
+           "?alt=media&token=" + FirstToken(object);
+}
+
+nlohmann::ordered_json StorageService::Metadata(const ObjectRecord& object) const {
+    nlohmann::ordered_json metadata = {
+        {"name", object.name},
+        {"bucket", bucket_},
+        {"generation", std::to_string(object.generation)},
+        {"metageneration", std::to_string(object.metageneration)},
+        {"contentType", object.contentType},
+        {"timeCreated", IsoTime(object.createdAtMs)},
+        {"updated", IsoTime(object.updatedAtMs)},
+        {"storageClass", "STANDARD"},
+        {"size", std::to_string(object.size)},
+        {"md5Hash", object.md5Base64},
+        {"contentEncoding", "identity"},
+        {"contentDisposition", "inline; filename*=utf-8''" + encoding::PercentEncode(BaseName(object.name))},
+        {"downloadTokens", object.downloadTokens}};
+    if (!object.customMetadata.empty()) metadata["metadata"] = object.customMetadata;
+    return metadata;
+}
+
+HttpResponse StorageService::Handle(const HttpRequest& request) {
+    try {
+        auto target = ParseTarget(request);
+        if (!target || target->bucket != bucket_) return StorageError(404, "Not Found.");
+        if (target->hasObject) {
+            if (!target->decoded || !IsValidObjectName(target->object)) return BadName();
+            return HandleObject(request, target->object);
+        }
+        if (request.method == "POST") {
+            const std::string* name = request.Query("name");
+            return Upload(request, name ? *name : std::string());
+        }
+        if (request.method == "GET") return StorageError(501, "Listing objects is not offered by this backend.");
+        return StorageError(405, "Method not allowed.");
+    } catch (const std::exception& failure) {
+        if (context_.log) context_.log(std::string("storage: internal error: ") + failure.what());
+        return StorageError(500, "Internal error.");
+    }
+}
+
+HttpResponse StorageService::HandleObject(const HttpRequest& request, const std::string& name) {
+    if (request.method == "POST") return Upload(request, name); // the byte upload of some clients
+
+    Caller caller = IdentifyCaller(request, context_.verifier);
+    if (caller.badToken) return StorageError(401, "Invalid or expired authentication token.");
+
+    if (request.method == "DELETE") {
+        if (!MayWrite(caller, name)) return Denied();
+        if (!store_.Remove(name)) return NotFound();
+        HttpResponse response;
+        response.status = 204;
+        return response;
+    }
+    if (request.method != "GET") return StorageError(405, "Method not allowed.");
+
+    const std::string* alt = request.Query("alt");
+    bool media = alt && *alt == "media";
+    bool mayRead = MayReadByName(caller, name);
+    auto object = store_.Find(name);
+    if (!mayRead) {
+        const std::string* token = request.Query("token");
+        if (!media || !token || !object || !HoldsToken(*object, *token)) return Denied();
+    }
+    if (!object) return NotFound();
+    if (!media) return HttpResponse::Json(200, Metadata(*object).dump());
+
+    auto bytes = store_.ReadBytes(*object);
+    if (!bytes) {
+        if (context_.log) context_.log("storage: the file of object " + name + " is missing");
+        return StorageError(500, "Internal error.");
+    }
+    HttpResponse response;
+    response.status = 200;
+    response.contentType = object->contentType;
+    response.body = std::move(*bytes);
+    return response;
+}
+
+HttpResponse StorageService::Upload(const HttpRequest& request, std::string name) {
+    Caller caller = IdentifyCaller(request, context_.verifier);
+    if (caller.badToken) return StorageError(401, "Invalid or expired authentication token.");
+
+    const std::string* protocol = request.Header("x-goog-upload-protocol");
+    const std::string* type = request.Header("content-type");
+    bool multipart = (protocol && *protocol == "multipart") ||
+                     (type && type->rfind("multipart/related", 0) == 0);
+    if (protocol && *protocol != "multipart" && *protocol != "raw") {
+        return StorageError(400, "Only media and multipart uploads are offered by this backend.");
+    }
+
+    std::string bytes;
+    std::string contentType = type && !type->empty() ? *type : "application/octet-stream";
+    nlohmann::json custom = nlohmann::json::object();
+    if (multipart) {
+        auto upload = ParseMultipartRelated(type ? *type : std::string(), request.body);
+        if (!upload) return StorageError(400, "Invalid multipart request.");
+        if (name.empty() && upload->metadata.contains("name") && upload->metadata["name"].is_string()) {
+            name = upload->metadata["name"].get<std::string>();
+        }
+        auto declared = upload->metadata.find("contentType");
+        if (declared != upload->metadata.end() && declared->is_string()) {
+            contentType = declared->get<std::string>();
+        } else {
+            contentType = upload->contentType.empty() ? "application/octet-stream" : upload->contentType;
+        }
+        auto extra = upload->metadata.find("metadata");
+        if (extra != upload->metadata.end() && extra->is_object()) {
+            custom = *extra;
+            custom.erase("firebaseStorageDownloadTokens"); // the store makes its own
+        }
+        bytes = std::move(upload->bytes);
+    } else {
+        bytes = request.body;
+    }
+
+    if (!IsValidObjectName(name)) return BadName();
+    if (!MayWrite(caller, name)) return Denied();
+    ObjectRecord object = store_.Put(name, bytes, contentType, custom, clock_());
+    return HttpResponse::Json(200, Metadata(object).dump());
+}
+
+} // namespace backend::storage

@@ -1,0 +1,61 @@
+#pragma once
+// The file store at /v0/b/<bucket>/o: uploads (media and multipart), object
+// metadata, downloads (alt=media, with or without a download token) and
+// deletes. Signed-in users write only below their own folder "<uid>/";
+// catalogue pictures below "ShopItemData/" are readable by everyone; any other
+// read needs the owner's ID token or the object's download token.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/ServiceContext.h"
+#include "backend/http/HttpMessage.h"
+#include "backend/storage/ObjectStore.h"
+
+namespace backend::storage {
+
+using Clock = std::function<std::int64_t()>; // milliseconds since 1970 UTC
+
+class StorageService final : public Service {
+public:
+    // The folder whose objects everyone may read.
+    static constexpr const char* kPublicFolder = "ShopItemData";
+
+    // Reads "storageBucket" from context.settings (default "<projectId>.appspot.com",
+    // projectId defaulting to "dunmarel-local").
+    explicit StorageService(const ServiceContext& context, Clock clock = {});
+
+    bool Matches(const HttpRequest& request) const override;
+    HttpResponse Handle(const HttpRequest& request) override;
+
+    const std::string& Bucket() const { return bucket_; }
+
+    // The shop's own writes (the demo seed, catalogue pictures): no access
+    // rules. Throws std::invalid_argument for a name the store refuses.
+    ObjectRecord PutObject(const std::string& name, const std::string& bytes, const std::string& contentType);
+
+    // The object's download address below baseUrl ("http://host:port", or
+    // empty for a path-absolute address "/v0/b/...").
+    std::string DownloadUrl(const ObjectRecord& object, const std::string& baseUrl) const;
+
+    // The metadata JSON the hosted store answers for an object.
+    nlohmann::ordered_json Metadata(const ObjectRecord& object) const;
+
+private:
+    HttpResponse HandleObject(const HttpRequest& request, const std::string& name);
+    HttpResponse Upload(const HttpRequest& request, std::string name);
+
+    const ServiceContext& context_;
+    Clock clock_;
+    std::string bucket_;
+    ObjectStore store_;
+};
+
+// The bucket name the backend serves, from its settings.
+std::string BucketName(const nlohmann::json& settings);
+
+} // namespace backend::storage
