@@ -119,7 +119,9 @@ void Backend::Impl::Route(HttpRequest&& request, std::shared_ptr<server::Exchang
         database->OpenStream(
             request,
             [this, exchange] {
-                return exchange->StartStream([this](database::StreamSink* sink) { database->Streams().Remove(sink); });
+                return exchange->StartStream([this](database::StreamSink* sink) {
+                    if (database) database->Streams().Remove(sink);
+                });
             },
             [exchange](HttpResponse r) { exchange->Reply(std::move(r)); });
         return;
@@ -226,6 +228,9 @@ void Backend::Start() {
     engine.sync = settings.value("databaseSync", std::string("full")) == "normal" ? database::SyncMode::Normal
                                                                                   : database::SyncMode::Full;
     engine.rulesText = std::move(rulesText);
+    if (settings.contains("databaseCheckpointBytes") && settings["databaseCheckpointBytes"].is_number_integer() &&
+        settings["databaseCheckpointBytes"].get<std::int64_t>() > 0)
+        engine.checkpointBytes = settings["databaseCheckpointBytes"].get<std::size_t>();
     engine.post = [server = impl.server.get()](std::function<void()> fn) { server->Post(std::move(fn)); };
     engine.log = impl.log;
     try {

@@ -24,7 +24,8 @@ struct BackendOptions {
     std::uint16_t port = 0;                 // 0: any free port
     std::string listenAddress = "127.0.0.1";
     // The backend settings; keys read here: "rulesFile", "maxBodyBytes",
-    // "keepAliveSeconds", "databaseSync" ("full" or "normal"). The services
+    // "keepAliveSeconds", "databaseSync" ("full" or "normal"),
+    // "databaseCheckpointBytes" (journal size that triggers a snapshot). The services
     // read their own keys.
     nlohmann::json settings = nlohmann::json::object();
     // The database rules file; empty: settings "rulesFile", then the rules

@@ -97,9 +97,11 @@ void StreamHub::Cancel(Stream& stream, const char* event, const char* data) {
 }
 
 void StreamHub::CloseAll() {
-    for (auto& [sink, stream] : _byId) sink->Close();
+    // Emptied first: a sink that reports itself gone while closing finds nothing to remove.
+    auto streams = std::move(_byId);
     _byId.clear();
     _byPath.clear();
+    for (auto& [sink, stream] : streams) sink->Close();
 }
 
 void StreamHub::RunQueryStream(Stream& stream) {

@@ -1,0 +1,141 @@
+// Event streams at the database level, with a clock and tokens the test
+// controls: auth_revoked when the token expires, keep-alive timing, the
+// frames a write produces for listeners above and below it.
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include "backend/database/RealtimeDatabase.h"
+#include "server_test_support.h"
+
+namespace backend::database {
+namespace {
+
+// The database thread of the test: functions posted by the committer run
+// when the test pumps.
+class Loop {
+public:
+    void Post(std::function<void()> fn) {
+        std::lock_guard lock(_mutex);
+        _queue.push_back(std::move(fn));
+        _wake.notify_one();
+    }
+    // Runs posted functions until pred holds (or two seconds pass).
+    bool RunUntil(const std::function<bool()>& pred) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!pred()) {
+            std::unique_lock lock(_mutex);
+            if (!_wake.wait_until(lock, deadline, [&] { return !_queue.empty(); })) return pred();
+            auto fn = std::move(_queue.front());
+            _queue.pop_front();
+            lock.unlock();
+            fn();
+        }
+        return true;
+    }
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<std::function<void()>> _queue;
+};
+
+struct FakeVerifier : IdTokenVerifier {
+    std::optional<AuthClaims> Verify(const std::string& token) const override {
+        if (token != "good") return std::nullopt;
+        AuthClaims claims;
+        claims.uid = "u1";
+        claims.expiresAtSeconds = 1000;
+        return claims;
+    }
+};
+
+struct RecordingSink : StreamSink {
+    std::vector<std::string> frames;
+    bool closed = false;
+    void Send(std::shared_ptr<const std::string> frame) override { frames.push_back(*frame); }
+    void Close() override { closed = true; }
+};
+
+class DatabaseStreamTest : public ::testing::Test {
+protected:
+    coretest::TempDir dir;
+    Loop loop;
+    FakeVerifier verifier;
+    std::unique_ptr<RealtimeDatabase> db;
+
+    void SetUp() override {
+        EngineOptions options;
+        options.file = dir.path() / "db.sqlite";
+        options.rulesText = R"({"rules": {"u": {"$uid": {".read": "auth.uid == $uid", ".write": true}}}})";
+        options.post = [this](std::function<void()> fn) { loop.Post(std::move(fn)); };
+        options.nowMs = [] { return std::int64_t(500'000); };
+        db = std::make_unique<RealtimeDatabase>(std::move(options));
+        db->SetVerifier(&verifier);
+    }
+    std::shared_ptr<RecordingSink> Open(const std::string& path) {
+        auto sink = std::make_shared<RecordingSink>();
+        HttpRequest request;
+        request.method = "GET";
+        request.path = path;
+        request.query["auth"] = "good";
+        bool refused = false;
+        db->OpenStream(request, [&] { return sink; }, [&](HttpResponse) { refused = true; });
+        EXPECT_FALSE(refused);
+        return sink;
+    }
+    void Write(const std::string& method, const std::string& path, const std::string& body) {
+        HttpRequest request;
+        request.method = method;
+        request.path = path;
+        request.body = body;
+        bool done = false;
+        db->Handle(request, [&](HttpResponse r) {
+            EXPECT_EQ(r.status, 200) << r.body;
+            done = true;
+        });
+        ASSERT_TRUE(loop.RunUntil([&] { return done; }));
+    }
+};
+
+TEST_F(DatabaseStreamTest, ListenersAboveAndBelowGetRelativePaths) {
+    Write("PUT", "/u/u1.json", R"({"a": {"b": 1}})");
+    auto top = Open("/u/u1.json");
+    auto deep = Open("/u/u1/a/b.json");
+    ASSERT_TRUE(loop.RunUntil([&] { return top->frames.size() == 1 && deep->frames.size() == 1; }));
+    EXPECT_EQ(deep->frames[0], "event: put\ndata: {\"path\":\"/\",\"data\":1}\n\n");
+
+    Write("PATCH", "/u/u1/a.json", R"({"b": 2, "c": 3})");
+    ASSERT_TRUE(loop.RunUntil([&] { return top->frames.size() == 2 && deep->frames.size() == 2; }));
+    EXPECT_EQ(top->frames[1], "event: patch\ndata: {\"path\":\"/a\",\"data\":{\"b\":2,\"c\":3}}\n\n");
+    // For the listener below, the update replaced its whole node.
+    EXPECT_EQ(deep->frames[1], "event: put\ndata: {\"path\":\"/\",\"data\":2}\n\n");
+}
+
+TEST_F(DatabaseStreamTest, AuthRevokedWhenTheTokenExpires) {
+    auto sink = Open("/u/u1.json");
+    ASSERT_TRUE(loop.RunUntil([&] { return sink->frames.size() == 1; }));
+    db->Streams().Tick(999, 30);
+    EXPECT_FALSE(sink->closed);
+    db->Streams().Tick(1000, 30);
+    ASSERT_TRUE(loop.RunUntil([&] { return sink->closed; }));
+    EXPECT_EQ(sink->frames.back(), "event: auth_revoked\ndata: \"credential is no longer valid\"\n\n");
+    EXPECT_EQ(db->Streams().Count(), 0u);
+}
+
+TEST_F(DatabaseStreamTest, KeepAliveEveryInterval) {
+    auto sink = Open("/u/u1.json");
+    ASSERT_TRUE(loop.RunUntil([&] { return sink->frames.size() == 1; }));
+    db->Streams().Tick(100, 30);
+    db->Streams().Tick(129, 30);
+    EXPECT_EQ(sink->frames.size(), 1u);
+    db->Streams().Tick(130, 30);
+    ASSERT_EQ(sink->frames.size(), 2u);
+    EXPECT_EQ(sink->frames[1], "event: keep-alive\ndata: null\n\n");
+}
+
+} // namespace
+} // namespace backend::database
