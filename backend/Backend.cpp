@@ -18,26 +18,12 @@
 #include "backend/admin/AdminSecret.h"
 #include "backend/admin/DataDirLock.h"
 #include "backend/database/RealtimeDatabase.h"
-#include "backend/server/HttpServer.h"
-
-// Services that land in the tree one by one; each is wired once its header exists.
-#if __has_include("backend/functions/FunctionsService.h")
 #include "backend/functions/FunctionsService.h"
-#define DUNMAREL_HAS_FUNCTIONS 1
-#endif
-#if __has_include("backend/hosting/HostingService.h")
 #include "backend/hosting/HostingService.h"
-#define DUNMAREL_HAS_HOSTING 1
-#endif
-#if __has_include("backend/remoteconfig/RemoteConfigService.h")
 #include "backend/remoteconfig/RemoteConfigService.h"
-#define DUNMAREL_HAS_REMOTECONFIG 1
-#endif
-#if __has_include("backend/storage/StorageService.h") && __has_include("backend/seed/DemoShop.h")
 #include "backend/seed/DemoShop.h"
+#include "backend/server/HttpServer.h"
 #include "backend/storage/StorageService.h"
-#define DUNMAREL_HAS_STORAGE 1
-#endif
 
 #ifndef DUNMAREL_DEFAULT_RULES_FILE
 #define DUNMAREL_DEFAULT_RULES_FILE "config/database.rules.json"
@@ -76,9 +62,7 @@ struct Backend::Impl {
     std::unique_ptr<admin::AdminEndpoint> adminEndpoint;
     ServiceContext context;
     std::unique_ptr<accounts::AccountsService> accounts;
-#ifdef DUNMAREL_HAS_STORAGE
     std::unique_ptr<storage::StorageService> storage;
-#endif
     std::vector<std::unique_ptr<Service>> services; // in the order they are asked
     std::vector<Service*> routes;
 
@@ -158,7 +142,6 @@ nlohmann::json Backend::Impl::ReadHook(const std::string& path) {
 }
 
 void Backend::Impl::Seed() {
-#ifdef DUNMAREL_HAS_STORAGE
     std::promise<nlohmann::json> made;
     auto future = made.get_future();
     net::post(serviceIoc, [this, &made] {
@@ -171,7 +154,6 @@ void Backend::Impl::Seed() {
     nlohmann::json node = future.get();
     WriteHook("/ShopItemData", node);
     log("seeded the demo shop: " + std::to_string(node.size()) + " catalogue items");
-#endif
 }
 
 Backend::Backend(BackendOptions options) : _impl(std::make_unique<Impl>()) {
@@ -256,19 +238,11 @@ void Backend::Start() {
     impl.context.verifier = impl.accounts.get();
     impl.database->SetVerifier(impl.accounts.get());
     impl.routes = {impl.accounts.get()};
-#ifdef DUNMAREL_HAS_STORAGE
     impl.storage = std::make_unique<storage::StorageService>(impl.context);
     impl.routes.push_back(impl.storage.get());
-#endif
-#ifdef DUNMAREL_HAS_FUNCTIONS
     impl.services.push_back(std::make_unique<functions::FunctionsService>(impl.context));
-#endif
-#ifdef DUNMAREL_HAS_REMOTECONFIG
     impl.services.push_back(std::make_unique<remoteconfig::RemoteConfigService>(impl.context));
-#endif
-#ifdef DUNMAREL_HAS_HOSTING
     impl.services.push_back(std::make_unique<hosting::HostingService>());
-#endif
     for (auto& service : impl.services) impl.routes.push_back(service.get());
 
     impl.server->EverySecond([&impl] {
@@ -311,9 +285,7 @@ void Backend::Stop() {
     impl.serviceThread.join();
     impl.routes.clear();
     impl.services.clear();
-#ifdef DUNMAREL_HAS_STORAGE
     impl.storage.reset();
-#endif
     impl.adminEndpoint.reset();
     impl.database.reset(); // commits what is queued
     impl.accounts.reset();

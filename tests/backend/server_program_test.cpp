@@ -1,0 +1,111 @@
+// The dunmarel-backend program: serve prints its address first, seeds the
+// demo shop into an empty data directory, stops cleanly on SIGTERM; the verbs
+// work on the same directory with and without it.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <set>
+
+#include "server_test_support.h"
+
+namespace backend::coretest {
+namespace {
+
+const std::string kProgram = std::string(DUNMAREL_BINARY_DIR) + "/cmd/dunmarel-backend";
+
+// Runs the program to its end; its standard output.
+std::string RunProgram(const std::string& arguments, int* exitCode) {
+    std::string output;
+    FILE* pipe = popen((kProgram + " " + arguments + " 2>/dev/null").c_str(), "r");
+    std::array<char, 4096> chunk{};
+    while (pipe && std::fgets(chunk.data(), chunk.size(), pipe)) output += chunk.data();
+    int status = pipe ? pclose(pipe) : -1;
+    *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+}
+
+TEST(ProgramTest, ServeSeedsPrintsItsAddressAndStopsOnSigterm) {
+    TempDir dir;
+    auto data = dir.path() / "data";
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl(kProgram.c_str(), kProgram.c_str(), "serve", "--data-dir", data.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    const std::string prefix = "listening on http://127.0.0.1:";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    auto port = static_cast<std::uint16_t>(std::stoi(line.substr(prefix.size())));
+
+    HttpClient client(port);
+    EXPECT_EQ(client.Get("/").status, 200);
+    auto catalogue = client.Get("/ShopItemData.json").Json();
+    ASSERT_TRUE(catalogue.is_object());
+    EXPECT_GE(catalogue.size(), 24u);
+    std::set<std::string> categories;
+    int favorites = 0;
+    for (const auto& [id, item] : catalogue.items()) {
+        categories.insert(item["ItemCategory"].get<std::string>());
+        favorites += item["Favorite"].get<bool>() ? 1 : 0;
+        EXPECT_EQ(item["ItemId"], id);
+    }
+    EXPECT_EQ(categories, (std::set<std::string>{"Male", "Female"}));
+    EXPECT_GT(favorites, 0);
+    auto url = catalogue.begin().value()["ItemIconUrl"].get<std::string>();
+    auto picture = client.Get(url.substr(url.find("/v0/")));
+    EXPECT_EQ(picture.status, 200);
+    EXPECT_EQ(picture.body.substr(0, 2), std::string("\xFF\xD8")); // a JPEG
+
+    // A verb while the server runs goes through it and is seen at once.
+    std::string firstId = catalogue.begin().key();
+    int code = 0;
+    RunProgram("item " + firstId + " stock " +
+                   catalogue.begin().value()["SizeQuantity"][0]["Size"].get<std::string>() + " 77 --data-dir " +
+                   data.string(),
+               &code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(client.Get("/ShopItemData/" + firstId + "/SizeQuantity/0/Quantity.json").body, "77");
+
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(out[0]);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // With no server the verbs open the data directly.
+    auto exported = json::parse(RunProgram("catalogue export --data-dir " + data.string(), &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(exported[firstId]["SizeQuantity"][0]["Quantity"], 77);
+    RunProgram("order Nope status completed --data-dir " + data.string(), &code);
+    EXPECT_EQ(code, 1);
+}
+
+TEST(ProgramTest, ClientConfigNamesEveryService) {
+    TempDir dir;
+    int code = 0;
+    auto config = json::parse(RunProgram("client-config --data-dir " + dir.path().string() + " --url http://127.0.0.1:8080/", &code));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(config["databaseUrl"], "http://127.0.0.1:8080");
+    EXPECT_EQ(config["authUrl"], "http://127.0.0.1:8080/identitytoolkit.googleapis.com/v1");
+    EXPECT_EQ(config["functionsUrl"], "http://127.0.0.1:8080/functions");
+    EXPECT_FALSE(config["apiKey"].get<std::string>().empty());
+    RunProgram("client-config", &code);
+    EXPECT_EQ(code, 2);
+}
+
+} // namespace
+} // namespace backend::coretest
