@@ -1,0 +1,189 @@
+// The local file format: encrypted files with encoded names.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "app/Utilities/Base64.h"
+#include "app/Utilities/Const.h"
+#include "app/Utilities/Utility.h"
+
+namespace Dunmarel::Assets::Scripts::Utilities {
+
+namespace {
+
+std::function<Utility::Bytes()>& KeySource() {
+    static std::function<Utility::Bytes()> source;
+    return source;
+}
+
+Utility::Bytes RequireKey() {
+    auto& source = KeySource();
+    if (!source)
+        throw EncryptionKeyError("local files need the encryption key of DatabaseManager, and no key source is set");
+    Utility::Bytes key = source();
+    if (key.empty())
+        throw EncryptionKeyError("the local-file encryption key is empty: configure DatabaseManager's EncryptionKey "
+                                 "(the private secrets file or DUNMAREL_ENCRYPTION_KEY)");
+    return key;
+}
+
+std::string Location(std::string_view fileName, std::string_view rootPath, bool encryptPath) {
+    if (encryptPath) return Utility::GetEncryptedPath(fileName, rootPath);
+    std::string root = rootPath.empty() ? Const::PrivateDataFolder() : std::string(rootPath);
+    return (std::filesystem::path(root) / std::filesystem::path(fileName)).string();
+}
+
+[[noreturn]] void ThrowFileError(int error, const char* what, const std::string& path) {
+    // errno is read by the caller before anything here can change it.
+    throw std::system_error(error, std::generic_category(), std::string(what) + " " + path);
+}
+
+bool IsAbsent(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// Writes through a temporary file in the same folder and renames it over the
+// target, so a reader never sees a half-written file.
+void WriteWhole(const std::string& path, std::span<const std::uint8_t> content) {
+    std::string temp = path + ".XXXXXX";
+    int fd = ::mkstemp(temp.data()); // owner-only permissions
+    if (fd < 0) ThrowFileError(errno, "cannot write", path);
+    std::size_t done = 0;
+    while (done < content.size()) {
+        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            ThrowFileError(error, "cannot write", path);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        ThrowFileError(error, "cannot write", path);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        ::unlink(temp.c_str());
+        ThrowFileError(error, "cannot write", path);
+    }
+}
+
+std::optional<Utility::Bytes> ReadWhole(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (IsAbsent(errno)) return std::nullopt;
+        ThrowFileError(errno, "cannot read", path);
+    }
+    Utility::Bytes content;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t buffer[64 * 1024];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            ::close(fd);
+            ThrowFileError(error, "cannot read", path);
+        }
+        if (n == 0) break;
+        content.insert(content.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return content;
+}
+
+// The length of the well-formed UTF-8 sequence at the start of bytes; 0 when
+// it is malformed (overlong forms, surrogates and values past U+10FFFF too).
+std::size_t Utf8SequenceLength(const std::uint8_t* bytes, std::size_t available) {
+    std::uint8_t lead = bytes[0];
+    if (lead < 0x80) return 1;
+    std::size_t length;
+    std::uint8_t low = 0x80, high = 0xBF; // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (available < length || bytes[1] < low || bytes[1] > high) return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if (bytes[k] < 0x80 || bytes[k] > 0xBF) return 0;
+    return length;
+}
+
+// Bytes as UTF-8 text; every byte that starts no well-formed sequence reads
+// as U+FFFD.
+std::string DecodeUtf8(const Utility::Bytes& bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t length = Utf8SequenceLength(bytes.data() + i, bytes.size() - i);
+        if (length == 0) {
+            text += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            text.append(reinterpret_cast<const char*>(bytes.data() + i), length);
+            i += length;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+void Utility::SetEncryptionKeySource(std::function<Bytes()> source) { KeySource() = std::move(source); }
+
+std::string Utility::EncodeFileName(std::string_view text, std::string_view /*salt*/) {
+    std::string encoded = ToBase64({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    for (char& c : encoded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return encoded;
+}
+
+std::string Utility::GetEncryptedPath(std::string_view fileName, std::string_view rootPath) {
+    std::string root = rootPath.empty() ? Const::PrivateDataFolder() : std::string(rootPath);
+    return root + "/" + EncodeFileName(fileName) + ".brovane";
+}
+
+void Utility::WriteFile(std::string_view fileName, std::string_view rootPath, std::span<const std::uint8_t> data,
+                        bool encryptPath) {
+    Bytes key = RequireKey();
+    WriteWhole(Location(fileName, rootPath, encryptPath), Encrypt(key, data));
+}
+
+std::optional<Utility::Bytes> Utility::ReadFile(std::string_view fileName, std::string_view rootPath, bool encryptPath) {
+    Bytes key = RequireKey();
+    auto content = ReadWhole(Location(fileName, rootPath, encryptPath));
+    if (!content) return std::nullopt;
+    return Decrypt(key, *content);
+}
+
+void Utility::Remove(std::string_view fileName, std::string_view rootPath) {
+    std::string path = GetEncryptedPath(fileName, rootPath);
+    if (::unlink(path.c_str()) != 0 && !IsAbsent(errno)) ThrowFileError(errno, "cannot delete", path);
+}
+
+void Utility::SerializeString(std::string_view fileName, std::string_view rootPath, std::string_view value) {
+    WriteFile(fileName, rootPath, {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()}, true);
+}
+
+std::string Utility::DeserializeString(std::string_view fileName, std::string_view rootPath) {
+    auto content = ReadFile(fileName, rootPath, true);
+    return content ? DecodeUtf8(*content) : std::string();
+}
+
+} // namespace Dunmarel::Assets::Scripts::Utilities
