@@ -1,0 +1,185 @@
+#include "engine/widgets/Dropdown.h"
+
+#include <algorithm>
+
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
+#include "engine/input/EventSystem.h"
+#include "engine/layout/ContentSizeFitter.h"
+#include "engine/layout/LayoutElement.h"
+#include "engine/layout/LayoutGroup.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Image.h"
+#include "engine/widgets/RectMask.h"
+#include "engine/widgets/ScrollRect.h"
+#include "engine/widgets/Text.h"
+
+namespace engine {
+
+std::string Dropdown::DescribeValue() const {
+    return "#" + std::to_string(_value) + " " + ReadableText().value_or("");
+}
+
+std::optional<std::string> Dropdown::ReadableText() const {
+    if (auto* caption = _captionText.Get()) return caption->GetText();
+    if (_value >= 0 && _value < static_cast<int>(_options.size())) return _options[static_cast<std::size_t>(_value)].Text;
+    return std::string();
+}
+
+void Dropdown::AddOptions(const std::vector<DropdownOption>& options) {
+    _options.insert(_options.end(), options.begin(), options.end());
+    RefreshShownValue();
+}
+
+void Dropdown::AddOptions(const std::vector<std::string>& texts) {
+    for (auto& text : texts) _options.push_back({text, nullptr});
+    RefreshShownValue();
+}
+
+void Dropdown::AddOption(std::string text, Sprite image) {
+    _options.push_back({std::move(text), std::move(image)});
+    RefreshShownValue();
+}
+
+void Dropdown::ClearOptions() {
+    _options.clear();
+    _value = 0;
+    RefreshShownValue();
+}
+
+void Dropdown::SetValue(int value) { Set(value, true); }
+void Dropdown::SetValueWithoutNotify(int value) { Set(value, false); }
+
+void Dropdown::Set(int value, bool notify) {
+    if (_options.empty() || value == _value) return;
+    value = std::clamp(value, 0, static_cast<int>(_options.size()) - 1);
+    if (value == _value) return;
+    _value = value;
+    RefreshShownValue();
+    if (notify) OnValueChanged.Invoke(_value);
+}
+
+void Dropdown::RefreshShownValue() {
+    const DropdownOption* shown = _value >= 0 && _value < static_cast<int>(_options.size()) ? &_options[static_cast<std::size_t>(_value)] : nullptr;
+    if (auto* caption = _captionText.Get()) caption->SetText(shown ? shown->Text : std::string());
+    if (auto* image = _captionImage.Get()) {
+        image->SetSprite(shown ? shown->Image : nullptr);
+        image->SetEnabled(shown && shown->Image);
+    }
+    Touch();
+}
+
+void Dropdown::SetCaptionText(Text* text) {
+    _captionText = text;
+    RefreshShownValue();
+}
+
+void Dropdown::SetCaptionImage(Image* image) {
+    _captionImage = image;
+    RefreshShownValue();
+}
+
+// --- the list ---------------------------------------------------------------------------------
+
+void Dropdown::OnPointerClick(const PointerEvent&) {
+    if (!IsInteractable()) return;
+    if (IsExpanded()) Hide();
+    else Show();
+}
+
+void Dropdown::Show() {
+    if (IsExpanded() || !GetObject() || !IsActive() || _options.empty()) return;
+    Scene& scene = GetScene();
+    Object& root = scene.Root();
+    Rect at = GetObject()->Rect().worldRect;
+
+    Object* blocker = root.CreateChild("Blocker");
+    blocker->AddComponent<Image>()->SetColor(Color::Clear());
+    blocker->AddComponent<Button>()->OnClick.AddListener(this, [this] { Hide(); });
+    _blocker = blocker;
+
+    // Below the drop-down when it fits there, else above it.
+    float height = std::min(MaxListHeight, ItemHeight * static_cast<float>(_options.size()));
+    float below = scene.ScreenHeight() - (at.y + at.height);
+    float top = (below >= height || below >= at.y) ? at.y + at.height : at.y - height;
+    height = std::min(height, std::max(below, at.y));
+
+    Object* list = root.CreateChild("Dropdown List");
+    list->Rect().SetFixed({0, 0}, {at.x, top}, {at.width, height});
+    list->AddComponent<Image>()->SetColor(ListColor);
+    list->AddComponent<RectMask>();
+    auto* scroll = list->AddComponent<ScrollRect>();
+    Object* content = list->CreateChild("Content");
+    content->Rect().anchorMin = {0, 0};
+    content->Rect().anchorMax = {1, 0};
+    content->Rect().pivot = {0.5f, 0};
+    auto* group = content->AddComponent<VerticalLayoutGroup>();
+    group->SetChildForceExpand(true, false);
+    content->AddComponent<ContentSizeFitter>()->SetFit(ContentSizeFitter::FitMode::Unconstrained, ContentSizeFitter::FitMode::PreferredSize);
+    scroll->SetContent(content);
+
+    for (std::size_t i = 0; i < _options.size(); ++i) {
+        const DropdownOption& option = _options[i];
+        Object* item = content->CreateChild("Item " + std::to_string(i) + ": " + option.Text);
+        item->AddComponent<LayoutElement>()->SetPreferredSize(-1, ItemHeight);
+        item->AddComponent<Image>()->SetColor(static_cast<int>(i) == _value ? SelectedItemColor : ListColor);
+        int index = static_cast<int>(i);
+        item->AddComponent<Button>()->OnClick.AddListener(this, [this, index] { Choose(index); });
+        float textLeft = 12;
+        if (option.Image) {
+            Object* picture = item->CreateChild("Item Image");
+            picture->Rect().SetFixed({0, 0.5f}, {8, 0}, {ItemHeight - 12, ItemHeight - 12});
+            auto* image = picture->AddComponent<Image>(option.Image);
+            image->SetPreserveAspect(true);
+            image->RaycastTarget = false;
+            textLeft = ItemHeight + 4;
+        }
+        Object* label = item->CreateChild("Item Label");
+        label->Rect().StretchToParent();
+        label->Rect().offsetMin = {textLeft, 0};
+        label->Rect().offsetMax = {-8, 0};
+        auto* text = label->AddComponent<Text>(option.Text, ItemFontSize);
+        text->SetColor(ItemTextColor);
+        text->SetAlignment(HorizontalAlign::Left, VerticalAlign::Middle);
+        text->SetWrap(false);
+        text->SetOverflow(TextOverflow::Ellipsis);
+    }
+    _list = list;
+    // Show the chosen option: scroll so that it is in view.
+    if (_options.size() > 1) {
+        float contentHeight = ItemHeight * static_cast<float>(_options.size());
+        float range = std::max(0.0f, contentHeight - height);
+        if (range > 0) scroll->SetVerticalNormalizedPosition(1 - std::clamp(ItemHeight * static_cast<float>(_value) / range, 0.0f, 1.0f));
+    }
+    EventSystem::Of(scene).AddBackKeyConsumer(this, [this] {
+        Hide();
+        return true;
+    });
+    Touch();
+}
+
+void Dropdown::Hide() {
+    bool wasOpen = _list || _blocker;
+    if (auto* list = _list.Get()) Destroy(list);
+    if (auto* blocker = _blocker.Get()) Destroy(blocker);
+    _list = nullptr;
+    _blocker = nullptr;
+    if (wasOpen && GetObject()) {
+        EventSystem::Of(GetScene()).RemoveBackKeyConsumer(this);
+        Touch();
+    }
+}
+
+void Dropdown::Choose(int index) {
+    Hide();
+    SetValue(index);
+}
+
+void Dropdown::OnDisable() {
+    Selectable::OnDisable();
+    Hide();
+}
+
+void Dropdown::OnDestroy() { Hide(); }
+
+} // namespace engine

@@ -1,0 +1,151 @@
+#include "engine/widgets/ScrollRect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
+
+namespace engine {
+
+std::string ScrollRect::DescribeValue() const {
+    Vec2 p = NormalizedPosition();
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%.2f,%.2f", static_cast<double>(p.x), static_cast<double>(p.y));
+    return buffer;
+}
+
+void ScrollRect::SetContent(Object* content) {
+    _content = content;
+    MarkLayoutDirty();
+}
+
+Object* ScrollRect::Viewport() const {
+    if (auto* viewport = _viewport.Get()) return viewport;
+    return GetObject();
+}
+
+void ScrollRect::SetViewport(Object* viewport) {
+    _viewport = viewport;
+    MarkLayoutDirty();
+}
+
+void ScrollRect::SetDirections(bool horizontal, bool vertical) {
+    _allowed[0] = horizontal;
+    _allowed[1] = vertical;
+    if (!horizontal) _scroll[0] = 0;
+    if (!vertical) _scroll[1] = 0;
+    MarkLayoutDirty();
+}
+
+Vec2 ScrollRect::NormalizedPosition() const {
+    auto along = [this](int axis) {
+        if (_pending[axis]) return _pendingValue[axis];
+        float t = _range[axis] > 0 ? _scroll[axis] / _range[axis] : 0.0f;
+        return axis == 1 ? 1 - t : t;
+    };
+    return {along(0), along(1)};
+}
+
+void ScrollRect::SetNormalizedPosition(Vec2 position) {
+    SetHorizontalNormalizedPosition(position.x);
+    SetVerticalNormalizedPosition(position.y);
+}
+
+void ScrollRect::SetHorizontalNormalizedPosition(float x) {
+    _pending[0] = true;
+    _pendingValue[0] = std::clamp(x, 0.0f, 1.0f);
+    _velocity[0] = 0;
+    MarkLayoutDirty();
+}
+
+void ScrollRect::SetVerticalNormalizedPosition(float y) {
+    _pending[1] = true;
+    _pendingValue[1] = std::clamp(y, 0.0f, 1.0f);
+    _velocity[1] = 0;
+    MarkLayoutDirty();
+}
+
+void ScrollRect::StopMovement() { _velocity[0] = _velocity[1] = 0; }
+
+void ScrollRect::SetScroll(int axis, float value) {
+    if (!_allowed[axis]) return;
+    _pending[axis] = false;
+    value = std::clamp(value, 0.0f, _range[axis]);
+    if (value == _scroll[axis]) return;
+    _scroll[axis] = value;
+    MarkLayoutDirty();
+}
+
+// --- pointer ---------------------------------------------------------------------------
+
+bool ScrollRect::AcceptsDrag() const { return IsEnabled() && _content; }
+
+void ScrollRect::OnBeginDrag(const PointerEvent&) {
+    _dragging = true;
+    StopMovement();
+    for (int axis = 0; axis < 2; ++axis) _dragStart[axis] = _previous[axis] = _scroll[axis];
+}
+
+void ScrollRect::OnDrag(const PointerEvent& e) {
+    SetScroll(0, _dragStart[0] - (e.position.x - e.pressPosition.x));
+    SetScroll(1, _dragStart[1] - (e.position.y - e.pressPosition.y));
+}
+
+void ScrollRect::OnEndDrag(const PointerEvent&) {
+    _dragging = false;
+    if (!Inertia) StopMovement();
+}
+
+void ScrollRect::OnScroll(const PointerEvent&, Vec2 delta) {
+    if (_allowed[1]) SetScroll(1, _scroll[1] - delta.y * ScrollSensitivity);
+    // A plain wheel scrolls a view that only moves sideways.
+    float sideways = _allowed[1] ? delta.x : (delta.x != 0 ? delta.x : -delta.y);
+    if (_allowed[0]) SetScroll(0, _scroll[0] + sideways * ScrollSensitivity);
+}
+
+void ScrollRect::Update() {
+    float dt = static_cast<float>(GetScene().DeltaTime());
+    if (dt <= 0) return;
+    for (int axis = 0; axis < 2; ++axis) {
+        if (_dragging) {
+            // The speed of the drag, smoothed over the last frames, carries on after release.
+            float speed = (_scroll[axis] - _previous[axis]) / dt;
+            _velocity[axis] += (speed - _velocity[axis]) * std::min(dt * 10, 1.0f);
+            _previous[axis] = _scroll[axis];
+            continue;
+        }
+        if (_velocity[axis] == 0) continue;
+        float before = _scroll[axis];
+        SetScroll(axis, _scroll[axis] + _velocity[axis] * dt);
+        _velocity[axis] *= std::pow(DecelerationRate, dt);
+        bool stopped = _scroll[axis] == before || std::abs(_velocity[axis]) < 1;
+        if (stopped) _velocity[axis] = 0;
+    }
+}
+
+void ScrollRect::LateUpdate() {
+    Vec2 now = NormalizedPosition();
+    if (now == _notified) return;
+    bool first = _notified.x < 0;
+    _notified = now;
+    if (!first) OnValueChanged.Invoke(now);
+}
+
+// --- layout ----------------------------------------------------------------------------
+
+void ScrollRect::PlaceContent(int axis, float& start, float& size, const Rect& viewport) {
+    float viewSize = axis == 0 ? viewport.width : viewport.height;
+    _range[axis] = std::max(0.0f, size - viewSize);
+    if (!_allowed[axis]) return;
+    if (_pending[axis]) {
+        float t = _pendingValue[axis];
+        _scroll[axis] = (axis == 1 ? 1 - t : t) * _range[axis];
+        _pending[axis] = false;
+    }
+    _scroll[axis] = std::clamp(_scroll[axis], 0.0f, _range[axis]);
+    start -= _scroll[axis];
+}
+
+} // namespace engine

@@ -1,0 +1,150 @@
+#include "engine/widgets/Text.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Object.h"
+#include "engine/text/TextMeasure.h"
+#include "engine/text/Utf8.h"
+
+namespace engine {
+
+namespace {
+constexpr const char* Ellipsis = "\xE2\x80\xA6"; // …
+
+float AlignFactor(HorizontalAlign a) { return a == HorizontalAlign::Left ? 0.0f : a == HorizontalAlign::Center ? 0.5f : 1.0f; }
+float AlignFactor(VerticalAlign a) { return a == VerticalAlign::Top ? 0.0f : a == VerticalAlign::Middle ? 0.5f : 1.0f; }
+
+// The longest start of `line` that fits maxWidth with "…" after it.
+std::string WithEllipsis(std::string_view line, float maxWidth, float size, bool bold) {
+    std::size_t end = line.size();
+    while (true) {
+        std::string candidate(line.substr(0, end));
+        while (!candidate.empty() && candidate.back() == ' ') candidate.pop_back();
+        candidate += Ellipsis;
+        if (end == 0 || text::MeasureWidth(candidate, size, bold) <= maxWidth) return candidate;
+        end = utf8::Previous(line, end);
+    }
+}
+} // namespace
+
+void Text::Changed() {
+    ++_revision;
+    Touch();
+    MarkLayoutDirty();
+}
+
+void Text::SetText(std::string text) {
+    if (_text == text) return;
+    _text = std::move(text);
+    Changed();
+}
+
+void Text::SetFontSize(float size) {
+    if (_fontSize == size) return;
+    _fontSize = size;
+    Changed();
+}
+
+void Text::SetBold(bool bold) {
+    if (_bold == bold) return;
+    _bold = bold;
+    Changed();
+}
+
+void Text::SetAlignment(HorizontalAlign h, VerticalAlign v) {
+    if (_hAlign == h && _vAlign == v) return;
+    _hAlign = h;
+    _vAlign = v;
+    Changed();
+}
+
+void Text::SetWrap(bool wrap) {
+    if (_wrap == wrap) return;
+    _wrap = wrap;
+    Changed();
+}
+
+void Text::SetOverflow(TextOverflow overflow) {
+    if (_overflow == overflow) return;
+    _overflow = overflow;
+    Changed();
+}
+
+void Text::SetLineSpacing(float spacing) {
+    if (_lineSpacing == spacing) return;
+    _lineSpacing = spacing;
+    Changed();
+}
+
+float Text::LineHeight() const { return text::Metrics(_fontSize, _bold).lineHeight * _lineSpacing; }
+
+float Text::PreferredWidth() const {
+    if (_widthRevision != _revision) {
+        float widest = 0;
+        for (auto& line : text::BreakLines(_text, _fontSize, _bold, 0)) widest = std::max(widest, line.width);
+        _preferredWidth = std::ceil(widest);
+        _widthRevision = _revision;
+    }
+    return _preferredWidth;
+}
+
+float Text::PreferredHeight() const {
+    float width = GetObject() ? GetObject()->Rect().worldRect.width : 0;
+    if (!_wrap) width = 0;
+    if (_heightRevision != _revision || _heightForWidth != width) {
+        if (_text.empty()) {
+            _preferredHeight = LineHeight();
+        } else {
+            auto lines = text::BreakLines(_text, _fontSize, _bold, width > 0 ? width : 0);
+            _preferredHeight = std::ceil(static_cast<float>(lines.size()) * LineHeight());
+        }
+        _heightRevision = _revision;
+        _heightForWidth = width;
+    }
+    return _preferredHeight;
+}
+
+const std::vector<TextLine>& Text::Lines() const {
+    Rect rect = GetObject() ? GetObject()->Rect().worldRect : Rect{};
+    if (_linesRevision == _revision && _linesRect == rect) return _lines;
+    _linesRevision = _revision;
+    _linesRect = rect;
+    _lines.clear();
+    if (_text.empty()) return _lines;
+
+    auto metrics = text::Metrics(_fontSize, _bold);
+    float lineHeight = metrics.lineHeight * _lineSpacing;
+    auto spans = text::BreakLines(_text, _fontSize, _bold, _wrap ? rect.width : 0);
+    std::size_t shown = spans.size();
+    bool cut = false;
+    if (_overflow != TextOverflow::Overflow && rect.height > 0) {
+        // Only whole lines are shown; at least one, so a short rect still says something.
+        auto fitting = static_cast<std::size_t>(std::floor((rect.height + 0.5f) / lineHeight));
+        fitting = std::max<std::size_t>(fitting, 1);
+        if (fitting < shown) {
+            shown = fitting;
+            cut = true;
+        }
+    }
+    float blockHeight = static_cast<float>(shown) * lineHeight;
+    float top = rect.y + (rect.height - blockHeight) * AlignFactor(_vAlign);
+    for (std::size_t i = 0; i < shown; ++i) {
+        std::string_view source = std::string_view(_text).substr(spans[i].begin, spans[i].end - spans[i].begin);
+        TextLine line;
+        line.text = std::string(source);
+        line.width = spans[i].width;
+        bool last = i + 1 == shown;
+        if (_overflow == TextOverflow::Ellipsis && ((last && cut) || line.width > rect.width + 0.5f)) {
+            line.text = WithEllipsis(source, rect.width, _fontSize, _bold);
+            line.width = text::MeasureWidth(line.text, _fontSize, _bold);
+        }
+        line.x = rect.x + (rect.width - line.width) * AlignFactor(_hAlign);
+        line.y = top + static_cast<float>(i) * lineHeight;
+        line.baseline = line.y + (lineHeight - (metrics.ascent + metrics.descent)) / 2 + metrics.ascent;
+        _lines.push_back(std::move(line));
+    }
+    return _lines;
+}
+
+} // namespace engine
