@@ -248,7 +248,8 @@ FocusTarget* EventSystem::Focused() const { return _focus ? _focusTarget : nullp
 void EventSystem::SetFocus(FocusTarget* target) {
     if (target && !target->CanFocus()) return;
     if (target && Focused() == target) return;
-    ClearFocus(false);
+    // Moving between inputs keeps the keyboard up.
+    ClearFocus(false, !target);
     if (!target) return;
     _focus = Ref<Component>(target->FocusComponent());
     _focusTarget = target;
@@ -256,16 +257,12 @@ void EventSystem::SetFocus(FocusTarget* target) {
     target->OnFocusGained();
 }
 
-void EventSystem::ClearFocus(bool submitted) {
+void EventSystem::ClearFocus(bool submitted, bool closeKeyboard) {
     FocusTarget* old = Focused();
     _focus = nullptr;
     _focusTarget = nullptr;
-    if (!old) {
-        _keyboard.Close();
-        return;
-    }
-    _keyboard.Close();
-    old->OnFocusLost(submitted);
+    if (closeKeyboard) _keyboard.Close();
+    if (old) old->OnFocusLost(submitted);
 }
 
 void EventSystem::FocusNext() {

@@ -73,7 +73,7 @@ public:
     Component* FocusedComponent() const { return _focus.Get(); }
     // Moves the focus (nothing: no focus). The old target loses it first.
     void SetFocus(FocusTarget* target);
-    void ClearFocus(bool submitted = false);
+    void ClearFocus(bool submitted = false, bool closeKeyboard = true);
     // The next focusable target after the focused one, in tree order, wrapping.
     void FocusNext();
     ScreenKeyboard& Keyboard() { return _keyboard; }
