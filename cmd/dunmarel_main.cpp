@@ -1,6 +1,92 @@
-#include <cstdio>
+// dunmarel: the shop client. Parses the command line, wires the app to a
+// window or to the headless runner, and nothing else.
 
-int main() {
-    std::puts("dunmarel: not built yet");
-    return 2;
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Startup/AppSettings.h"
+#include "app/Startup/ShopApp.h"
+#include "cmd/ClientOptions.h"
+#include "engine/automation/Driver.h"
+#include "engine/log/Debug.h"
+#include "engine/runner/HeadlessRunner.h"
+
+namespace {
+
+class HeadlessHost : public engine::automation::DriverHost {
+public:
+    explicit HeadlessHost(engine::Scene& scene) : _scene(scene), _runner(scene) {}
+    engine::Scene& GetScene() override { return _scene; }
+    void RunFrame() override { _runner.RunFrame(); }
+    bool TakeShot(const std::string& path, std::string& error) override { return cmd::TakeHeadlessShot(_scene, path, error); }
+
+private:
+    engine::Scene& _scene;
+    engine::HeadlessRunner _runner;
+};
+
+int RunScript(ShopApp& app, const std::string& scriptPath, const std::shared_ptr<engine::MemoryLogSink>& memory) {
+    HeadlessHost host(app.Scene());
+    engine::automation::Driver driver(host, memory, std::cout);
+    if (scriptPath == "-") return driver.Run(std::cin);
+    std::ifstream script(scriptPath);
+    if (!script) {
+        std::cerr << "dunmarel: cannot read the script " << scriptPath << "\n";
+        return 2;
+    }
+    return driver.Run(script);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    cmd::ClientOptions options;
+    std::string error;
+    if (!cmd::ParseClientOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "dunmarel: %s\n%s", error.c_str(), cmd::ClientUsage());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(cmd::ClientUsage(), stdout);
+        return 0;
+    }
+
+    std::error_code ec;
+    std::filesystem::create_directories(options.dataDirectory, ec);
+    if (ec) {
+        std::fprintf(stderr, "dunmarel: cannot create the data directory %s: %s\n", options.dataDirectory.c_str(), ec.message().c_str());
+        return 2;
+    }
+    auto memory = std::make_shared<engine::MemoryLogSink>();
+    engine::Debug::AddSink(memory);
+    engine::Debug::AddSink(std::make_shared<engine::StderrLogSink>(options.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning));
+    engine::Debug::AddSink(std::make_shared<engine::FileLogSink>(options.dataDirectory + "/dunmarel.log"));
+
+    std::unique_ptr<ShopApp> app;
+    try {
+        app = std::make_unique<ShopApp>(AppSettings::Load(options.settingsPath), ShopAppOptions{options.dataDirectory});
+    } catch (const SettingsError& e) {
+        std::fprintf(stderr, "dunmarel: %s\n", e.what());
+        return 2;
+    }
+    try {
+        app->Start();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "dunmarel: start-up failed: %s\n", e.what());
+        return 2;
+    }
+
+    if (options.headless) {
+        if (!options.scriptPath.empty()) return RunScript(*app, options.scriptPath, memory);
+        // Without a script the headless app runs until it is stopped.
+        engine::HeadlessRunner runner(app->Scene());
+        for (;;) runner.RunFrame();
+    }
+    return cmd::RunWindow(*app, options);
 }

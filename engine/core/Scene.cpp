@@ -201,7 +201,8 @@ std::size_t Scene::RoutineCount() const {
 bool Scene::IsReady(const WaitCondition& c) const {
     switch (c.kind) {
     case WaitCondition::Kind::NextFrame: return _frameCount > c.frameSet;
-    case WaitCondition::Kind::Time: return _time >= c.wakeAt;
+    // A tolerance keeps waits of whole frames from slipping a frame on rounding.
+    case WaitCondition::Kind::Time: return _time + 1e-9 >= c.wakeAt;
     case WaitCondition::Kind::Predicate: return c.predicate && c.predicate();
     case WaitCondition::Kind::Task: return !c.task || c.task->IsDone();
     }

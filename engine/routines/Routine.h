@@ -5,6 +5,11 @@
 //   co_await engine::NextFrame();
 //   co_await engine::Until([&] { return loaded; });
 //   auto done = co_await someTask;        // resumes when the task has finished
+//
+// With GCC 12 a lambda written inside a co_await expression is destroyed
+// twice, so its captured values are released twice. Name the awaiter first:
+//   auto loaded = engine::Until([job] { return job->Loaded; });
+//   co_await loaded;
 
 #include <coroutine>
 #include <functional>

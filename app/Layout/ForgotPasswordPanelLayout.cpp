@@ -1,0 +1,14 @@
+// The password-reset screen (its form comes with the accounts screens).
+
+#include "app/Layout/LayoutKit.h"
+#include "app/Layout/Layouts.h"
+#include "app/Panels/ForgotPasswordPanel.h"
+
+engine::Object* BuildForgotPasswordPanel(engine::Object& parent) {
+    auto* root = kit::Stretch(parent, "ForgotPasswordPanel");
+    kit::Fill(*root, "Background");
+    auto* title = kit::Box(*root, "Title", {0, 0.12f}, {1, 0.12f}, {0, -20}, {0, 20});
+    kit::Label(*title, "Text", "Reset your password", 26, "Primary", engine::HorizontalAlign::Center, true);
+    root->AddComponent<ForgotPasswordPanel>();
+    return root;
+}

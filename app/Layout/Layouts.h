@@ -1,0 +1,19 @@
+#pragma once
+// The Build functions of the templates in this folder, one file each.
+
+namespace engine {
+class Object;
+}
+
+engine::Object* BuildFaderPanel(engine::Object& parent);
+engine::Object* BuildBusyPanel(engine::Object& parent);
+engine::Object* BuildLoadingPanel(engine::Object& parent);
+engine::Object* BuildSplashScreenPanel(engine::Object& parent);
+engine::Object* BuildDebuggerPanel(engine::Object& parent);
+engine::Object* BuildDebugLine(engine::Object& parent);
+engine::Object* BuildLoginPanel(engine::Object& parent);
+engine::Object* BuildRegisterPanel(engine::Object& parent);
+engine::Object* BuildForgotPasswordPanel(engine::Object& parent);
+engine::Object* BuildHomePanel(engine::Object& parent);
+engine::Object* BuildTopPanel(engine::Object& parent);
+engine::Object* BuildBottomPanel(engine::Object& parent);

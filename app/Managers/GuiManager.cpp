@@ -1,0 +1,174 @@
+#include "app/Managers/GuiManager.h"
+
+#include <algorithm>
+
+#include "app/Panels/BasePanel.h"
+#include "app/Panels/BusyPanel.h"
+#include "app/Panels/DebuggerPanel.h"
+#include "app/Panels/FaderPanel.h"
+#include "app/Panels/HomePanel.h"
+#include "app/Panels/LoadingPanel.h"
+#include "app/Panels/TopPanel.h"
+#include "app/Panels/BottomPanel.h"
+#include "engine/assets/Texture.h"
+#include "platform/http/HttpClient.h"
+
+namespace Dunmarel::Assets::Scripts::Managers {
+
+engine::Object* GuiManager::PanelParent() const {
+    auto* scene = engine::Scene::Current();
+    return scene ? scene->Find("Panel Parent") : nullptr;
+}
+
+void GuiManager::Initialize() {
+    // Every panel exists before the first is initialised: the bars look each other up.
+    PanelList.clear();
+    for (auto& layout : PanelTemplates) PanelList.emplace_back(CreatePanel(layout));
+    for (auto& ref : PanelList)
+        if (auto* panel = ref.Get()) panel->Initialize();
+    Singleton::Initialize();
+}
+
+BasePanel* GuiManager::CreatePanel(const UiTemplate& layout) {
+    auto* parent = PanelParent();
+    if (!parent) {
+        engine::Debug::LogError("[GuiManager] There is no \"Panel Parent\" to place the panel " + layout.Name + " in");
+        return nullptr;
+    }
+    auto* root = InstantiateTemplate(layout, *parent);
+    auto* panel = root ? root->GetComponent<BasePanel>() : nullptr;
+    if (!panel) {
+        engine::Debug::LogError("[GuiManager] The template " + layout.Name + " does not make a panel");
+        if (root) engine::Destroy(root);
+        return nullptr;
+    }
+    auto& rect = root->Rect();
+    rect.localScale = {1, 1};
+    rect.anchorMin = {0, 0};
+    rect.anchorMax = {1, 1};
+    // The fade cover reaches 5 units beyond every edge; other panels fill their parent.
+    float v = typeid(*panel) == typeid(FaderPanel) ? 5.0f : 0.0f;
+    rect.offsetMin = {-v, -v};
+    rect.offsetMax = {v, v};
+    root->MarkLayoutDirty();
+    return panel;
+}
+
+void GuiManager::ShowPanelObject(BasePanel* panel, bool value, std::function<void()> onShowFinished, std::string_view asked) {
+    if (!panel) {
+        // A missing panel is a configuration fault; the caller's flow goes on.
+        engine::Debug::LogError("[GuiManager] No registered panel matches " + std::string(asked));
+        if (onShowFinished) onShowFinished();
+        return;
+    }
+    if (value) panel->Activate(std::move(onShowFinished));
+    else panel->Deactivate(std::move(onShowFinished));
+}
+
+void GuiManager::ShowPanel(std::string_view panelName, bool value, std::function<void()> onShowFinished) {
+    BasePanel* match = nullptr;
+    for (auto& ref : PanelList)
+        if (auto* p = ref.Get(); p && p->ClassName().find(panelName) != std::string::npos) {
+            match = p;
+            break;
+        }
+    ShowPanelObject(match, value, std::move(onShowFinished), panelName);
+}
+
+void GuiManager::ShowPanelOnly(std::string_view panelName, bool /*value*/, std::function<void()> /*onShowFinished*/) {
+    std::string name;
+    for (char c : panelName)
+        if (c != ' ') name += c;
+    auto* top = GetPanel<TopPanel>();
+    auto* bottom = GetPanel<BottomPanel>();
+    for (auto& ref : PanelList) {
+        auto* panel = ref.Get();
+        if (!panel || panel == top || panel == bottom) continue;
+        if (!dynamic_cast<DebuggerPanel*>(panel) && panel->IsVisible()) panel->SetActive(false);
+        if (panel->ClassName().find(name) != std::string::npos) panel->SetActive(true);
+    }
+    if (top && !top->IsVisible()) top->SetActive(true);
+    if (bottom && !bottom->IsVisible()) bottom->SetActive(true);
+}
+
+void GuiManager::DeactivateAllPanel(std::function<void()> onDeactivated) {
+    BasePanel* top = GetPanel<TopPanel>();
+    BasePanel* bottom = GetPanel<BottomPanel>();
+    if (auto* home = GetPanel<HomePanel>()) {
+        top = home->TopPanel.Get();
+        bottom = home->BottomPanel.Get();
+    }
+    if (top) top->SetActive(false);
+    if (bottom) bottom->SetActive(false);
+    std::vector<BasePanel*> visible;
+    for (auto& ref : PanelList) {
+        auto* panel = ref.Get();
+        if (!panel || !panel->IsVisible()) continue;
+        if (dynamic_cast<BusyPanel*>(panel) || dynamic_cast<LoadingPanel*>(panel)) continue;
+        visible.push_back(panel);
+    }
+    if (visible.empty()) {
+        // Nothing to hide with a fade: the caller goes on at once.
+        if (onDeactivated) onDeactivated();
+        return;
+    }
+    for (std::size_t i = 0; i + 1 < visible.size(); ++i) visible[i]->SetActive(false);
+    visible.back()->Deactivate(std::move(onDeactivated));
+}
+
+std::shared_ptr<engine::Texture> GuiManager::GetSprite(std::string_view spriteName) const {
+    for (auto& sprite : BaseSpriteList)
+        if (sprite.Name.find(spriteName) != std::string::npos) return sprite.Texture;
+    return nullptr;
+}
+
+const UiTemplate* GuiManager::GetTemplate(std::string_view templateName) const {
+    for (auto& layout : TemplateList)
+        if (layout.Name.find(templateName) != std::string::npos) return &layout;
+    return nullptr;
+}
+
+void GuiManager::ShowBusyPanel(bool value) {
+    auto* self = Instance();
+    if (!self) return;
+    auto* busy = self->GetPanel<BusyPanel>();
+    if (!busy) return;
+    bool current = busy->GetObject()->ActiveInHierarchy();
+    if (value == current) return;
+    self->DebugLog(std::string("Busy panel: ") + (value ? "True" : "False"));
+    busy->SetActive(value);
+}
+
+void GuiManager::GetPictureFromUrl(
+    const std::string& url, std::function<void(std::shared_ptr<engine::Texture>, const std::vector<std::uint8_t>&)> onPictureRetrieved) {
+    StartRoutine(PictureDownload(url, std::move(onPictureRetrieved)));
+}
+
+engine::Routine GuiManager::PictureDownload(
+    std::string url, std::function<void(std::shared_ptr<engine::Texture>, const std::vector<std::uint8_t>&)> onPictureRetrieved) {
+    DebugLog("Fetching picture from: " + url);
+    // The file store may hand out addresses relative to its own host.
+    std::string address = url.rfind('/', 0) == 0 && !PictureBaseUrl.empty() ? PictureBaseUrl + url : url;
+    auto done = co_await platform::HttpClient::ForScene(GetScene()).Send(platform::HttpRequest::Get(address));
+    std::shared_ptr<engine::Texture> picture;
+    std::vector<std::uint8_t> bytes;
+    if (done.IsCompletedSuccessfully()) {
+        const auto& response = done.Result();
+        bytes = response.BodyBytes();
+        if (!response.IsSuccess()) {
+            DebugLog("ERROR: HTTP/1.1 " + std::to_string(response.Status));
+        } else {
+            std::string name = url.substr(url.find_last_of('/') + 1);
+            name = name.substr(0, name.find('?'));
+            picture = engine::DecodePicture(bytes, name);
+            if (picture) DebugLog("Texture Done: " + picture->Name);
+            else DebugLog("ERROR: the picture at " + url + " cannot be decoded");
+        }
+    } else {
+        const auto* failure = done.Exception();
+        DebugLog("ERROR: " + (failure ? failure->Message() : std::string("Cancelled")));
+    }
+    if (onPictureRetrieved) onPictureRetrieved(picture, bytes);
+}
+
+} // namespace Dunmarel::Assets::Scripts::Managers

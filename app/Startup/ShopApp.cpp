@@ -1,0 +1,150 @@
+#include "app/Startup/ShopApp.h"
+
+#include <filesystem>
+
+#include "app/Layout/LayoutRegistry.h"
+#include "app/Layout/Theme.h"
+#include "app/Managers/AdsManager.h"
+#include "app/Managers/CourierManager.h"
+#include "app/Managers/DatabaseManager.h"
+#include "app/Managers/FileBrowserManager.h"
+#include "app/Managers/FirebaseAuthenticationManager.h"
+#include "app/Managers/FirebaseManager.h"
+#include "app/Managers/GuiManager.h"
+#include "app/Managers/LoadingManager.h"
+#include "app/Managers/MainManager.h"
+#include "app/Managers/SocialMediaManager.h"
+#include "app/Startup/ActionTable.h"
+#include "app/Startup/Secrets.h"
+#include "app/Utilities/Const.h"
+#include "engine/assets/Texture.h"
+#include "engine/json/Record.h"
+#include "engine/layout/LayoutSystem.h"
+
+using Dunmarel::Assets::Scripts::Managers::DatabaseManager;
+using Dunmarel::Assets::Scripts::Managers::GuiManager;
+using Json = AppSettings::Json;
+
+namespace {
+
+std::vector<std::string> StringList(const AppSettings& settings, const Json& section, const char* key) {
+    std::vector<std::string> out;
+    auto it = section.find(key);
+    if (it == section.end()) return out;
+    if (!it->is_array()) throw settings.ErrorAt(key, "must be a list of names");
+    for (auto& item : *it) {
+        if (!item.is_string()) throw settings.ErrorAt(key, "must be a list of names");
+        out.push_back(item.get<std::string>());
+    }
+    return out;
+}
+
+// Every "Action" named anywhere in the settings must be a known action.
+void CheckActions(const AppSettings& settings, const Json& node) {
+    if (node.is_object()) {
+        for (auto it = node.begin(); it != node.end(); ++it) {
+            if (it.key() == "Action") {
+                if (!it->is_string() || !ActionTable::Contains(it->get<std::string>()))
+                    throw settings.ErrorAt(it->is_string() ? it->get<std::string>() : "Action",
+                                           "names no action; known actions: " + [] {
+                                               std::string all;
+                                               for (auto& n : ActionTable::Names()) all += (all.empty() ? "" : ", ") + n;
+                                               return all;
+                                           }());
+            } else {
+                CheckActions(settings, *it);
+            }
+        }
+    } else if (node.is_array()) {
+        for (auto& item : node) CheckActions(settings, item);
+    }
+}
+
+} // namespace
+
+ShopApp::ShopApp(AppSettings settings, ShopAppOptions options) : _settings(std::move(settings)), _options(std::move(options)) {
+    RegisterAllLayouts();
+    ActionTable::RegisterBuiltIns();
+    CheckSettings();
+}
+
+ShopApp::~ShopApp() { _scene.reset(); }
+
+void ShopApp::CheckSettings() const {
+    const auto& gui = _settings.Section("GuiManager");
+    for (auto& name : StringList(_settings, gui, "PanelList"))
+        if (!LayoutRegistry::Find(name)) throw _settings.ErrorAt(name, "names no panel template");
+    for (auto& name : StringList(_settings, gui, "TemplateList"))
+        if (!LayoutRegistry::Find(name)) throw _settings.ErrorAt(name, "names no template");
+    if (auto it = gui.find("BaseSpriteList"); it != gui.end()) {
+        if (!it->is_array()) throw _settings.ErrorAt("BaseSpriteList", "must be a list of {\"Name\", \"File\"}");
+        for (auto& sprite : *it)
+            if (!sprite.is_object() || !sprite.contains("Name") || !sprite.contains("File") || !sprite["Name"].is_string() ||
+                !sprite["File"].is_string())
+                throw _settings.ErrorAt("BaseSpriteList", "every entry needs a \"Name\" and a \"File\"");
+    }
+    const auto& ads = _settings.Section("AdsManager");
+    if (auto it = ads.find("AdList"); it != ads.end() && !it->is_array()) throw _settings.ErrorAt("AdList", "must be a list");
+    const auto& main = _settings.Section("MainManager");
+    if (auto it = main.find("Active"); it != main.end() && !it->is_boolean()) throw _settings.ErrorAt("Active", "must be true or false");
+    try {
+        Theme::FromJson(_settings.Section("Theme"));
+    } catch (const std::invalid_argument& e) {
+        throw _settings.ErrorAt(e.what(), "is not a colour (#RRGGBB or #RRGGBBAA)");
+    }
+    CheckActions(_settings, _settings.Root());
+}
+
+void ShopApp::Start() {
+    _scene = std::make_unique<engine::Scene>();
+    Const::SetExternalStorageRoot(_options.DataDirectory);
+    Const::SetPrivateDataFolder(_options.DataDirectory + "/private");
+    Theme::SetCurrent(Theme::FromJson(_settings.Section("Theme")));
+    engine::layout::EnsureLayoutSystem(*_scene);
+    BuildHierarchy();
+}
+
+void ShopApp::BuildHierarchy() {
+    auto& root = _scene->Root();
+    auto* panelParent = root.CreateChild("Panel Parent");
+    panelParent->Rect().StretchToParent();
+
+    auto secrets = Secrets::LoadOrCreate(Const::PrivateDataFolder());
+
+    // The service objects are placed with their settings before any creation
+    // hook runs; MainManager comes last so every service exists when the
+    // start-up sequence begins.
+    _scene->BeginConstruction();
+    auto* services = root.CreateChild("Services");
+
+    auto* gui = services->CreateChild("GuiManager")->AddComponent<GuiManager>();
+    const auto& guiSettings = _settings.Section("GuiManager");
+    for (auto& name : StringList(_settings, guiSettings, "PanelList")) gui->PanelTemplates.push_back(*LayoutRegistry::Find(name));
+    for (auto& name : StringList(_settings, guiSettings, "TemplateList")) gui->TemplateList.push_back(*LayoutRegistry::Find(name));
+    if (auto it = guiSettings.find("BaseSpriteList"); it != guiSettings.end()) {
+        for (auto& sprite : *it) {
+            std::filesystem::path file = sprite["File"].get<std::string>();
+            if (file.is_relative()) file = std::filesystem::path(_settings.BaseDirectory()) / file;
+            auto texture = engine::LoadPictureFile(file.string());
+            if (!texture) texture = engine::PlaceholderTexture();
+            gui->BaseSpriteList.push_back({sprite["Name"].get<std::string>(), texture});
+        }
+    }
+
+    services->CreateChild("LoadingManager")->AddComponent<LoadingManager>();
+    auto* ads = services->CreateChild("AdsManager")->AddComponent<AdsManager>();
+    if (auto it = _settings.Section("AdsManager").find("AdList"); it != _settings.Section("AdsManager").end())
+        engine::json::FromJson(*it, ads->AdList);
+    services->CreateChild("FirebaseManager")->AddComponent<FirebaseManager>();
+    services->CreateChild("SocialMediaManager")->AddComponent<SocialMediaManager>();
+    auto* database = services->CreateChild("DatabaseManager")->AddComponent<DatabaseManager>();
+    database->EncryptionKey = secrets.EncryptionKey;
+    services->CreateChild("CourierManager")->AddComponent<CourierManager>();
+    services->CreateChild("FileBrowserManager")->AddComponent<FileBrowserManager>();
+    services->CreateChild("FirebaseAuthenticationManager")->AddComponent<FirebaseAuthenticationManager>();
+
+    auto* main = services->CreateChild("MainManager")->AddComponent<MainManager>();
+    const auto& mainSettings = _settings.Section("MainManager");
+    if (auto it = mainSettings.find("Active"); it != mainSettings.end()) main->Active = it->get<bool>();
+    _scene->EndConstruction();
+}

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "AppTestRun.h"
+#include "app/Panels/BottomPanel.h"
+#include "app/Panels/BusyPanel.h"
+#include "app/Panels/FaderPanel.h"
+#include "app/Panels/HomePanel.h"
+#include "app/Panels/LoadingPanel.h"
+#include "app/Panels/LoginPanel.h"
+#include "app/Panels/TopPanel.h"
+#include "app/Panels/DebuggerPanel.h"
+
+using testing_app::AppTestRun;
+using Dunmarel::Assets::Scripts::Managers::GuiManager;
+
+namespace {
+
+class OrderPanel : public BasePanel {
+public:
+    DUNMAREL_PANEL_CLASS(OrderPanel)
+    int shown = 0;
+    void SetActive(bool value) override {
+        if (value) ++shown;
+        BasePanel::SetActive(value);
+    }
+};
+class OrderDetailPanel : public BasePanel {
+public:
+    DUNMAREL_PANEL_CLASS(OrderDetailPanel)
+};
+class ShopPanel : public BasePanel {
+public:
+    DUNMAREL_PANEL_CLASS(ShopPanel)
+};
+class TestingModePanel : public BasePanel {
+public:
+    DUNMAREL_PANEL_CLASS(TestingModePanel)
+    TestingModePanel() { DevelopmentMode = DevelopmentModeEnum::Testing; }
+    int initialized = 0;
+    void Initialize() override {
+        ++initialized;
+        BasePanel::Initialize();
+    }
+};
+
+struct PanelsTest : ::testing::Test {
+    AppTestRun run;
+    void SetUp() override {
+        run.AddFrameworkPanels();
+        run.AddPanel<OrderPanel>();
+        run.AddPanel<OrderDetailPanel>();
+        run.AddPanel<ShopPanel>();
+        run.AddPanel<DebuggerPanel>();
+        run.InitializeGui();
+    }
+    FaderPanel* Fader() { return run.Gui().GetPanel<FaderPanel>(); }
+};
+
+} // namespace
+
+TEST_F(PanelsTest, RegistryBuildsHiddenPanelsUnderPanelParentAndFindsExactClasses) {
+    auto* parent = run.Scene().Find("Panel Parent");
+    ASSERT_NE(parent, nullptr);
+    for (auto& ref : run.Gui().PanelList) {
+        ASSERT_TRUE(ref);
+        EXPECT_EQ(ref->GetObject()->Parent(), parent);
+        EXPECT_FALSE(ref->IsVisible()) << ref->ClassName();
+    }
+    EXPECT_EQ(run.Gui().GetPanel<ContentPanel>(), nullptr) << "the home panel's class is HomePanel, not ContentPanel";
+    ASSERT_NE(run.Gui().GetPanel<HomePanel>(), nullptr);
+    // The fade cover reaches 5 units beyond every edge, the others fill their parent.
+    auto& cover = Fader()->GetObject()->Rect();
+    EXPECT_EQ(cover.offsetMin, (engine::Vec2{-5, -5}));
+    EXPECT_EQ(cover.offsetMax, (engine::Vec2{5, 5}));
+    auto& shop = run.Gui().GetPanel<ShopPanel>()->GetObject()->Rect();
+    EXPECT_EQ(shop.offsetMin, (engine::Vec2{0, 0}));
+    EXPECT_EQ(shop.offsetMax, (engine::Vec2{0, 0}));
+    EXPECT_EQ(run.Gui().GetPanel<LoadingPanel>()->PanelName(), "Loading Panel");
+}
+
+TEST_F(PanelsTest, ShowPanelOnlyMatchesContainedClassNamesAndKeepsTheBars) {
+    auto* home = run.Gui().GetPanel<HomePanel>();
+    auto* debugger = run.Gui().GetPanel<DebuggerPanel>();
+    home->SetActive(true);
+    debugger->SetActive(true);
+    run.Gui().ShowPanelOnly("Order Panel", true, nullptr);
+    EXPECT_TRUE(run.Gui().GetPanel<OrderPanel>()->IsVisible());
+    EXPECT_FALSE(run.Gui().GetPanel<OrderDetailPanel>()->IsVisible()) << "OrderDetailPanel does not contain OrderPanel";
+    EXPECT_FALSE(home->IsVisible());
+    EXPECT_TRUE(debugger->IsVisible()) << "navigation never hides the debug panel";
+    EXPECT_TRUE(run.Gui().GetPanel<TopPanel>()->IsVisible());
+    EXPECT_TRUE(run.Gui().GetPanel<BottomPanel>()->IsVisible());
+
+    // A visible match is hidden and shown again, so its show-time refresh runs.
+    auto* order = run.Gui().GetPanel<OrderPanel>();
+    int before = order->shown;
+    run.Gui().ShowPanelOnly("Order Panel", false, nullptr);
+    EXPECT_EQ(order->shown, before + 1);
+
+    // A name contained in two class names shows both.
+    run.Gui().ShowPanelOnly("Order", true, nullptr);
+    EXPECT_TRUE(run.Gui().GetPanel<OrderPanel>()->IsVisible());
+    EXPECT_TRUE(run.Gui().GetPanel<OrderDetailPanel>()->IsVisible());
+}
+
+TEST_F(PanelsTest, FadeAppliesTwelveAlphaValuesAndFinishesAfterAboutHalfASecond) {
+    std::vector<float> alphas;
+    Fader()->OnAlphaApplied.AddListener([&](float a) { alphas.push_back(a); });
+    auto* shop = run.Gui().GetPanel<ShopPanel>();
+    shop->SetActive(true);
+    double doneAt = -1;
+    double start = run.Scene().Time();
+    shop->Deactivate([&] { doneAt = run.Scene().Time(); });
+    run.Seconds(1.0);
+    ASSERT_EQ(alphas.size(), 12u);
+    EXPECT_FLOAT_EQ(alphas.front(), 0.0f);
+    EXPECT_NEAR(alphas[10], 1.0f, 1e-5);
+    EXPECT_NEAR(alphas.back(), 1.1f, 1e-5);
+    EXPECT_NEAR(doneAt - start, 0.55, 1.0 / 60 + 1e-9);
+    EXPECT_FALSE(shop->IsVisible());
+    EXPECT_TRUE(Fader()->IsVisible()) << "after covering, the cover stays opaque";
+}
+
+TEST_F(PanelsTest, ANewerFadeStopsTheRunningOneAndItsCompletionNeverRuns) {
+    auto* a = run.Gui().GetPanel<ShopPanel>();
+    auto* b = run.Gui().GetPanel<OrderPanel>();
+    a->SetActive(true);
+    bool aDone = false, bDone = false;
+    a->Deactivate([&] { aDone = true; });
+    run.Seconds(0.2);
+    b->Activate([&] { bDone = true; });
+    run.Seconds(1.0);
+    EXPECT_FALSE(aDone);
+    EXPECT_TRUE(a->IsVisible()) << "A is never hidden by the stopped fade";
+    EXPECT_TRUE(bDone);
+    EXPECT_TRUE(b->IsVisible());
+    EXPECT_FALSE(Fader()->IsVisible()) << "the cover fades out and is hidden";
+
+    // Two hides in a row: only the second panel is hidden and only its callback runs.
+    bool first = false, second = false;
+    b->Deactivate([&] { first = true; });
+    run.Seconds(0.1);
+    a->Deactivate([&] { second = true; });
+    run.Seconds(1.0);
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(second);
+    EXPECT_TRUE(b->IsVisible());
+    EXPECT_FALSE(a->IsVisible());
+}
+
+TEST_F(PanelsTest, ActivateAndDeactivateCallBackAtOnceWhenThereIsNothingToFade) {
+    auto* shop = run.Gui().GetPanel<ShopPanel>();
+    shop->SetActive(true);
+    bool called = false;
+    shop->Activate([&] { called = true; });
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(Fader()->IsFading());
+    called = false;
+    run.Gui().GetPanel<OrderPanel>()->Deactivate([&] { called = true; });
+    EXPECT_TRUE(called);
+}
+
+TEST_F(PanelsTest, BusyOverlayChangesOnceForTwoEqualRequests) {
+    GuiManager::ShowBusyPanel(true);
+    GuiManager::ShowBusyPanel(true);
+    EXPECT_TRUE(run.Gui().GetPanel<BusyPanel>()->IsVisible());
+    EXPECT_EQ(run.Log().Count("[GuiManager] Busy panel: True"), 1u);
+    GuiManager::ShowBusyPanel(false);
+    EXPECT_FALSE(run.Gui().GetPanel<BusyPanel>()->IsVisible());
+    EXPECT_EQ(run.Log().Count("[GuiManager] Busy panel: False"), 1u);
+}
+
+TEST_F(PanelsTest, DeactivateAllPanelHidesBarsAndFadesTheLastVisiblePanel) {
+    // Only the busy overlay and the loading screen visible: the bars go, the callback runs at once.
+    run.Gui().ShowPanelOnly("Home Panel", true, nullptr);
+    run.Gui().GetPanel<HomePanel>()->SetActive(false);
+    run.Gui().GetPanel<BusyPanel>()->SetActive(true);
+    run.Gui().GetPanel<LoadingPanel>()->SetActive(true);
+    bool called = false;
+    run.Gui().DeactivateAllPanel([&] { called = true; });
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(run.Gui().GetPanel<TopPanel>()->IsVisible());
+    EXPECT_FALSE(run.Gui().GetPanel<BottomPanel>()->IsVisible());
+    EXPECT_TRUE(run.Gui().GetPanel<BusyPanel>()->IsVisible());
+
+    // With content visible, the last one fades out and the callback follows the cover.
+    run.Gui().GetPanel<ShopPanel>()->SetActive(true);
+    run.Gui().GetPanel<OrderPanel>()->SetActive(true);
+    called = false;
+    run.Gui().DeactivateAllPanel([&] { called = true; });
+    EXPECT_FALSE(called);
+    EXPECT_FALSE(run.Gui().GetPanel<OrderPanel>()->IsVisible()) << "earlier panels are hidden at once";
+    run.Seconds(0.7);
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(run.Gui().GetPanel<ShopPanel>()->IsVisible());
+}
+
+TEST(PanelCreation, APanelInTestingModeInitialisesAtCreationAndAgainInTheRegistry) {
+    AppTestRun run;
+    run.AddPanel<TestingModePanel>();
+    run.InitializeGui();
+    auto* panel = run.Gui().GetPanel<TestingModePanel>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->initialized, 2);
+}
