@@ -12,8 +12,9 @@ namespace {
 // holds, for each written path, its record (the node two levels below the
 // root, or the written node when it is higher) in full, merged with the
 // write; the levels above hold only the written records. Rules that walk up
-// with parent() get a full copy instead (exact).
-Json NewDataView(const Json& root, const WriteOp& op, bool exact) {
+// with parent() get a full copy instead (exact). The written values are moved
+// into the view; ReturnValues gives them back.
+Json NewDataView(const Json& root, WriteOp& op, bool exact) {
     if (exact) {
         Tree copy;
         copy.Replace(root);
@@ -22,7 +23,7 @@ Json NewDataView(const Json& root, const WriteOp& op, bool exact) {
     }
     Json view;
     std::set<DbPath> copiedRecords;
-    for (const auto& [relative, value] : op.entries) {
+    for (auto& [relative, value] : op.entries) {
         DbPath full = op.path;
         full.insert(full.end(), relative.begin(), relative.end());
         if (full.size() > 2) {
@@ -32,9 +33,32 @@ Json NewDataView(const Json& root, const WriteOp& op, bool exact) {
                 SetIn(view, record, old ? *old : Json());
             }
         }
-        SetIn(view, full, value);
+        if (value.is_null()) SetIn(view, full, Json());
+        else SetIn(view, full, std::move(value));
     }
     return view;
+}
+
+Json* FindMutable(Json& root, const DbPath& path) {
+    Json* node = &root;
+    for (const auto& key : path) {
+        if (!node->is_object()) return nullptr;
+        auto& map = node->get_ref<Json::object_t&>();
+        auto it = map.find(key);
+        if (it == map.end()) return nullptr;
+        node = &it->second;
+    }
+    return node;
+}
+
+void ReturnValues(Json& view, WriteOp& op, bool exact) {
+    if (exact) return;
+    for (auto& [relative, value] : op.entries) {
+        if (!value.is_null()) continue; // null values were never lent
+        DbPath full = op.path;
+        full.insert(full.end(), relative.begin(), relative.end());
+        if (Json* lent = FindMutable(view, full)) value = std::move(*lent);
+    }
 }
 
 } // namespace
@@ -88,8 +112,14 @@ bool Engine::CanRead(const DbPath& path, const AuthClaims* auth, const rules::Qu
     return _rules.CanRead(path, context);
 }
 
-bool Engine::CanWrite(const WriteOp& op, const AuthClaims* auth) const {
+bool Engine::CanWrite(WriteOp& op, const AuthClaims* auth) const {
     Json newRoot = NewDataView(_tree.Root(), op, _exactNewData);
+    struct GiveBack {
+        Json& view;
+        WriteOp& op;
+        bool exact;
+        ~GiveBack() { ReturnValues(view, op, exact); }
+    } giveBack{newRoot, op, _exactNewData};
     rules::Context context;
     context.auth = auth;
     context.root = &_tree.Root();
@@ -103,9 +133,14 @@ bool Engine::CanWrite(const WriteOp& op, const AuthClaims* auth) const {
     return true;
 }
 
-std::uint64_t Engine::Write(const WriteOp& op) {
+std::uint64_t Engine::Write(WriteOp op) {
     std::string record = ToRecord(op);
-    Apply(_tree, op);
+    for (auto& [relative, value] : op.entries) {
+        DbPath full = op.path;
+        full.insert(full.end(), relative.begin(), relative.end());
+        _tree.Set(full, std::move(value));
+        value = nullptr;
+    }
     const std::uint64_t seq = ++_appliedSeq;
     _logBytes += record.size();
     _committer->Submit(seq, std::move(record));

@@ -49,12 +49,14 @@ public:
     void Log(const std::string& line) const;
 
     bool CanRead(const DbPath& path, const AuthClaims* auth, const rules::QueryInfo* query) const;
-    // True when every entry of op may be written by auth.
-    bool CanWrite(const WriteOp& op, const AuthClaims* auth) const;
+    // True when every entry of op may be written by auth. The values are
+    // lent to the rules' view of the new data and back: op is unchanged.
+    bool CanWrite(WriteOp& op, const AuthClaims* auth) const;
 
-    // Applies and submits a write; returns its sequence number. Observers
-    // run right after the tree has changed.
-    std::uint64_t Write(const WriteOp& op);
+    // Applies and submits a write; returns its sequence number. The values
+    // move into the tree: observers, run right after the tree has changed,
+    // see the paths of op and read the values from the tree.
+    std::uint64_t Write(WriteOp op);
     using WriteObserver = std::function<void(const WriteOp&)>;
     void SetWriteObserver(WriteObserver observer) { _observer = std::move(observer); }
 

@@ -75,10 +75,22 @@ long ArrayLength(const Json::object_t& map) {
     return maxIndex + 1;
 }
 
+// Characters that need an escape in a JSON string.
+constexpr bool NeedsEscape(unsigned char c) {
+    return c < 0x20 || c == '"' || c == '\\';
+}
+
 void AppendString(const std::string& s, std::string& out) {
     static const char* hex = "0123456789abcdef";
     out += '"';
-    for (unsigned char c : s) {
+    const char* data = s.data();
+    const std::size_t size = s.size();
+    std::size_t run = 0; // start of the characters not written yet
+    for (std::size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (!NeedsEscape(c)) continue;
+        out.append(data + run, i - run);
+        run = i + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -88,15 +100,12 @@ void AppendString(const std::string& s, std::string& out) {
         case '\b': out += "\\b"; break;
         case '\f': out += "\\f"; break;
         default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 15];
-            } else {
-                out += static_cast<char>(c);
-            }
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
         }
     }
+    out.append(data + run, size - run);
     out += '"';
 }
 

@@ -1,6 +1,7 @@
 #include "backend/database/RealtimeDatabase.h"
 
 #include <algorithm>
+#include <map>
 
 #include "backend/database/PushId.h"
 #include "backend/database/Query.h"
@@ -35,6 +36,42 @@ rules::QueryInfo ToQueryInfo(const Query& q) {
 
 } // namespace
 
+struct RealtimeDatabase::WireCache {
+    static constexpr std::size_t kMinBytes = 256 * 1024;     // smaller nodes are quick to write out
+    static constexpr std::size_t kMaxTotalBytes = 128u << 20;
+    std::map<DbPath, std::shared_ptr<const std::string>> entries;
+    std::size_t totalBytes = 0;
+
+    void Invalidate(const WriteOp& op) {
+        for (auto it = entries.begin(); it != entries.end();) {
+            bool touched = false;
+            for (const auto& [relative, value] : op.entries) {
+                DbPath full = op.path;
+                full.insert(full.end(), relative.begin(), relative.end());
+                if (IsPrefix(it->first, full) || IsPrefix(full, it->first)) {
+                    touched = true;
+                    break;
+                }
+            }
+            if (touched) {
+                totalBytes -= it->second->size();
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    void Store(const DbPath& path, const std::string& wire) {
+        if (wire.size() < kMinBytes) return;
+        if (totalBytes + wire.size() > kMaxTotalBytes) {
+            entries.clear();
+            totalBytes = 0;
+        }
+        entries[path] = std::make_shared<const std::string>(wire);
+        totalBytes += wire.size();
+    }
+};
+
 struct RealtimeDatabase::Target {
     DbPath path;
     RequestOptions options;
@@ -44,10 +81,14 @@ struct RealtimeDatabase::Target {
 };
 
 RealtimeDatabase::RealtimeDatabase(EngineOptions options)
-    : _engine(std::make_unique<Engine>(std::move(options))),
+    : _wireCache(std::make_unique<WireCache>()),
+      _engine(std::make_unique<Engine>(std::move(options))),
       _streams(std::make_unique<StreamHub>(*_engine)),
       _pushIds(std::make_unique<PushIdGenerator>()) {
-    _engine->SetWriteObserver([this](const WriteOp& op) { _streams->OnWrite(op); });
+    _engine->SetWriteObserver([this](const WriteOp& op) {
+        _wireCache->Invalidate(op);
+        _streams->OnWrite(op);
+    });
 }
 
 RealtimeDatabase::~RealtimeDatabase() {
@@ -135,6 +176,14 @@ void RealtimeDatabase::Read(const Target& target, Reply reply) {
         } else if (target.options.shallow) {
             if (node) AppendWire(Shallow(*node), response.body, indent);
             else response.body = "null";
+        } else if (node && indent == 0) {
+            auto cached = _wireCache->entries.find(target.path);
+            if (cached != _wireCache->entries.end()) {
+                response.body = *cached->second;
+            } else {
+                AppendWire(*node, response.body);
+                _wireCache->Store(target.path, response.body);
+            }
         } else if (node) {
             AppendWire(*node, response.body, indent);
         } else {
@@ -180,21 +229,23 @@ void RealtimeDatabase::Write(const HttpRequest& request, const std::string& meth
             echo += '}';
             op = WriteOp::Update(target.path, std::move(entries));
         } else {
+            const bool serverValues = request.body.find(".sv") != std::string::npos;
             if (Normalize(body, now) != NormalizeResult::Ok) return reply(DatabaseError(400, kBadData));
             DbPath path = target.path;
             if (method == "POST") {
                 std::string name = _pushIds->Next(now);
                 echo = "{\"name\":\"" + name + "\"}";
                 path.push_back(std::move(name));
-            } else {
+            } else if (target.options.print != PrintMode::Silent) {
                 echo = ToWire(body);
             }
             op = WriteOp::Set(std::move(path), std::move(body));
+            if (!serverValues) op.receivedText = request.body;
         }
     }
     if (!_engine->CanWrite(op, target.Auth())) return reply(DatabaseError(401, "Permission denied"));
 
-    _engine->Write(op);
+    _engine->Write(std::move(op));
     HttpResponse response;
     if (target.options.print == PrintMode::Silent) {
         response.status = 204;
@@ -239,7 +290,7 @@ void RealtimeDatabase::AdminWrite(WriteOp op, std::function<void(bool)> done) {
     for (auto& entry : op.entries) {
         if (Normalize(entry.second, now) != NormalizeResult::Ok) return done(false);
     }
-    _engine->Write(op);
+    _engine->Write(std::move(op));
     _engine->After(std::move(done));
 }
 

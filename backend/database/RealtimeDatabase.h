@@ -48,6 +48,10 @@ private:
     void Read(const Target& target, Reply reply);
     void Write(const HttpRequest& request, const std::string& method, const Target& target, Reply reply);
 
+    // Wire form of large nodes read whole, until a write touches them: the
+    // catalogue, read by every client at start-up, is serialized once.
+    struct WireCache;
+    std::unique_ptr<WireCache> _wireCache;
     std::unique_ptr<Engine> _engine;
     std::unique_ptr<StreamHub> _streams;
     std::unique_ptr<PushIdGenerator> _pushIds;

@@ -34,7 +34,8 @@ std::string ToRecord(const WriteOp& op) {
     out += Json(JoinPath(op.path)).dump();
     if (!op.isUpdate) {
         out += ",\"v\":";
-        out += op.entries.front().second.dump();
+        if (!op.receivedText.empty()) out += op.receivedText;
+        else out += op.entries.front().second.dump();
     } else {
         out += ",\"u\":{";
         bool first = true;
@@ -57,12 +58,19 @@ WriteOp FromRecord(const std::string& text) {
         throw std::runtime_error("unreadable journal record");
     auto path = ParsePath(record["p"].get<std::string>());
     if (!path) throw std::runtime_error("journal record with a bad path");
-    if (record.contains("v")) return WriteOp::Set(std::move(*path), std::move(record["v"]));
+    // Normalizing again turns a value kept as received into the stored form
+    // (server values were resolved before any value was kept).
+    if (record.contains("v")) {
+        Json value = std::move(record["v"]);
+        if (Normalize(value, 0) != NormalizeResult::Ok) throw std::runtime_error("journal record with a bad key");
+        return WriteOp::Set(std::move(*path), std::move(value));
+    }
     if (!record.contains("u") || !record["u"].is_object()) throw std::runtime_error("journal record without a value");
     std::vector<std::pair<DbPath, Json>> entries;
     for (auto& [key, value] : record["u"].items()) {
         auto relative = ParsePath(key);
         if (!relative) throw std::runtime_error("journal record with a bad child path");
+        if (Normalize(value, 0) != NormalizeResult::Ok) throw std::runtime_error("journal record with a bad key");
         entries.emplace_back(std::move(*relative), std::move(value));
     }
     return WriteOp::Update(std::move(*path), std::move(entries));

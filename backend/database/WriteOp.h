@@ -20,6 +20,10 @@ struct WriteOp {
     // child path (relative to `path`, possibly several segments deep).
     std::vector<std::pair<DbPath, Json>> entries;
     bool isUpdate = false;
+    // For a set: the value's JSON text as received, when it is known to
+    // normalize to the same stored value (no server values); the journal then
+    // keeps it instead of writing the value out again.
+    std::string receivedText;
 
     static WriteOp Set(DbPath path, Json value);
     static WriteOp Update(DbPath path, std::vector<std::pair<DbPath, Json>> entries);
@@ -28,7 +32,7 @@ struct WriteOp {
 void Apply(Tree& tree, const WriteOp& op);
 
 // The journal's text of a write and back. FromRecord throws std::runtime_error
-// on a record it cannot read.
+// on a record it cannot read; the values it returns are in the stored form.
 std::string ToRecord(const WriteOp& op);
 WriteOp FromRecord(const std::string& text);
 

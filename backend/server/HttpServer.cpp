@@ -166,9 +166,9 @@ public:
     void Reply(HttpResponse response) override {
         if (_done) return;
         _done = true;
-        auto session = _session;
-        bool keepAlive = _keepAlive;
-        net::post(session->Server().ioc, [session, keepAlive, response = std::move(response)]() mutable {
+        auto& ioc = _session->Server().ioc;
+        if (ioc.get_executor().running_in_this_thread()) return _session->Respond(std::move(response), _keepAlive);
+        net::post(ioc, [session = _session, keepAlive = _keepAlive, response = std::move(response)]() mutable {
             session->Respond(std::move(response), keepAlive);
         });
     }
@@ -256,7 +256,14 @@ void Session::OnBody(beast::error_code ec) {
 
 void Session::Dispatch() {
     _stream.expires_never();
-    HttpRequest request = _request;
+    // The session keeps what it logs of the request; the handler gets the rest.
+    HttpRequest request;
+    request.method = _request.method;
+    request.path = _request.path;
+    std::swap(request.rawTarget, _request.rawTarget);
+    std::swap(request.query, _request.query);
+    std::swap(request.headers, _request.headers);
+    std::swap(request.body, _request.body);
     _server.handler(std::move(request), std::make_shared<ExchangeImpl>(shared_from_this(), _keepAlive));
 }
 

@@ -141,6 +141,42 @@ TEST_F(RestTest, IdTokensDecideWhoReadsAndWrites) {
     EXPECT_EQ(client.Get("/users/" + alice + ".json?auth=" + aliceToken).Json()["name"], "A");
 }
 
+TEST(LargeReadTest, LargeNodeReadsSeeEveryLaterWrite) {
+    TempDir dir;
+    RunningBackend backend(dir.path() / "data", WriteRules(dir.path()));
+    HttpClient client(backend.Port());
+    // Large enough for the server to keep its wire form between reads.
+    json big = json::object();
+    for (int i = 0; i < 3000; ++i) big["i" + std::to_string(i)] = {{"text", std::string(100, 'x')}, {"n", i}};
+    ASSERT_EQ(client.Put("/open/big.json?print=silent", big.dump()).status, 204);
+    EXPECT_EQ(client.Get("/open/big.json").Json(), big);
+    EXPECT_EQ(client.Get("/open/big.json").Json(), big);
+    client.Put("/open/big/i7/n.json", "-1");
+    big["i7"]["n"] = -1;
+    EXPECT_EQ(client.Get("/open/big.json").Json(), big);
+    client.Send("PATCH", "/open/big/i8.json", R"({"n": -2})");
+    big["i8"]["n"] = -2;
+    EXPECT_EQ(client.Get("/open/big.json").Json(), big);
+    client.Put("/open.json", R"({"big": {"only": 1}})");
+    EXPECT_EQ(client.Get("/open/big.json").Json(), json::parse(R"({"only": 1})"));
+}
+
+TEST_F(RestTest, WriteRulesSeeTheWholeNewRecord) {
+    // Allowed: the record as written is what the rules and the tree see.
+    auto put = client.Put("/carts/c1.json", R"({"UserId": "u", "Lines": [{"n": 1}]})");
+    EXPECT_EQ(put.status, 200);
+    EXPECT_EQ(put.Json(), json::parse(R"({"UserId": "u", "Lines": [{"n": 1}]})"));
+    // A write deeper in the record is checked against the merged record.
+    EXPECT_EQ(client.Put("/carts/c1/Lines/0/n.json", "2").status, 200);
+    EXPECT_EQ(client.Send("PATCH", "/carts/c1.json", R"({"Lines/1/n": 3})").status, 200);
+    EXPECT_EQ(client.Get("/carts/c1.json").Json(), json::parse(R"({"UserId": "u", "Lines": [{"n": 2}, {"n": 3}]})"));
+    // Refused: another owner, or taking the record over; nothing changes.
+    EXPECT_EQ(client.Put("/carts/c2.json", R"({"UserId": "v"})").status, 401);
+    EXPECT_EQ(client.Put("/carts/c1/UserId.json", R"("v")").status, 401);
+    EXPECT_EQ(client.Send("PATCH", "/carts.json", R"({"c1/UserId": "v", "c3/UserId": "u"})").status, 401);
+    EXPECT_EQ(client.Get("/carts.json").Json(), json::parse(R"({"c1": {"UserId": "u", "Lines": [{"n": 2}, {"n": 3}]}})"));
+}
+
 TEST_F(RestTest, ServesManyKeepAliveRequestsAndConcurrentClients) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {

@@ -203,7 +203,7 @@ private:
 
 // Rules of the tests: an open area, per-user nodes, a node whose readability
 // follows its data, indexes for the queries.
-inline const char* kTestRules = R"({
+inline const char* kTestRules = R"RULES({
   "rules": {
     "open": {
       ".read": true, ".write": true,
@@ -214,9 +214,13 @@ inline const char* kTestRules = R"({
     },
     "guarded": {
       "$id": { ".read": "data.child('visible').val() == true", ".write": true }
+    },
+    "carts": {
+      ".read": true,
+      "$id": { ".write": "newData.child('UserId').val() == 'u' && (!data.exists() || data.child('UserId').val() == 'u')" }
     }
   }
-})";
+})RULES";
 
 inline std::filesystem::path WriteRules(const std::filesystem::path& dir, const std::string& text = kTestRules) {
     auto file = dir / "test.rules.json";

@@ -1,0 +1,186 @@
+// Event streams: 5,000 concurrent streams held by the server's one network
+// thread, 1,000 of them on one node; each write to that node must reach all
+// 1,000 listeners. Reports the delivery latency (write sent -> event read)
+// percentiles. Anchor in the same run: redis-server SET + PUBLISH to 1,000
+// subscribers of one channel.
+
+#include <sys/epoll.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+#include <benchmark/benchmark.h>
+
+#include "bench_backend_support.h"
+
+using namespace benchsupport;
+
+namespace {
+
+constexpr int kListeners = 1000;
+constexpr int kStreams = 5000;
+constexpr int kReaders = 4;
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Reads the listeners' sockets on a few threads; every payload carries the
+// send time after `marker`; records one latency per delivered payload.
+class Receivers {
+public:
+    Receivers(std::vector<int> fds, std::string marker) : _marker(std::move(marker)), _fds(std::move(fds)) {
+        for (int r = 0; r < kReaders; ++r) {
+            int ep = epoll_create1(0);
+            for (std::size_t i = static_cast<std::size_t>(r); i < _fds.size(); i += kReaders) {
+                epoll_event event{};
+                event.events = EPOLLIN;
+                event.data.u64 = i;
+                epoll_ctl(ep, EPOLL_CTL_ADD, _fds[i], &event);
+            }
+            _epolls.push_back(ep);
+        }
+        _buffers.resize(_fds.size());
+        for (int r = 0; r < kReaders; ++r) _threads.emplace_back([this, r] { Run(r); });
+    }
+    ~Receivers() {
+        _stop = true;
+        for (auto& t : _threads) t.join();
+        for (int ep : _epolls) ::close(ep);
+    }
+    // Waits until `count` payloads have arrived in total.
+    bool WaitFor(std::size_t count) {
+        std::unique_lock lock(_mutex);
+        return _arrived.wait_for(lock, std::chrono::seconds(10), [&] { return _samples.size() >= count; });
+    }
+    std::vector<double> Samples() {
+        std::lock_guard lock(_mutex);
+        return _samples;
+    }
+
+private:
+    void Run(int r) {
+        epoll_event events[256];
+        char chunk[8192];
+        while (!_stop) {
+            int n = epoll_wait(_epolls[static_cast<std::size_t>(r)], events, 256, 50);
+            for (int e = 0; e < n; ++e) {
+                std::size_t i = events[e].data.u64;
+                ssize_t got = ::recv(_fds[i], chunk, sizeof chunk, 0);
+                if (got <= 0) continue;
+                std::string& buffer = _buffers[i];
+                buffer.append(chunk, static_cast<std::size_t>(got));
+                std::vector<double> found;
+                std::size_t at;
+                while ((at = buffer.find(_marker)) != std::string::npos) {
+                    std::size_t start = at + _marker.size();
+                    std::size_t end = start;
+                    while (end < buffer.size() && std::isdigit(static_cast<unsigned char>(buffer[end]))) ++end;
+                    if (end == buffer.size()) break; // the number is not complete yet
+                    std::int64_t sent = std::strtoll(buffer.c_str() + start, nullptr, 10);
+                    found.push_back(static_cast<double>(NowNs() - sent) / 1e6);
+                    buffer.erase(0, end);
+                }
+                if (buffer.size() > 4096) buffer.erase(0, buffer.size() - 256);
+                if (!found.empty()) {
+                    std::lock_guard lock(_mutex);
+                    _samples.insert(_samples.end(), found.begin(), found.end());
+                    _arrived.notify_all();
+                }
+            }
+        }
+    }
+
+    std::string _marker;
+    std::vector<int> _fds;
+    std::vector<std::string> _buffers;
+    std::vector<int> _epolls;
+    std::vector<std::thread> _threads;
+    std::atomic<bool> _stop{false};
+    std::mutex _mutex;
+    std::condition_variable _arrived;
+    std::vector<double> _samples;
+};
+
+void Report(benchmark::State& state, const std::vector<double>& samples) {
+    state.counters["p50_ms"] = Percentile(samples, 0.50);
+    state.counters["p99_ms"] = Percentile(samples, 0.99);
+    state.counters["max_ms"] = Percentile(samples, 1.0);
+    state.counters["deliveries"] = static_cast<double>(samples.size());
+}
+
+void BM_StreamFanout(benchmark::State& state) {
+    BenchBackend backend;
+    HttpConnection writer(backend.Port());
+    writer.Call(HttpConnection::Request("PUT", "/room.json", R"({"t": 0})"));
+    std::vector<int> all;
+    std::vector<int> listeners;
+    for (int i = 0; i < kStreams; ++i) {
+        int fd = OpenStream(backend.Port(), i < kListeners ? "/room.json" : "/other/s" + std::to_string(i) + ".json");
+        all.push_back(fd);
+        if (i < kListeners) listeners.push_back(fd);
+    }
+    // Let every stream get its header and first put before measuring.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int fd : all) {
+        char drain[8192];
+        while (::recv(fd, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+        }
+    }
+    Receivers receivers(listeners, "\"path\":\"/t\",\"data\":");
+    std::size_t expected = 0;
+    for (auto _ : state) {
+        writer.Call(HttpConnection::Request("PUT", "/room/t.json?print=silent", std::to_string(NowNs())));
+        expected += kListeners;
+        if (!receivers.WaitFor(expected)) {
+            state.SkipWithError("a listener missed a write");
+            break;
+        }
+    }
+    Report(state, receivers.Samples());
+    state.counters["streams"] = kStreams;
+    for (int fd : all) ::close(fd);
+}
+BENCHMARK(BM_StreamFanout)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_RedisPublishFanout(benchmark::State& state) {
+    auto redis = RedisServer::Start(false);
+    if (!redis) {
+        state.SkipWithError("redis-server is not installed (scripts/bench installs it)");
+        return;
+    }
+    std::vector<int> subscribers;
+    for (int i = 0; i < kListeners; ++i) {
+        int fd = Connect(redis->Port());
+        SendAll(fd, RedisCommand({"SUBSCRIBE", "room"}));
+        subscribers.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    for (int fd : subscribers) {
+        char drain[8192];
+        while (::recv(fd, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+        }
+    }
+    Receivers receivers(subscribers, "message\r\n$4\r\nroom\r\n$19\r\n");
+    RedisConnection writer(redis->Port());
+    std::size_t expected = 0;
+    for (auto _ : state) {
+        std::string now = std::to_string(NowNs());
+        writer.Call(RedisCommand({"SET", "room/t", now}));
+        writer.Call(RedisCommand({"PUBLISH", "room", now}));
+        expected += kListeners;
+        if (!receivers.WaitFor(expected)) {
+            state.SkipWithError("a subscriber missed a message");
+            break;
+        }
+    }
+    Report(state, receivers.Samples());
+    for (int fd : subscribers) ::close(fd);
+}
+BENCHMARK(BM_RedisPublishFanout)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
