@@ -1,6 +1,7 @@
 #include "engine/automation/Driver.h"
 
 #include <cmath>
+#include <tuple>
 #include <istream>
 #include <ostream>
 #include <sstream>
@@ -28,6 +29,14 @@ std::pair<std::string, std::string> Word(const std::string& s) {
     return {t.substr(0, blank), Trim(t.substr(blank + 1))};
 }
 
+// Splits off the last word.
+std::pair<std::string, std::string> SplitLast(const std::string& s) {
+    std::string t = Trim(s);
+    auto blank = t.find_last_of(" \t");
+    if (blank == std::string::npos) return {t, ""};
+    return {Trim(t.substr(0, blank)), t.substr(blank + 1)};
+}
+
 bool ParseNumber(const std::string& s, double& out) {
     try {
         std::size_t used = 0;
@@ -45,6 +54,17 @@ Object* FindAnywhere(Object& from, const std::string& name, bool activeOnly) {
         if (auto* found = FindAnywhere(*child, name, activeOnly)) return found;
     }
     return nullptr;
+}
+
+// "type PATH TEXT": the path is the shortest blank-separated prefix that names
+// an object (paths may hold blanks); the rest is the text.
+std::pair<std::string, std::string> SplitPathAndText(Scene& scene, const std::string& rest) {
+    for (std::size_t blank = rest.find(' '); blank != std::string::npos; blank = rest.find(' ', blank + 1)) {
+        std::string path = rest.substr(0, blank);
+        if (Driver::Resolve(scene, path)) return {path, rest.substr(blank + 1)};
+    }
+    if (Driver::Resolve(scene, rest)) return {rest, ""};
+    return Word(rest);
 }
 
 std::string Flags(const Object& o) {
@@ -116,20 +136,33 @@ std::string Driver::RunCommand(const std::string& line) {
         return Wait(seconds);
     }
     if (verb == "waitfor" || verb == "expect") {
-        auto [path, stateAndTimeout] = Word(rest);
-        if (path.empty() || stateAndTimeout.empty()) return "needs PATH and STATE";
-        std::string state = stateAndTimeout;
+        // Paths may hold blanks ("Panel Parent/..."): the state is found from the end.
+        std::string path, state;
         double timeout = 10;
-        if (state.rfind("text=", 0) != 0) {
-            auto [s, t] = Word(stateAndTimeout);
-            state = s;
-            if (!t.empty() && (!ParseNumber(t, timeout) || timeout < 0)) return "TIMEOUT must be a number, got \"" + t + "\"";
+        if (auto text = rest.find(" text="); text != std::string::npos) {
+            path = Trim(rest.substr(0, text));
+            state = rest.substr(text + 1);
+        } else {
+            auto [head, last] = SplitLast(rest);
+            double number = 0;
+            if (verb == "waitfor" && ParseNumber(last, number) && head.find(' ') != std::string::npos) {
+                timeout = number;
+                if (timeout < 0) return "TIMEOUT must not be negative";
+                std::tie(path, state) = SplitLast(head);
+            } else {
+                path = head;
+                state = last;
+            }
         }
+        if (path.empty() || state.empty()) return "needs PATH and STATE";
         if (verb == "expect") return CheckState(path, state);
         return WaitFor(path, state, timeout);
     }
     if (verb == "click" || verb == "type" || verb == "select" || verb == "toggle") {
-        auto [path, argument] = verb == "click" ? std::pair<std::string, std::string>{rest, ""} : Word(rest);
+        std::string path, argument;
+        if (verb == "click") path = rest;
+        else if (verb == "type") std::tie(path, argument) = SplitPathAndText(scene, rest);
+        else std::tie(path, argument) = SplitLast(rest);
         if (path.empty()) return "needs PATH";
         Object* target = Resolve(scene, path);
         if (std::string why = CheckReachable(target, path, true); !why.empty()) return why;

@@ -1,0 +1,113 @@
+// Drives the real dunmarel program headless through its automation driver.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string output;
+};
+
+class E2EStartup : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("dunmarel-e2e-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        auto path = dir / name;
+        std::ofstream(path) << text;
+        return path.string();
+    }
+    RunResult Run(const std::string& script, const std::string& extra = "") {
+        std::string scriptPath = Write("script.txt", script);
+        std::string command = std::string(DUNMAREL_BINARY_DIR) + "/cmd/dunmarel --headless --data-dir " + (dir / "data").string() +
+                              " " + extra + " --script " + scriptPath + " 2>&1";
+        RunResult result;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return result;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+        int status = ::pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+    std::string Settings() {
+        std::ifstream in(std::string(DUNMAREL_SOURCE_DIR) + "/config/dunmarel.json");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+} // namespace
+
+TEST_F(E2EStartup, StartUpRunsTheLoadingPassAndEndsOnTheSignInScreen) {
+    auto r = Run("expect //LoadingPanel visible\n"
+                 "expect Panel Parent/LoginPanel hidden\n"
+                 "# the fade cover blocks the screen while it fades\n"
+                 "waitfor //LoginPanel visible 20\n"
+                 "expect //LoadingPanel hidden\n"
+                 "waitfor //FaderPanel hidden\n"
+                 "expect Panel Parent/LoginPanel/Title/Text text=Dunmarel\n"
+                 "log\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("[Singleton] Using instance already created: GuiManager"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("[AdsManager] Init Status: "), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.substr(r.output.size() - 3), "ok\n");
+}
+
+TEST_F(E2EStartup, FailedLinesNameTheLineTheCommandAndWhatWasFound) {
+    struct Case {
+        std::string script;
+        std::string expected;
+    } cases[] = {
+        {"wait 0.1\nexpect Panel Parent/Nowhere visible\n", "FAILED line 2: expect Panel Parent/Nowhere visible: names no object: Panel Parent/Nowhere"},
+        {"click //LoginPanel\n", "FAILED line 1: click //LoginPanel: is hidden"},
+        {"waitfor //LoginPanel visible 0.2\n", "FAILED line 1: waitfor //LoginPanel visible 0.2: is hidden after 0.2 s"},
+        {"# the loading screen is covered by the fade at first\nclick //LoadingPanel\n", "FAILED line 2: click //LoadingPanel: is covered by Panel Parent/FaderPanel"},
+        {"jump\n", "FAILED line 1: jump: unknown command \"jump\""},
+        {"waitfor //LoginPanel visible 20\nshot /tmp/x.png\n", "FAILED line 2: shot /tmp/x.png: "},
+    };
+    for (auto& c : cases) {
+        auto r = Run(c.script);
+        EXPECT_EQ(r.status, 1) << c.script << r.output;
+        EXPECT_NE(r.output.find(c.expected), std::string::npos) << c.script << "\n" << r.output;
+    }
+}
+
+TEST_F(E2EStartup, ABrokenSettingsFileStopsTheStartWithFileLineAndKey) {
+    std::string settings = Settings();
+    // A missing value after "Active".
+    std::string broken = settings;
+    auto at = broken.find("\"Active\": true");
+    ASSERT_NE(at, std::string::npos);
+    broken.replace(at, 14, "\"Active\": ,");
+    std::string path = Write("broken.json", broken);
+    auto r = Run("quit\n", "--config " + path);
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find(path + ":"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("key \"Active\""), std::string::npos) << r.output;
+
+    // A panel that no template makes.
+    std::string unknown = settings;
+    at = unknown.find("\"SplashScreenPanel\",");
+    ASSERT_NE(at, std::string::npos);
+    unknown.replace(at, 20, "\"NoSuchPanel\",");
+    path = Write("unknown.json", unknown);
+    r = Run("quit\n", "--config " + path);
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("key \"NoSuchPanel\": names no panel template"), std::string::npos) << r.output;
+}
