@@ -9,6 +9,7 @@
 #include "engine/input/PointerHandlers.h"
 #include "engine/layout/LayoutSystem.h"
 #include "engine/widgets/CanvasGroup.h"
+#include "engine/widgets/ComponentCast.h"
 #include "engine/widgets/Graphic.h"
 #include "engine/widgets/RectMask.h"
 #include "engine/widgets/SceneLocal.h"
@@ -22,13 +23,13 @@ template <class T>
 std::pair<Component*, T*> NearestHandler(Object* from) {
     for (Object* o = from; o; o = o->Parent())
         for (auto& component : o->Components())
-            if (auto* handler = dynamic_cast<T*>(component.get())) return {component.get(), handler};
+            if (auto* handler = ComponentCast<T>(component.get())) return {component.get(), handler};
     return {nullptr, nullptr};
 }
 
 bool HasRaycastGraphic(const Object& object) {
     for (auto& component : object.Components())
-        if (auto* graphic = dynamic_cast<const Graphic*>(component.get()); graphic && graphic->IsEnabled() && graphic->RaycastTarget)
+        if (auto* graphic = ComponentCast<const Graphic>(component.get()); graphic && graphic->IsEnabled() && graphic->RaycastTarget)
             return true;
     return false;
 }
@@ -37,9 +38,9 @@ Object* HitIn(Object& object, Vec2 point, bool raycastsAllowed) {
     bool allowed = raycastsAllowed;
     bool masks = false;
     for (auto& component : object.Components()) {
-        if (auto* group = dynamic_cast<const CanvasGroup*>(component.get()))
+        if (auto* group = ComponentCast<const CanvasGroup>(component.get()))
             allowed = group->IgnoreParentGroups() ? group->BlocksRaycasts() : allowed && group->BlocksRaycasts();
-        else if (dynamic_cast<const RectMask*>(component.get()))
+        else if (ComponentCast<const RectMask>(component.get()))
             masks = true;
     }
     bool inside = object.Rect().worldRect.Contains(point);
@@ -57,7 +58,7 @@ Object* HitIn(Object& object, Vec2 point, bool raycastsAllowed) {
 void CollectFocusTargets(Object& object, std::vector<FocusTarget*>& out) {
     if (!object.ActiveSelf() || object.IsDestroyed()) return;
     for (auto& component : object.Components())
-        if (auto* target = dynamic_cast<FocusTarget*>(component.get()); target && target->CanFocus()) out.push_back(target);
+        if (auto* target = ComponentCast<FocusTarget>(component.get()); target && target->CanFocus()) out.push_back(target);
     for (auto& child : object.Children()) CollectFocusTargets(*child, out);
 }
 

@@ -9,6 +9,7 @@
 #include "engine/layout/LayoutElement.h"
 #include "engine/layout/LayoutGroup.h"
 #include "engine/layout/LayoutSource.h"
+#include "engine/widgets/ComponentCast.h"
 #include "engine/widgets/SceneLocal.h"
 #include "engine/widgets/Widget.h"
 
@@ -60,13 +61,13 @@ private:
         node.parent = parent;
         for (auto& component : object->Components()) {
             Component* c = component.get();
-            if (auto* widget = dynamic_cast<Widget*>(c); widget && !widget->IsEnabled()) continue;
-            if (!node.group) node.group = dynamic_cast<LayoutGroup*>(c);
-            if (!node.element) node.element = dynamic_cast<const LayoutElement*>(c);
-            if (!node.source) node.source = dynamic_cast<const LayoutSource*>(c);
-            if (!node.fitter) node.fitter = dynamic_cast<const ContentSizeFitter*>(c);
-            if (!node.aspect) node.aspect = dynamic_cast<const AspectRatioFitter*>(c);
-            if (auto* placer = dynamic_cast<ContentPlacer*>(c); placer && placer->PlacedContent() && placer->PlacementViewport())
+            if (auto* widget = ComponentCast<Widget>(c); widget && !widget->IsEnabled()) continue;
+            if (!node.group) node.group = ComponentCast<LayoutGroup>(c);
+            if (!node.element) node.element = ComponentCast<const LayoutElement>(c);
+            if (!node.source) node.source = ComponentCast<const LayoutSource>(c);
+            if (!node.fitter) node.fitter = ComponentCast<const ContentSizeFitter>(c);
+            if (!node.aspect) node.aspect = ComponentCast<const AspectRatioFitter>(c);
+            if (auto* placer = ComponentCast<ContentPlacer>(c); placer && placer->PlacedContent() && placer->PlacementViewport())
                 _placers.emplace_back(placer->PlacedContent(), placer);
         }
         node.ignoreLayout = node.element && node.element->IgnoreLayout();
