@@ -10,7 +10,7 @@
 
 namespace Dunmarel::Assets::Scripts::Managers {
 
-enum class NetworkStateEnum : int { Offline = 0, Online = 1 };
+enum class NetworkStateEnum : int { Online = 0, Offline = 1 };
 
 class DatabaseManager : public Singleton<DatabaseManager> {
 public:
@@ -18,7 +18,7 @@ public:
 
     // The configured key of the local files (set from the settings at start-up).
     std::string EncryptionKey;
-    NetworkStateEnum NetworkState = NetworkStateEnum::Offline;
+    NetworkStateEnum NetworkState = NetworkStateEnum::Online;
 
     std::vector<std::uint8_t> EncryptionKeyBytes() const { return {EncryptionKey.begin(), EncryptionKey.end()}; }
 

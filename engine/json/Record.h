@@ -11,6 +11,8 @@
 // values of the wrong kind), and an empty or missing text gives no record;
 // malformed text throws JsonError.
 
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -105,8 +107,22 @@ Json ToJson(const T& value) {
 
 // Numbers sent as text ("152") read as numbers too, as some web APIs send them.
 template <class T>
+bool InRange(double d) {
+    return d >= static_cast<double>(std::numeric_limits<T>::lowest()) && d <= static_cast<double>(std::numeric_limits<T>::max());
+}
+
+// Numbers out of the field's range keep the default, like values of the wrong kind.
+template <class T>
 bool ReadNumber(const Json& in, T& value) {
     if (in.is_number()) {
+        if constexpr (std::is_integral_v<T>) {
+            double d = in.get<double>();
+            if (!InRange<T>(d)) return false;
+            if (in.is_number_float()) {
+                value = static_cast<T>(d);
+                return true;
+            }
+        }
         value = in.get<T>();
         return true;
     }
@@ -119,7 +135,7 @@ bool ReadNumber(const Json& in, T& value) {
                 if (used == s.size()) { value = static_cast<T>(d); return true; }
             } else {
                 long long n = std::stoll(s, &used);
-                if (used == s.size()) { value = static_cast<T>(n); return true; }
+                if (used == s.size() && InRange<T>(static_cast<double>(n))) { value = static_cast<T>(n); return true; }
             }
         } catch (const std::exception&) {
         }
