@@ -169,6 +169,7 @@ void EventSystem::OnDown(Vec2 position) {
     if (drag && !drag->AcceptsDrag()) dragComponent = nullptr, drag = nullptr;
     _press = {Ref<Component>(pressComponent), press};
     _drag = {Ref<Component>(dragComponent), drag};
+    _pressedObject = hit;
 
     // Pressing anything but the focused input takes the focus away from it.
     if (_focus && _focus.Get() != pressComponent) ClearFocus(false);
@@ -197,6 +198,18 @@ void EventSystem::OnMove(Vec2 position) {
     if (!_dragging && drag) {
         float dx = position.x - _pressPosition.x, dy = position.y - _pressPosition.y;
         if (std::sqrt(dx * dx + dy * dy) >= DragThreshold) {
+            // The drag goes to the nearest handler that moves in its direction.
+            Vec2 movement{dx, dy};
+            for (Object* o = _pressedObject.Get(); o; o = o->Parent()) {
+                auto [component, handler] = NearestHandler<PointerDragHandler>(o);
+                if (!handler) break;
+                if (handler->AcceptsDrag() && handler->AcceptsDragDirection(movement)) {
+                    _drag = {Ref<Component>(component), handler};
+                    break;
+                }
+                o = component->GetObject();
+            }
+            drag = _drag.Get<PointerDragHandler>();
             _dragging = true;
             // The press becomes a drag: the pressed control is released without a click.
             if (auto* pressed = _press.Get<PointerPressHandler>(); pressed && _press.component.Get() != _drag.component.Get())
@@ -227,6 +240,7 @@ void EventSystem::OnUp(Vec2 position) {
     }
     _press = {};
     _drag = {};
+    _pressedObject = nullptr;
 }
 
 void EventSystem::OnWheel(Vec2 position, Vec2 delta) {
@@ -277,13 +291,13 @@ void EventSystem::FocusNext() {
     SetFocus(targets[next]);
 }
 
-void EventSystem::AddBackKeyConsumer(const void* owner, std::function<bool()> consume) {
+void EventSystem::AddBackKeyConsumer(const Trackable* owner, std::function<bool()> consume) {
     RemoveBackKeyConsumer(owner);
-    _backConsumers.push_back({owner, std::move(consume)});
+    _backConsumers.push_back({owner, owner->AliveToken(), std::move(consume)});
 }
 
-void EventSystem::RemoveBackKeyConsumer(const void* owner) {
-    std::erase_if(_backConsumers, [owner](const BackConsumer& c) { return c.owner == owner; });
+void EventSystem::RemoveBackKeyConsumer(const Trackable* owner) {
+    std::erase_if(_backConsumers, [owner](const BackConsumer& c) { return c.owner == owner || c.alive.expired(); });
 }
 
 void EventSystem::OnKeyDown(Key key) {
@@ -291,6 +305,7 @@ void EventSystem::OnKeyDown(Key key) {
     switch (key) {
     case Key::Escape: {
         // Like a phone: the back key first closes an open list, then the keyboard.
+        std::erase_if(_backConsumers, [](const BackConsumer& c) { return c.alive.expired() || !*c.alive.lock(); });
         if (!_backConsumers.empty()) {
             auto consumer = _backConsumers.back();
             if (consumer.consume && consumer.consume()) return;

@@ -88,8 +88,9 @@ public:
     bool BackKeyUp() const { return _backUpFrame == CurrentFrame(); }
     // Something that wants the back key before the panels (an open drop-down
     // list). The latest live one is asked first; true takes the press.
-    void AddBackKeyConsumer(const void* owner, std::function<bool()> consume);
-    void RemoveBackKeyConsumer(const void* owner);
+    // A consumer whose owner is gone is skipped.
+    void AddBackKeyConsumer(const Trackable* owner, std::function<bool()> consume);
+    void RemoveBackKeyConsumer(const Trackable* owner);
 
     float DragThreshold = 10;
 
@@ -127,6 +128,7 @@ private:
     bool _dragging = false;
     Vec2 _pressPosition, _lastPosition;
     Handler _press, _drag, _hover;
+    Ref<Object> _pressedObject; // what the press hit, where a drag handler is looked for
 
     Ref<Component> _focus;
     FocusTarget* _focusTarget = nullptr;
@@ -135,7 +137,8 @@ private:
     long long _backDownFrame = -1, _backUpFrame = -1;
     bool _backHeld = false;
     struct BackConsumer {
-        const void* owner;
+        const Trackable* owner;
+        std::weak_ptr<Trackable*> alive;
         std::function<bool()> consume;
     };
     std::vector<BackConsumer> _backConsumers;

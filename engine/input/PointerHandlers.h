@@ -34,6 +34,10 @@ public:
     virtual bool AcceptsDrag() const { return true; }
     // True: the drag starts with the press, without waiting for the threshold (sliders).
     virtual bool DragsAtOnce() const { return false; }
+    // Whether a drag that set off in this direction is this handler's; when it
+    // is not, the next drag handler above gets it (a sideways slideshow inside
+    // a list that scrolls up and down).
+    virtual bool AcceptsDragDirection(Vec2 /*movement*/) const { return true; }
     virtual void OnBeginDrag(const PointerEvent&) {}
     virtual void OnDrag(const PointerEvent&) {}
     virtual void OnEndDrag(const PointerEvent&) {}

@@ -8,6 +8,7 @@
 #include "engine/layout/ContentSizeFitter.h"
 #include "engine/layout/LayoutElement.h"
 #include "engine/layout/LayoutGroup.h"
+#include "engine/layout/LayoutSystem.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/RectMask.h"
@@ -91,6 +92,7 @@ void Dropdown::Show() {
     if (IsExpanded() || !GetObject() || !IsActive() || _options.empty()) return;
     Scene& scene = GetScene();
     Object& root = scene.Root();
+    layout::UpdateIfDirty(scene);
     Rect at = GetObject()->Rect().worldRect;
 
     Object* blocker = root.CreateChild("Blocker");

@@ -82,6 +82,12 @@ void ScrollRect::SetScroll(int axis, float value) {
 
 bool ScrollRect::AcceptsDrag() const { return IsEnabled() && _content; }
 
+bool ScrollRect::AcceptsDragDirection(Vec2 movement) const {
+    if (_allowed[0] && _allowed[1]) return true;
+    bool sideways = std::abs(movement.x) > std::abs(movement.y);
+    return sideways ? _allowed[0] : _allowed[1];
+}
+
 void ScrollRect::OnBeginDrag(const PointerEvent&) {
     _dragging = true;
     StopMovement();

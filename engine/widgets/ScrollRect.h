@@ -54,6 +54,7 @@ public:
 
     // --- events ---
     bool AcceptsDrag() const override;
+    bool AcceptsDragDirection(Vec2 movement) const override;
     void OnBeginDrag(const PointerEvent& e) override;
     void OnDrag(const PointerEvent& e) override;
     void OnEndDrag(const PointerEvent& e) override;

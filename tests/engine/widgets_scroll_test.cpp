@@ -161,3 +161,32 @@ TEST_F(Paging, PagesComingAndGoingKeepTheCurrentPageInRange) {
     Settle();
     EXPECT_EQ(paged->CurrentPage(), 0);
 }
+
+TEST_F(UiTest, NestedViewsTakeTheDragsOfTheirOwnDirection) {
+    auto* list = ui::ScrollView(scene.Root(), "HomePanel");
+    ui::Place(*list->GetObject()).Fixed({0, 0}, {0, 0}, {300, 400});
+    auto* slideshow = ui::PagedView(*list->Content(), "Slideshow");
+    ui::Element(*slideshow->GetObject(), -1, 200);
+    for (int i = 0; i < 3; ++i) ui::Panel(*slideshow->Content(), "Page" + std::to_string(i), Color::White());
+    for (int i = 0; i < 5; ++i) ui::Element(*ui::Panel(*list->Content(), "Tile" + std::to_string(i), Color::White()), -1, 150);
+    Frames();
+
+    // Up and down on the slideshow scrolls the list.
+    events.PointerDown({150, 150});
+    events.PointerMove({150, 100});
+    events.PointerUp({150, 100});
+    Frames(30);
+    EXPECT_GT(list->ScrollOffset().y, 40);
+    EXPECT_EQ(slideshow->CurrentPage(), 0);
+
+    // Sideways on it turns its page, and the list stays put.
+    list->StopMovement();
+    float offset = list->ScrollOffset().y;
+    float y = slideshow->GetObject()->Rect().worldRect.Center().y;
+    events.PointerDown({250, y});
+    events.PointerMove({100, y});
+    events.PointerUp({100, y});
+    Frames(30);
+    EXPECT_EQ(slideshow->CurrentPage(), 1);
+    EXPECT_FLOAT_EQ(list->ScrollOffset().y, offset);
+}
