@@ -23,8 +23,10 @@ constexpr int kListeners = 1000;
 constexpr int kStreams = 5000;
 constexpr int kReaders = 4;
 
+// Wall-clock nanoseconds: 19 digits, as the Redis marker below expects.
 std::int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // Reads the listeners' sockets on a few threads; every payload carries the
