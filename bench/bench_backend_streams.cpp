@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kListeners = 1000;
 constexpr int kStreams = 5000;
-constexpr int kReaders = 4;
+constexpr int kReaders = 8;
 
 // Wall-clock nanoseconds: 19 digits, as the Redis marker below expects.
 std::int64_t NowNs() {
@@ -45,21 +45,32 @@ public:
             _epolls.push_back(ep);
         }
         _buffers.resize(_fds.size());
+        _samples.resize(kReaders);
         for (int r = 0; r < kReaders; ++r) _threads.emplace_back([this, r] { Run(r); });
     }
     ~Receivers() {
         _stop = true;
-        for (auto& t : _threads) t.join();
+        for (auto& t : _threads)
+            if (t.joinable()) t.join();
         for (int ep : _epolls) ::close(ep);
     }
     // Waits until `count` payloads have arrived in total.
     bool WaitFor(std::size_t count) {
-        std::unique_lock lock(_mutex);
-        return _arrived.wait_for(lock, std::chrono::seconds(10), [&] { return _samples.size() >= count; });
+        auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (_count.load(std::memory_order_acquire) < count) {
+            if (Clock::now() > deadline) return false;
+            std::this_thread::yield();
+        }
+        return true;
     }
+    // After the readers stopped: every latency seen.
     std::vector<double> Samples() {
-        std::lock_guard lock(_mutex);
-        return _samples;
+        _stop = true;
+        for (auto& t : _threads)
+            if (t.joinable()) t.join();
+        std::vector<double> all;
+        for (const auto& samples : _samples) all.insert(all.end(), samples.begin(), samples.end());
+        return all;
     }
 
 private:
@@ -75,6 +86,7 @@ private:
                 std::string& buffer = _buffers[i];
                 buffer.append(chunk, static_cast<std::size_t>(got));
                 std::vector<double> found;
+                found.reserve(4);
                 std::size_t at;
                 while ((at = buffer.find(_marker)) != std::string::npos) {
                     std::size_t start = at + _marker.size();
@@ -87,9 +99,9 @@ private:
                 }
                 if (buffer.size() > 4096) buffer.erase(0, buffer.size() - 256);
                 if (!found.empty()) {
-                    std::lock_guard lock(_mutex);
-                    _samples.insert(_samples.end(), found.begin(), found.end());
-                    _arrived.notify_all();
+                    auto& mine = _samples[static_cast<std::size_t>(r)];
+                    mine.insert(mine.end(), found.begin(), found.end());
+                    _count.fetch_add(found.size(), std::memory_order_release);
                 }
             }
         }
@@ -101,9 +113,8 @@ private:
     std::vector<int> _epolls;
     std::vector<std::thread> _threads;
     std::atomic<bool> _stop{false};
-    std::mutex _mutex;
-    std::condition_variable _arrived;
-    std::vector<double> _samples;
+    std::atomic<std::size_t> _count{0};
+    std::vector<std::vector<double>> _samples; // one list per reader thread
 };
 
 void Report(benchmark::State& state, const std::vector<double>& samples) {
@@ -113,8 +124,10 @@ void Report(benchmark::State& state, const std::vector<double>& samples) {
     state.counters["deliveries"] = static_cast<double>(samples.size());
 }
 
+// Arg 0: every write synced to disk before it is sent on (the default);
+// arg 1: "databaseSync": "normal" (committed, not synced), to show the share of the sync.
 void BM_StreamFanout(benchmark::State& state) {
-    BenchBackend backend;
+    BenchBackend backend(nlohmann::json{{"databaseSync", state.range(0) ? "normal" : "full"}});
     HttpConnection writer(backend.Port());
     writer.Call(HttpConnection::Request("PUT", "/room.json", R"({"t": 0})"));
     std::vector<int> all;
@@ -145,7 +158,7 @@ void BM_StreamFanout(benchmark::State& state) {
     state.counters["streams"] = kStreams;
     for (int fd : all) ::close(fd);
 }
-BENCHMARK(BM_StreamFanout)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamFanout)->Arg(0)->Arg(1)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_RedisPublishFanout(benchmark::State& state) {
     auto redis = RedisServer::Start(false);

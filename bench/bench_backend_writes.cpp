@@ -27,9 +27,11 @@ void RunClients(int clients, const std::function<void(int)>& body) {
     for (auto& t : threads) t.join();
 }
 
+// Args: clients, and 1 for "databaseSync": "normal" (committed but not synced:
+// survives a killed process, not a power cut) to show the share of the sync.
 void BM_DurableCartPut(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
-    BenchBackend backend;
+    BenchBackend backend(nlohmann::json{{"databaseSync", state.range(1) ? "normal" : "full"}});
     std::atomic<int> failures{0};
     for (auto _ : state) {
         RunClients(clients, [&](int c) {
@@ -42,8 +44,11 @@ void BM_DurableCartPut(benchmark::State& state) {
     if (failures) state.SkipWithError("a write was refused");
     state.SetItemsProcessed(state.iterations() * clients * kWritesPerClient);
     state.counters["clients"] = clients;
+    state.counters["synced"] = state.range(1) ? 0 : 1;
 }
-BENCHMARK(BM_DurableCartPut)->Arg(1)->Arg(16)->Arg(64)->Arg(128)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DurableCartPut)
+    ->Args({1, 0})->Args({16, 0})->Args({64, 0})->Args({128, 0})->Args({64, 1})
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_RedisCartSet(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
