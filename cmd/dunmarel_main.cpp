@@ -12,6 +12,7 @@
 
 #include "app/Startup/AppSettings.h"
 #include "app/Startup/ShopApp.h"
+#include "cmd/BackendChoice.h"
 #include "cmd/ClientOptions.h"
 #include "engine/automation/Driver.h"
 #include "engine/log/Debug.h"
@@ -68,9 +69,30 @@ int main(int argc, char** argv) {
     engine::Debug::AddSink(std::make_shared<engine::StderrLogSink>(options.verbose ? engine::LogLevel::Info : engine::LogLevel::Warning));
     engine::Debug::AddSink(std::make_shared<engine::FileLogSink>(options.dataDirectory + "/dunmarel.log"));
 
+    std::unique_ptr<AppSettings> settings;
+    try {
+        settings = std::make_unique<AppSettings>(AppSettings::Load(options.settingsPath));
+    } catch (const SettingsError& e) {
+        std::fprintf(stderr, "dunmarel: %s\n", e.what());
+        return 2;
+    }
+    // The backend outlives the app: it is declared first and stopped last.
+    cmd::BackendChoice backendChoice;
+    try {
+        if (!options.backendUrl.empty()) backendChoice = cmd::UseRunningBackend(options.backendUrl);
+        else if (!options.hosted) backendChoice = cmd::StartEmbeddedBackend(options.dataDirectory);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "dunmarel: the local backend cannot start: %s\n", e.what());
+        return 2;
+    }
+    if (!backendChoice.firebase.is_null()) {
+        settings->SetSection("Firebase", backendChoice.firebase);
+        engine::Debug::Log("Talking to " + backendChoice.description);
+    }
+
     std::unique_ptr<ShopApp> app;
     try {
-        app = std::make_unique<ShopApp>(AppSettings::Load(options.settingsPath), ShopAppOptions{options.dataDirectory});
+        app = std::make_unique<ShopApp>(std::move(*settings), ShopAppOptions{options.dataDirectory});
     } catch (const SettingsError& e) {
         std::fprintf(stderr, "dunmarel: %s\n", e.what());
         return 2;
@@ -83,7 +105,11 @@ int main(int argc, char** argv) {
     }
 
     if (options.headless) {
-        if (!options.scriptPath.empty()) return RunScript(*app, options.scriptPath, memory);
+        if (!options.scriptPath.empty()) {
+            int status = RunScript(*app, options.scriptPath, memory);
+            app.reset();
+            return status;
+        }
         // Without a script the headless app runs until it is stopped.
         engine::HeadlessRunner runner(app->Scene());
         for (;;) runner.RunFrame();

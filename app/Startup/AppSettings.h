@@ -26,6 +26,9 @@ public:
     const Json& Section(std::string_view key) const;
     // An error naming this file, the line where key first appears, and the key.
     SettingsError ErrorAt(std::string_view key, const std::string& what) const;
+    // Replaces (or adds) a top-level section, e.g. the service addresses of
+    // the backend this run talks to.
+    void SetSection(std::string_view key, Json value) { _root[std::string(key)] = std::move(value); }
     // A directory next to which relative file names in the settings resolve.
     std::string BaseDirectory() const;
 

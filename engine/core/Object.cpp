@@ -15,16 +15,16 @@ Object::~Object() {
     _components.clear();
 }
 
-bool Object::ActiveInHierarchy() const {
-    for (const Object* o = this; o; o = o->_parent)
-        if (!o->_activeSelf) return false;
-    return true;
+void Object::RefreshActiveInHierarchy() {
+    _activeInHierarchy = _activeSelf && (!_parent || _parent->_activeInHierarchy);
+    for (auto& child : _children) child->RefreshActiveInHierarchy();
 }
 
 void Object::SetActive(bool value) {
     if (_activeSelf == value) return;
     bool wasActive = ActiveInHierarchy();
     _activeSelf = value;
+    RefreshActiveInHierarchy();
     bool nowActive = ActiveInHierarchy();
     if (wasActive != nowActive) PropagateActiveChange(nowActive);
     _scene->MarkLayoutDirty();
@@ -56,6 +56,7 @@ void Object::PropagateActiveChange(bool nowActive) {
 Object* Object::CreateChild(std::string name) {
     auto child = std::make_unique<Object>(std::move(name), _scene);
     child->_parent = this;
+    child->_activeInHierarchy = _activeInHierarchy;
     Object* raw = child.get();
     _children.push_back(std::move(child));
     _scene->MarkLayoutDirty();
@@ -68,6 +69,7 @@ std::unique_ptr<Object> Object::DetachChild(Object* child) {
     auto owned = std::move(*it);
     _children.erase(it);
     owned->_parent = nullptr;
+    owned->RefreshActiveInHierarchy();
     _scene->MarkLayoutDirty();
     return owned;
 }
@@ -84,6 +86,7 @@ void Object::SetParent(Object* newParent, int index) {
     auto& siblings = newParent->_children;
     if (index < 0 || static_cast<std::size_t>(index) >= siblings.size()) siblings.push_back(std::move(self));
     else siblings.insert(siblings.begin() + index, std::move(self));
+    RefreshActiveInHierarchy();
     bool nowActive = ActiveInHierarchy();
     if (wasActive != nowActive) PropagateActiveChange(nowActive);
     _scene->MarkLayoutDirty();

@@ -27,7 +27,9 @@ public:
 
     // --- activity ---
     bool ActiveSelf() const { return _activeSelf; }
-    bool ActiveInHierarchy() const;
+    // Kept up to date on every change of an active flag or a parent, so
+    // per-frame code can ask it cheaply.
+    bool ActiveInHierarchy() const { return _activeInHierarchy; }
     void SetActive(bool value);
 
     // --- hierarchy ---
@@ -88,12 +90,14 @@ private:
     friend class Scene;
     void Attach(std::unique_ptr<Component> component);
     void PropagateActiveChange(bool nowActive);
+    void RefreshActiveInHierarchy();
     std::unique_ptr<Object> DetachChild(Object* child);
 
     std::string _name;
     Scene* _scene;
     Object* _parent = nullptr;
     bool _activeSelf = true;
+    bool _activeInHierarchy = true;
     bool _destroyed = false;
     RectTransform _rect;
     std::vector<std::unique_ptr<Object>> _children;

@@ -1,0 +1,38 @@
+#include "cmd/BackendChoice.h"
+
+#include "backend/Backend.h"
+#include "backend/admin/ClientConfig.h"
+#include "engine/log/Debug.h"
+
+namespace cmd {
+
+BackendChoice::BackendChoice() = default;
+BackendChoice::BackendChoice(BackendChoice&&) noexcept = default;
+BackendChoice& BackendChoice::operator=(BackendChoice&&) noexcept = default;
+BackendChoice::~BackendChoice() {
+    if (embedded) embedded->Stop();
+}
+
+BackendChoice StartEmbeddedBackend(const std::string& dataDirectory) {
+    BackendChoice choice;
+    backend::BackendOptions options;
+    options.dataDir = dataDirectory + "/backend";
+    options.port = 0;
+    // The backend writes from its own threads; its lines go to a file of their own.
+    auto sink = std::make_shared<engine::FileLogSink>(dataDirectory + "/backend.log");
+    options.log = [sink](const std::string& line) { sink->Write(engine::LogLevel::Info, line); };
+    choice.embedded = std::make_unique<backend::Backend>(std::move(options));
+    choice.embedded->Start();
+    choice.firebase = backend::admin::ClientConfig(choice.embedded->BaseUrl(), nlohmann::json::object());
+    choice.description = "the local backend at " + choice.embedded->BaseUrl() + " (data in " + dataDirectory + "/backend)";
+    return choice;
+}
+
+BackendChoice UseRunningBackend(const std::string& url) {
+    BackendChoice choice;
+    choice.firebase = backend::admin::ClientConfig(url, nlohmann::json::object());
+    choice.description = "the backend at " + url;
+    return choice;
+}
+
+} // namespace cmd
