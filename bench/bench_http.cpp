@@ -1,0 +1,84 @@
+// HTTP on the frame loop: one pump with N open event streams and nothing
+// arriving (the per-frame cost the backend listeners add), a loopback GET
+// round trip through the pump, and event-stream parsing throughput.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/Scene.h"
+#include "platform/http/EventStreamParser.h"
+#include "platform/http/HttpClient.h"
+#include "tests/platform/LoopbackServer.h"
+
+using platform::HttpRequest;
+
+namespace {
+
+// Pumps until every stream has its head (the streams are then idle).
+void OpenIdleStreams(platform::HttpClient& http, const loopback::Server& server, int count,
+                     std::vector<platform::HttpStream>& streams) {
+    int opened = 0;
+    for (int i = 0; i < count; ++i)
+        streams.push_back(http.OpenStream(HttpRequest::Get(server.Url("/node" + std::to_string(i) + ".json")),
+                                          {[&opened](const platform::HttpResponse&) { ++opened; }, nullptr, nullptr}));
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (opened < count) {
+        if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("streams did not open");
+        http.Pump();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void BM_PumpIdleStreams(benchmark::State& state) {
+    loopback::Server server([](const loopback::ReceivedRequest&, loopback::Connection& c) {
+        c.Write(loopback::EventStreamHead() + "event: put\ndata: {\"path\":\"/\",\"data\":null}\n\n");
+        c.WaitForClientClose();
+    });
+    engine::Scene scene;
+    platform::HttpClient http;
+    std::vector<platform::HttpStream> streams;
+    OpenIdleStreams(http, server, static_cast<int>(state.range(0)), streams);
+    for (auto _ : state) http.Pump();
+    state.counters["streams"] = static_cast<double>(http.ActiveCount());
+    streams.clear();
+}
+BENCHMARK(BM_PumpIdleStreams)->Arg(0)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
+
+void BM_GetRoundTrip(benchmark::State& state) {
+    loopback::Server server([](const loopback::ReceivedRequest&, loopback::Connection& c) {
+        c.Write(loopback::Reply(200, "{\"ok\":true}", "application/json"));
+    });
+    engine::Scene scene;
+    platform::HttpClient http;
+    for (auto _ : state) {
+        auto task = http.Send(HttpRequest::Get(server.Url("/ping")));
+        while (!task.IsCompleted()) http.Pump();
+        if (!task.IsCompletedSuccessfully()) state.SkipWithError("request failed");
+        scene.Tick(0); // runs the continuations the task queued
+    }
+}
+BENCHMARK(BM_GetRoundTrip)->Unit(benchmark::kMicrosecond);
+
+void BM_ParseEventStream(benchmark::State& state) {
+    std::string frames;
+    while (frames.size() < (1u << 20))
+        frames += "event: put\ndata: {\"path\":\"/ShopItemData/A1\",\"data\":{\"Name\":\"Shirt\",\"Price\":150000}}\n\n";
+    for (auto _ : state) {
+        platform::EventStreamParser parser;
+        std::size_t events = 0;
+        for (std::size_t at = 0; at < frames.size(); at += 1400) // about one packet per chunk
+            events += parser.Feed(std::string_view(frames).substr(at, 1400)).size();
+        benchmark::DoNotOptimize(events);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * frames.size()));
+}
+BENCHMARK(BM_ParseEventStream)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

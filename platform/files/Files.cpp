@@ -1,0 +1,148 @@
+#include "platform/files/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Failure(std::string_view what, const std::string& path, int error) {
+    return std::string(what) + " " + path + ": " + std::strerror(error);
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+FileContent Files::ReadFile(const std::string& path) {
+    FileContent out;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) out.Error = Failure("Cannot open", path, errno);
+        return out;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        out.Error = "Cannot read " + path + ": it is a folder";
+        return out;
+    }
+    if (info.st_size > 0) out.Bytes.reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            out.Error = Failure("Cannot read", path, errno);
+            out.Bytes.clear();
+            ::close(fd);
+            return out;
+        }
+        out.Bytes.insert(out.Bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    out.Exists = true;
+    return out;
+}
+
+FileStatus Files::WriteFile(const std::string& path, std::span<const std::uint8_t> bytes, FileAccess access) {
+    static std::atomic<unsigned> counter{0};
+    std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return {Failure("Cannot write", path, errno)};
+    // The mode of open is narrowed by the umask only; make owner-only exact.
+    if (access == FileAccess::OwnerOnly) ::fchmod(fd, 0600);
+    bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return {Failure("Cannot write", path, error)};
+    }
+    return {};
+}
+
+FileStatus Files::WriteFile(const std::string& path, std::string_view text, FileAccess access) {
+    return WriteFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), access);
+}
+
+bool Files::Exists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+FileList Files::ListFiles(const std::string& folder) {
+    FileList out;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        out.Error = "Cannot list " + folder + ": " + ec.message();
+        return out;
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        std::error_code typeError;
+        if (it->is_regular_file(typeError)) out.Names.push_back(it->path().filename().string());
+    }
+    if (ec) out.Error = "Cannot list " + folder + ": " + ec.message();
+    std::sort(out.Names.begin(), out.Names.end());
+    return out;
+}
+
+FileStatus Files::RemoveFile(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {"Cannot remove " + path + ": it is a folder"};
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {Failure("Cannot remove", path, errno)};
+    return {};
+}
+
+FileStatus Files::CreateDirectories(const std::string& folder, unsigned mode) {
+    if (folder.empty()) return {"Cannot create a folder without a name"};
+    std::string partial;
+    std::size_t pos = 0;
+    while (pos <= folder.size()) {
+        std::size_t next = folder.find('/', pos);
+        if (next == std::string::npos) next = folder.size();
+        partial = folder.substr(0, next);
+        pos = next + 1;
+        if (partial.empty()) continue; // the root of an absolute path
+        if (::mkdir(partial.c_str(), static_cast<mode_t>(mode)) == 0) continue;
+        if (errno != EEXIST) return {Failure("Cannot create", partial, errno)};
+    }
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return {"Cannot create " + folder + ": something else is in the way"};
+    return {};
+}
+
+} // namespace platform

@@ -1,0 +1,55 @@
+#pragma once
+// Whole-file operations that report failures as values (a message naming the
+// path and the reason) and never throw or abort. Writes replace the file
+// atomically: the bytes go to a temporary file beside it, which is then
+// renamed over the old one, so a reader sees the old file or the new one,
+// never a part.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct FileStatus {
+    std::string Error; // empty on success
+    bool Ok() const { return Error.empty(); }
+};
+
+struct FileContent {
+    std::vector<std::uint8_t> Bytes;
+    bool Exists = false; // a missing file is no error: Exists is false and Error empty
+    std::string Error;
+    bool Ok() const { return Error.empty(); }
+    std::string Text() const { return {Bytes.begin(), Bytes.end()}; }
+};
+
+struct FileList {
+    std::vector<std::string> Names; // regular files only, sorted
+    std::string Error;
+    bool Ok() const { return Error.empty(); }
+};
+
+enum class FileAccess {
+    Default,  // what the process's umask allows
+    OwnerOnly // 0600
+};
+
+class Files {
+public:
+    static FileContent ReadFile(const std::string& path);
+    static FileStatus WriteFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                                FileAccess access = FileAccess::Default);
+    static FileStatus WriteFile(const std::string& path, std::string_view text, FileAccess access = FileAccess::Default);
+    static bool Exists(const std::string& path);
+    // The names of the files directly in the folder.
+    static FileList ListFiles(const std::string& folder);
+    // Removing a file that is not there succeeds.
+    static FileStatus RemoveFile(const std::string& path);
+    // The folder and its missing parents; mode applies to the folders made.
+    static FileStatus CreateDirectories(const std::string& folder, unsigned mode = 0755);
+};
+
+} // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+// One request or stream in flight: its curl handle (kept opaque here so that
+// no header outside the .cpp files sees curl), what has arrived so far and
+// where it goes when the pump delivers it.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/tasks/Task.h"
+#include "platform/http/HttpClient.h"
+
+namespace platform::detail {
+
+class HttpCore;
+
+struct HttpTransfer {
+    HttpTransfer(HttpCore& core, HttpRequestId id, HttpRequest request, bool streaming);
+    ~HttpTransfer(); // releases the handle; it must be out of the multi handle by then
+    HttpTransfer(const HttpTransfer&) = delete;
+    HttpTransfer& operator=(const HttpTransfer&) = delete;
+
+    // Makes the curl handle for the request; false with the reason when curl refuses.
+    bool Prepare(double idleSeconds, std::string& error);
+    // The error text of a failed transfer: curl's detailed message when it gave one.
+    std::string ErrorText(int curlCode) const;
+
+    // Called from curl's callbacks (inside curl_multi_perform).
+    void OnBody(const char* data, std::size_t size);
+    void OnHeaderLine(std::string_view line);
+
+    HttpCore& Core;
+    const HttpRequestId Id;
+    const bool Streaming;
+    HttpRequest Request;
+    HttpResponse Response;    // head, and for a request the body
+    std::string Pending;      // stream bytes not yet delivered
+    bool HeadComplete = false; // the final response head arrived
+    bool HeadDelivered = false;
+    bool Holding = true;       // counted in the real-time hold
+    bool Dirty = false;        // in the core's list of streams with news
+    bool Ended = false;        // finished, cancelled or closed
+
+    std::function<void(const HttpResponse&)> OnDone;
+    std::optional<engine::TaskCompletionSource<HttpResponse>> Completion;
+    StreamHandlers Stream;
+
+    void* Easy = nullptr;
+    void* HeaderList = nullptr;
+    char CurlError[256] = {}; // CURL_ERROR_SIZE
+};
+
+} // namespace platform::detail
