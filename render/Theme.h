@@ -1,0 +1,40 @@
+#pragma once
+// What the renderer itself needs of the look: the two font files, the colour
+// behind everything, and the colours of the caret, the text selection and
+// the placeholder shown for a missing picture. Widget colours come from the
+// tree; the palette of the screens stays with the app's theme.
+
+#include <string>
+#include <vector>
+
+#include "engine/widgets/Color.h"
+
+namespace render {
+
+struct Theme {
+    // Empty: the files the engine measures text with (engine::text::FontFile),
+    // so measured and drawn widths agree.
+    std::string regularFont;
+    std::string boldFont;
+    engine::Color background{1, 1, 1, 1};
+    engine::Color caret{0.1f, 0.1f, 0.12f, 1};
+    engine::Color selection{0.26f, 0.52f, 0.96f, 0.35f};
+    engine::Color placeholder{0.82f, 0.82f, 0.84f, 1};
+    // Searched (in order, for *.ttf/*.otf) when no given font file can be read.
+    std::vector<std::string> fontFolders{"/usr/share/fonts/truetype/noto", "/usr/share/fonts/truetype", "/usr/share/fonts"};
+};
+
+// The font file to open: the wanted file when it can be read, else the first
+// readable of the others, else the first font found in the theme's folders
+// (each fallback logged once as an error); empty when there is none at all.
+std::string ResolveFontFile(const std::string& wanted, const std::vector<std::string>& others,
+                            const std::vector<std::string>& folders);
+
+// The regular and bold files of the theme, resolved.
+struct FontFiles {
+    std::string regular;
+    std::string bold;
+};
+FontFiles ResolveFonts(const Theme& theme);
+
+} // namespace render

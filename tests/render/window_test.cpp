@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
+#include "engine/input/EventSystem.h"
+#include "engine/layout/LayoutSystem.h"
+#include "engine/widgets/Button.h"
+#include "engine/widgets/Image.h"
+#include "render/SdlInput.h"
+#include "render/Window.h"
+
+namespace render {
+namespace {
+
+using engine::Object;
+
+// An offscreen window (no display needed) with one button in the middle.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WindowOptions options;
+        options.offscreen = true;
+        options.uiScale = 1;
+        std::string error;
+        window = Window::Open(options, &error);
+        ASSERT_TRUE(window) << error;
+        engine::EnsureUi(scene);
+        Object* object = scene.Root().CreateChild("Button");
+        object->Rect().SetFixed({0.5f, 0.5f}, {0, 0}, {200, 60});
+        object->AddComponent<engine::Image>();
+        button = object->AddComponent<engine::Button>();
+        button->OnClick.AddListener([this] { ++clicks; });
+    }
+    // One turn of the loop without its sleep.
+    bool Turn() {
+        bool quit = false;
+        window->PumpEvents(scene, quit);
+        window->Tick(scene);
+        window->Draw(scene);
+        return !quit;
+    }
+    static void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+    static SDL_Event Mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        return e;
+    }
+    static SDL_Event Key(Uint32 type, SDL_Keycode code) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = code;
+        return e;
+    }
+
+    std::unique_ptr<Window> window;
+    engine::Scene scene;
+    engine::Button* button = nullptr;
+    int clicks = 0;
+};
+
+TEST_F(WindowTest, TheSceneTakesTheWindowsSizeAndAClickReachesTheButton) {
+    Turn();
+    EXPECT_FLOAT_EQ(scene.ScreenWidth(), 390);
+    EXPECT_FLOAT_EQ(scene.ScreenHeight(), 844);
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 195, 422));
+    Push(Mouse(SDL_MOUSEBUTTONUP, 196, 423));
+    Turn();
+    EXPECT_EQ(clicks, 1);
+    // Pressed outside and released on it: no click.
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 10, 10));
+    Push(Mouse(SDL_MOUSEBUTTONUP, 195, 422));
+    Turn();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WindowTest, EscapeIsTheBackKey) {
+    Turn();
+    Push(Key(SDL_KEYDOWN, SDLK_ESCAPE));
+    bool quit = false;
+    window->PumpEvents(scene, quit);
+    window->Tick(scene);
+    EXPECT_TRUE(engine::EventSystem::Of(scene).BackKeyDown());
+    Push(Key(SDL_KEYUP, SDLK_ESCAPE));
+    Turn();
+    EXPECT_FALSE(engine::EventSystem::Of(scene).BackKeyDown());
+}
+
+TEST_F(WindowTest, DrawsOnlyWhenSomethingChanged) {
+    EXPECT_TRUE(Turn());
+    long long drawn = window->Stats().framesDrawn;
+    EXPECT_EQ(drawn, 1);
+    for (int i = 0; i < 10; ++i) Turn();
+    EXPECT_EQ(window->Stats().framesDrawn, drawn) << "an idle tree draws nothing";
+    // Hovering changes the button's look: one frame.
+    Push(Mouse(SDL_MOUSEMOTION, 195, 422));
+    Turn();
+    Turn();
+    EXPECT_EQ(window->Stats().framesDrawn, drawn + 1);
+    long long rasterised = window->Stats().textRasterisations;
+    button->GetObject()->GetComponent<engine::Image>()->SetColor(engine::Color::Red());
+    Turn();
+    EXPECT_EQ(window->Stats().framesDrawn, drawn + 2);
+    EXPECT_EQ(window->Stats().textRasterisations, rasterised);
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheLoop) {
+    EXPECT_TRUE(window->RunFrame(scene));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+    EXPECT_FALSE(window->RunFrame(scene));
+}
+
+TEST(SdlKeys, TheKeysTheUiUses) {
+    EXPECT_EQ(KeyFor(SDLK_ESCAPE), engine::Key::Escape);
+    EXPECT_EQ(KeyFor(SDLK_AC_BACK), engine::Key::Escape) << "the phone's back key";
+    EXPECT_EQ(KeyFor(SDLK_KP_ENTER), engine::Key::Enter);
+    EXPECT_EQ(KeyFor(SDLK_RETURN), engine::Key::Enter);
+    EXPECT_EQ(KeyFor(SDLK_BACKSPACE), engine::Key::Backspace);
+    EXPECT_EQ(KeyFor(SDLK_TAB), engine::Key::Tab);
+    EXPECT_EQ(KeyFor(SDLK_a), std::nullopt) << "letters arrive as text input";
+}
+
+} // namespace
+} // namespace render
