@@ -1,7 +1,7 @@
 #pragma once
 // Which backend a run of dunmarel talks to: the local backend started inside
 // this process (the default), a running dunmarel-backend (--backend URL), or
-// the hosted project named in the settings file (--hosted).
+// the hosted project whose "Firebase" section the settings file holds.
 
 #include <memory>
 #include <string>

@@ -29,13 +29,13 @@ std::string DefaultSettingsPath(const char* argv0) {
 } // namespace
 
 const char* ClientUsage() {
-    return "usage: dunmarel [--headless] [--script FILE|-] [--data-dir DIR] [--config FILE] [--backend URL | --hosted] [--verbose]\n"
+    return "usage: dunmarel [--headless] [--script FILE|-] [--data-dir DIR] [--config FILE] [--backend URL] [--verbose]\n"
            "  --headless        run without a window (for automation and tests)\n"
            "  --script FILE     run the automation commands of FILE (- for standard input); needs --headless\n"
            "  --data-dir DIR    the user's data directory (default ~/.local/share/dunmarel)\n"
-           "  --config FILE     another settings file (default config/dunmarel.json)\n"
+           "  --config FILE     another settings file (default config/dunmarel.json); one with a \"Firebase\"\n"
+           "                    section talks to the hosted project it names\n"
            "  --backend URL     use a running dunmarel-backend instead of starting one inside this process\n"
-           "  --hosted          use the hosted project whose addresses and keys the settings file names\n"
            "  --verbose         write information lines of the debug log to standard error too\n";
 }
 
@@ -61,8 +61,7 @@ bool ParseClientOptions(int argc, char** argv, ClientOptions& options, std::stri
             if (!value(options.settingsPath)) return false;
         } else if (arg == "--backend") {
             if (!value(options.backendUrl)) return false;
-        } else if (arg == "--hosted") {
-            options.hosted = true;
+
         } else {
             error = "unknown option " + std::string(arg);
             return false;
@@ -70,10 +69,6 @@ bool ParseClientOptions(int argc, char** argv, ClientOptions& options, std::stri
     }
     if (!options.scriptPath.empty() && !options.headless) {
         error = "--script needs --headless";
-        return false;
-    }
-    if (options.hosted && !options.backendUrl.empty()) {
-        error = "--backend and --hosted exclude each other";
         return false;
     }
     if (options.dataDirectory.empty()) options.dataDirectory = DefaultDataDirectory();

@@ -18,7 +18,6 @@ struct ClientOptions {
     std::string dataDirectory;
     std::string settingsPath;
     std::string backendUrl; // --backend URL: a running dunmarel-backend
-    bool hosted = false;    // --hosted: the addresses of the settings file's "Firebase" section
 };
 
 bool ParseClientOptions(int argc, char** argv, ClientOptions& options, std::string& error);

@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
     cmd::BackendChoice backendChoice;
     try {
         if (!options.backendUrl.empty()) backendChoice = cmd::UseRunningBackend(options.backendUrl);
-        else if (!options.hosted) backendChoice = cmd::StartEmbeddedBackend(options.dataDirectory);
+        else if (!settings->Root().contains("Firebase")) backendChoice = cmd::StartEmbeddedBackend(options.dataDirectory);
+        else engine::Debug::Log("Talking to the hosted project of " + options.settingsPath);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dunmarel: the local backend cannot start: %s\n", e.what());
         return 2;

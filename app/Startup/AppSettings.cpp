@@ -30,12 +30,27 @@ std::string KeyBefore(const std::string& text, std::size_t offset) {
 
 } // namespace
 
-AppSettings AppSettings::Load(const std::string& path) {
+AppSettings AppSettings::Load(const std::string& path) { return Load(path, 0); }
+
+AppSettings AppSettings::Load(const std::string& path, int depth) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw SettingsError(path + ": cannot be read");
     std::stringstream buffer;
     buffer << in.rdbuf();
-    return FromText(buffer.str(), path);
+    AppSettings settings = FromText(buffer.str(), path);
+    auto extends = settings._root.find("Extends");
+    if (extends == settings._root.end()) return settings;
+    if (!extends->is_string()) throw settings.ErrorAt("Extends", "must name a settings file");
+    if (depth >= 4) throw settings.ErrorAt("Extends", "extends too many files in a row");
+    auto basePath = std::filesystem::path(settings.BaseDirectory()) / extends->get<std::string>();
+    AppSettings base = Load(basePath.string(), depth + 1);
+    settings._root.erase("Extends");
+    Json merged = base._root;
+    merged.merge_patch(settings._root);
+    settings._root = std::move(merged);
+    settings._bases.push_back({base._path, base._text});
+    for (auto& further : base._bases) settings._bases.push_back(further);
+    return settings;
 }
 
 AppSettings AppSettings::FromText(std::string text, std::string fileName) {
@@ -63,9 +78,19 @@ const AppSettings::Json& AppSettings::Section(std::string_view key) const {
 }
 
 SettingsError AppSettings::ErrorAt(std::string_view key, const std::string& what) const {
-    std::size_t at = _text.find("\"" + std::string(key) + "\"");
+    // The file that writes the key: this one first, then the files it extends.
+    std::string quoted = "\"" + std::string(key) + "\"";
+    const std::string* path = &_path;
+    std::size_t at = _text.find(quoted);
     int line = at == std::string::npos ? 1 : LineOfOffset(_text, at);
-    return SettingsError(_path + ":" + std::to_string(line) + ": key \"" + std::string(key) + "\": " + what);
+    for (std::size_t i = 0; at == std::string::npos && i < _bases.size(); ++i) {
+        at = _bases[i].text.find(quoted);
+        if (at != std::string::npos) {
+            path = &_bases[i].path;
+            line = LineOfOffset(_bases[i].text, at);
+        }
+    }
+    return SettingsError(*path + ":" + std::to_string(line) + ": key \"" + std::string(key) + "\": " + what);
 }
 
 std::string AppSettings::BaseDirectory() const {

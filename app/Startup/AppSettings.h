@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,8 @@ class AppSettings {
 public:
     using Json = nlohmann::ordered_json;
 
+    // A file may name a base file to start from ("Extends": "dunmarel.json",
+    // relative to itself); its own sections are merged over the base's.
     static AppSettings Load(const std::string& path);
     static AppSettings FromText(std::string text, std::string fileName);
 
@@ -33,7 +36,13 @@ public:
     std::string BaseDirectory() const;
 
 private:
+    static AppSettings Load(const std::string& path, int depth);
+    struct Source {
+        std::string path;
+        std::string text;
+    };
     std::string _path;
     std::string _text;
+    std::vector<Source> _bases; // the files this one extends, nearest first
     Json _root;
 };
