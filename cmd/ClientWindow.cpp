@@ -2,18 +2,45 @@
 
 #include <cstdio>
 
+#include "app/Layout/Theme.h"
+#include "app/Startup/ShopApp.h"
 #include "cmd/ClientOptions.h"
+#include "render/Snapshot.h"
+#include "render/Window.h"
 
 namespace cmd {
 
-int RunWindow(ShopApp&, const ClientOptions&) {
-    std::fprintf(stderr, "dunmarel: the window build is not available yet; run with --headless\n");
-    return 2;
+namespace {
+
+render::Theme RenderTheme() {
+    render::Theme theme;
+    const auto& app = Theme::Current();
+    theme.regularFont = app.FontFile;
+    theme.boldFont = app.BoldFontFile;
+    theme.background = app.Color("Background");
+    return theme;
 }
 
-bool TakeHeadlessShot(engine::Scene&, const std::string&, std::string& error) {
-    error = "needs the window build";
-    return false;
+} // namespace
+
+int RunWindow(ShopApp& app, const ClientOptions&) {
+    render::WindowOptions options;
+    options.theme = RenderTheme();
+    std::string error;
+    auto window = render::Window::Open(options, &error);
+    if (!window) {
+        std::fprintf(stderr, "dunmarel: no window can be opened (%s); run it without a display with --headless\n", error.c_str());
+        return 2;
+    }
+    while (window->RunFrame(app.Scene())) {
+    }
+    return 0;
+}
+
+bool TakeHeadlessShot(engine::Scene& scene, const std::string& path, std::string& error) {
+    render::SnapshotOptions options;
+    options.theme = RenderTheme();
+    return render::RenderToPng(scene, path, &error, options);
 }
 
 } // namespace cmd

@@ -20,6 +20,7 @@
 #include "engine/assets/Texture.h"
 #include "engine/json/Record.h"
 #include "engine/layout/LayoutSystem.h"
+#include "engine/text/TextMeasure.h"
 
 using Dunmarel::Assets::Scripts::Managers::DatabaseManager;
 using Dunmarel::Assets::Scripts::Managers::GuiManager;
@@ -100,6 +101,8 @@ void ShopApp::Start() {
     Const::SetExternalStorageRoot(_options.DataDirectory);
     Const::SetPrivateDataFolder(_options.DataDirectory + "/private");
     Theme::SetCurrent(Theme::FromJson(_settings.Section("Theme")));
+    // Text is measured with the fonts it is drawn with.
+    engine::text::SetFontFiles(Theme::Current().FontFile, Theme::Current().BoldFontFile);
     engine::layout::EnsureLayoutSystem(*_scene);
     BuildHierarchy();
 }
