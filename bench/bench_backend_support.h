@@ -214,8 +214,9 @@ private:
 
 // RESP: one command as an array of bulk strings.
 inline std::string RedisCommand(const std::vector<std::string>& words) {
-    std::string out = "*" + std::to_string(words.size()) + "\r\n";
-    for (const auto& w : words) out += "$" + std::to_string(w.size()) + "\r\n" + w + "\r\n";
+    std::string out;
+    out.append(1, '*').append(std::to_string(words.size())).append("\r\n");
+    for (const auto& w : words) out.append(1, '$').append(std::to_string(w.size())).append("\r\n").append(w).append("\r\n");
     return out;
 }
 
