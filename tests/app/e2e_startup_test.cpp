@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "engine/assets/Texture.h"
 
 namespace {
 
@@ -79,7 +82,6 @@ TEST_F(E2EStartup, FailedLinesNameTheLineTheCommandAndWhatWasFound) {
         {"waitfor //LoginPanel visible 0.2\n", "FAILED line 1: waitfor //LoginPanel visible 0.2: is hidden after 0.2 s"},
         {"# the loading screen is covered by the fade at first\nclick //LoadingPanel\n", "FAILED line 2: click //LoadingPanel: is covered by Panel Parent/FaderPanel"},
         {"jump\n", "FAILED line 1: jump: unknown command \"jump\""},
-        {"waitfor //LoginPanel visible 20\nshot /tmp/x.png\n", "FAILED line 2: shot /tmp/x.png: "},
     };
     for (auto& c : cases) {
         auto r = Run(c.script);
@@ -110,4 +112,22 @@ TEST_F(E2EStartup, ABrokenSettingsFileStopsTheStartWithFileLineAndKey) {
     r = Run("quit\n", "--config " + path);
     EXPECT_EQ(r.status, 2) << r.output;
     EXPECT_NE(r.output.find("key \"NoSuchPanel\": names no panel template"), std::string::npos) << r.output;
+}
+
+TEST_F(E2EStartup, ShotsOfTheLoadingAndSignInScreensHaveTheWindowsSizeAndContent) {
+    std::string loading = (dir / "loading.png").string(), signIn = (dir / "sign-in.png").string();
+    auto r = Run("wait 0.3\nshot " + loading + "\nwaitfor //LoginPanel visible 20\nwaitfor //FaderPanel hidden\nshot " + signIn + "\n");
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const auto& path : {loading, signIn}) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        auto picture = engine::DecodePicture(bytes, path);
+        ASSERT_NE(picture, nullptr) << path;
+        EXPECT_EQ(picture->Width, 390);
+        EXPECT_EQ(picture->Height, 844);
+        bool flat = true;
+        for (std::size_t i = 4; i < picture->Rgba.size() && flat; i += 4)
+            flat = std::equal(picture->Rgba.begin(), picture->Rgba.begin() + 4, picture->Rgba.begin() + static_cast<std::ptrdiff_t>(i));
+        EXPECT_FALSE(flat) << path << " is one flat colour";
+    }
 }

@@ -9,6 +9,8 @@
 #include "app/Panels/LoginPanel.h"
 #include "app/Panels/TopPanel.h"
 #include "app/Panels/DebuggerPanel.h"
+#include "app/Panels/SplashScreenPanel.h"
+#include "engine/widgets/Text.h"
 
 using testing_app::AppTestRun;
 using Dunmarel::Assets::Scripts::Managers::GuiManager;
@@ -202,4 +204,40 @@ TEST(PanelCreation, APanelInTestingModeInitialisesAtCreationAndAgainInTheRegistr
     auto* panel = run.Gui().GetPanel<TestingModePanel>();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->initialized, 2);
+}
+
+TEST_F(PanelsTest, TheDebugPanelKeepsItsLinesInCallOrder) {
+    auto* debugger = run.Gui().GetPanel<DebuggerPanel>();
+    auto* content = run.Scene().Root().CreateChild("Lines");
+    debugger->DebuggerContentParent = content;
+    debugger->Debugger = {"Line", [](engine::Object& parent) {
+                              auto* line = parent.CreateChild("Line");
+                              line->AddComponent<engine::Text>();
+                              return line;
+                          }};
+    for (const char* message : {"one", "two", "three"}) debugger->Debug(message);
+    EXPECT_TRUE(debugger->IsVisible());
+    ASSERT_EQ(content->ChildCount(), 3u);
+    EXPECT_EQ(content->Child(0)->GetComponent<engine::Text>()->GetText(), "one");
+    EXPECT_EQ(content->Child(2)->GetComponent<engine::Text>()->GetText(), "three");
+}
+
+TEST(SplashScreen, ShowsForTwoSecondsPlusTheFadesThenCallsBackOnce) {
+    AppTestRun run;
+    run.AddFrameworkPanels();
+    run.AddPanel<SplashScreenPanel>();
+    run.InitializeGui();
+    auto* splash = run.Gui().GetPanel<SplashScreenPanel>();
+    int done = 0;
+    double start = run.Scene().Time(), doneAt = 0;
+    splash->ExecuteSplashScreen([&] {
+        ++done;
+        doneAt = run.Scene().Time();
+    });
+    run.Seconds(2.0);
+    EXPECT_TRUE(splash->IsVisible());
+    run.Seconds(2.0);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(splash->IsVisible());
+    EXPECT_NEAR(doneAt - start, 0.55 + 2 + 0.55, 0.1);
 }
