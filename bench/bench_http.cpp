@@ -1,8 +1,12 @@
 // HTTP on the frame loop: one pump with N open event streams and nothing
 // arriving (the per-frame cost the backend listeners add), a loopback GET
 // round trip through the pump, and event-stream parsing throughput.
+// BM_CurlMultiPerformIdleStreams is the yardstick the pump is built against:
+// the same idle streams driven by curl_multi_perform, which checks every
+// transfer's socket on every call.
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -49,6 +53,40 @@ void BM_PumpIdleStreams(benchmark::State& state) {
 }
 BENCHMARK(BM_PumpIdleStreams)->Arg(0)->Arg(1)->Arg(50)->Unit(benchmark::kMicrosecond);
 
+std::size_t Discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+
+void BM_CurlMultiPerformIdleStreams(benchmark::State& state) {
+    loopback::Server server([](const loopback::ReceivedRequest&, loopback::Connection& c) {
+        c.Write(loopback::EventStreamHead() + "event: put\ndata: {\"path\":\"/\",\"data\":null}\n\n");
+        c.WaitForClientClose();
+    });
+    CURLM* multi = curl_multi_init();
+    std::vector<CURL*> handles;
+    std::string url = server.Url("/node.json");
+    for (int i = 0; i < state.range(0); ++i) {
+        CURL* easy = curl_easy_init();
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
+        curl_multi_add_handle(multi, easy);
+        handles.push_back(easy);
+    }
+    // Let every stream connect and read its first event.
+    int running = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        curl_multi_perform(multi, &running);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (auto _ : state) curl_multi_perform(multi, &running);
+    state.counters["streams"] = running;
+    for (CURL* easy : handles) {
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+    }
+    curl_multi_cleanup(multi);
+}
+BENCHMARK(BM_CurlMultiPerformIdleStreams)->Arg(50)->Unit(benchmark::kMicrosecond);
+
 void BM_GetRoundTrip(benchmark::State& state) {
     loopback::Server server([](const loopback::ReceivedRequest&, loopback::Connection& c) {
         c.Write(loopback::Reply(200, "{\"ok\":true}", "application/json"));
@@ -57,7 +95,10 @@ void BM_GetRoundTrip(benchmark::State& state) {
     platform::HttpClient http;
     for (auto _ : state) {
         auto task = http.Send(HttpRequest::Get(server.Url("/ping")));
-        while (!task.IsCompleted()) http.Pump();
+        while (!task.IsCompleted()) {
+            http.Pump();
+            std::this_thread::yield(); // the server thread needs the processor too
+        }
         if (!task.IsCompletedSuccessfully()) state.SkipWithError("request failed");
         scene.Tick(0); // runs the continuations the task queued
     }

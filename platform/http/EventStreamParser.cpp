@@ -26,8 +26,9 @@ std::vector<ServerEvent> EventStreamParser::Feed(std::string_view chunk) {
         if (chunk[0] == '\n') pos = 1;
     }
     while (pos < chunk.size()) {
-        std::size_t end = chunk.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) {
+        std::size_t end = pos;
+        while (end < chunk.size() && chunk[end] != '\n' && chunk[end] != '\r') ++end;
+        if (end == chunk.size()) {
             _line.append(chunk.substr(pos));
             break;
         }

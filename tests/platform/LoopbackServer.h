@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -126,12 +127,12 @@ public:
         }
         _wake.notify_all();
         if (_acceptor.joinable()) _acceptor.join();
-        std::vector<std::thread> workers;
+        std::vector<Worker> workers;
         {
             std::lock_guard lock(_mutex);
             workers = std::move(_workers);
         }
-        for (auto& t : workers) t.join();
+        for (auto& w : workers) w.thread.join();
         ::close(_listenFd);
     }
 
@@ -150,7 +151,18 @@ private:
             int yes = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
             _openFds.push_back(fd);
-            _workers.emplace_back([this, fd] { Serve(fd); });
+            // Join the workers that are done, so that long runs do not pile up threads.
+            std::erase_if(_workers, [](Worker& w) {
+                if (!*w.done) return false;
+                w.thread.join();
+                return true;
+            });
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            _workers.push_back({std::thread([this, fd, done] {
+                                    Serve(fd);
+                                    *done = true;
+                                }),
+                                done});
         }
     }
 
@@ -219,7 +231,11 @@ private:
     std::condition_variable _wake;
     bool _stopping = false;
     std::vector<int> _openFds;
-    std::vector<std::thread> _workers;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> _workers;
     std::vector<ReceivedRequest> _requests;
     std::atomic<int> _clientCloses{0};
 };

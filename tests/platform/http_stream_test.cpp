@@ -134,6 +134,20 @@ TEST_F(HttpStreams, FailuresEndTheStreamWithTheTransportMessage) {
     }
 }
 
+TEST_F(HttpStreams, KeepAlivesWithinTheIdleLimitKeepTheStreamOpen) {
+    loopback::Server server([](const loopback::ReceivedRequest&, loopback::Connection& c) {
+        c.Write(loopback::EventStreamHead());
+        while (c.Write("event: keep-alive\ndata: null\n\n") && c.Sleep(std::chrono::milliseconds(300))) {
+        }
+    });
+    Seen seen;
+    auto stream = Http.OpenStream(HttpRequest::Get(server.Url()), Recorder(seen), 1.0);
+    RunFor(2.5);
+    EXPECT_FALSE(seen.end.has_value());
+    EXPECT_TRUE(stream.IsOpen());
+    EXPECT_GE(seen.events.size(), 5u);
+}
+
 TEST_F(HttpStreams, AnErrorStatusOpensWithThatStatusAndItsBody) {
     loopback::Server server([](const loopback::ReceivedRequest&, loopback::Connection& c) {
         c.Write(loopback::Reply(401, "{\"error\":\"Permission denied\"}", "application/json"));
