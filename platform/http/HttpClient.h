@@ -15,6 +15,9 @@
 // everything received since the last one. A stream holds real time only until
 // its response head arrives, so a long-lived open stream lets the headless
 // clock run fast.
+//
+// Main thread only. Whatever is still running when the client ends (with its
+// scene) is dropped without calling anyone: there is nobody left to tell.
 
 #include <cstdint>
 #include <functional>
@@ -92,7 +95,8 @@ public:
     bool Cancel(HttpRequestId id);
     bool Cancel(const engine::Task<HttpResponse>& task);
 
-    // idleSeconds: the stream fails when no byte arrives for that long (0: never).
+    // idleSeconds: the stream fails when no byte arrives for about that long
+    // (curl measures the rate over a few seconds, so it may take up to ~5 s more; 0: never).
     HttpStream OpenStream(HttpRequest request, StreamHandlers handlers,
                           double idleSeconds = kDefaultStreamIdleSeconds);
 
