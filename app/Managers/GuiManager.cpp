@@ -1,6 +1,7 @@
 #include "app/Managers/GuiManager.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/Panels/BasePanel.h"
 #include "app/Panels/BusyPanel.h"
@@ -14,6 +15,27 @@
 #include "platform/http/HttpClient.h"
 
 namespace Dunmarel::Assets::Scripts::Managers {
+
+namespace {
+
+// The file name an address ends in, with the file store's escaped "/" undone:
+// ".../o/ShopItemData%2Fa1%2Ficon.jpg?alt=media" is named "icon.jpg".
+std::string PictureNameOf(const std::string& url) {
+    std::string path = url.substr(0, url.find('?'));
+    std::string decoded;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '%' && i + 2 < path.size() && std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
+            decoded += static_cast<char>(std::stoi(path.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += path[i];
+        }
+    }
+    return decoded.substr(decoded.find_last_of('/') + 1);
+}
+
+} // namespace
 
 engine::Object* GuiManager::PanelParent() const {
     auto* scene = engine::Scene::Current();
@@ -158,9 +180,7 @@ engine::Routine GuiManager::PictureDownload(
         if (!response.IsSuccess()) {
             DebugLog("ERROR: HTTP/1.1 " + std::to_string(response.Status));
         } else {
-            std::string name = url.substr(url.find_last_of('/') + 1);
-            name = name.substr(0, name.find('?'));
-            picture = engine::DecodePicture(bytes, name);
+            picture = engine::DecodePicture(bytes, PictureNameOf(url));
             if (picture) DebugLog("Texture Done: " + picture->Name);
             else DebugLog("ERROR: the picture at " + url + " cannot be decoded");
         }

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "AppTestRun.h"
+#include "backend/Backend.h"
+#include "engine/assets/Texture.h"
+#include "engine/json/Record.h"
+#include "platform/http/HttpClient.h"
+
+using testing_app::AppTestRun;
+
+namespace {
+
+struct PictureDownloadTest : ::testing::Test {
+    std::filesystem::path dataDir = std::filesystem::temp_directory_path() / ("dunmarel-picture-" + std::to_string(::getpid()));
+    std::unique_ptr<backend::Backend> server;
+    void SetUp() override {
+        std::filesystem::remove_all(dataDir);
+        backend::BackendOptions options;
+        options.dataDir = dataDir;
+        options.log = [](const std::string&) {};
+        server = std::make_unique<backend::Backend>(options);
+        server->Start();
+    }
+    void TearDown() override {
+        server->Stop();
+        std::filesystem::remove_all(dataDir);
+    }
+};
+
+} // namespace
+
+TEST_F(PictureDownloadTest, DownloadsAndDecodesAPictureAndReportsAFailedOne) {
+    AppTestRun run;
+    run.Gui().PictureBaseUrl = server->BaseUrl();
+    // The demo shop's first picture, by the address its catalogue record names.
+    bool listed = false;
+    std::string iconUrl;
+    platform::HttpClient::ForScene(run.Scene()).Start(platform::HttpRequest::Get(server->BaseUrl() + "/ShopItemData.json"),
+                                                       [&](const platform::HttpResponse& response) {
+                                                           auto node = engine::json::ParseText(response.Body);
+                                                           iconUrl = node.begin()->at("ItemIconUrl").get<std::string>();
+                                                           listed = true;
+                                                       });
+    for (int i = 0; i < 600 && !listed; ++i) run.Frames(1);
+    ASSERT_TRUE(listed);
+
+    std::shared_ptr<engine::Texture> picture;
+    std::size_t byteCount = 0;
+    bool called = false;
+    run.Gui().GetPictureFromUrl(iconUrl, [&](std::shared_ptr<engine::Texture> p, const std::vector<std::uint8_t>& bytes) {
+        picture = std::move(p);
+        byteCount = bytes.size();
+        called = true;
+    });
+    for (int i = 0; i < 600 && !called; ++i) run.Frames(1);
+    ASSERT_TRUE(called);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->Width, 256);
+    EXPECT_GT(byteCount, 0u);
+    EXPECT_TRUE(run.Log().Contains("[GuiManager] Fetching picture from: " + iconUrl));
+    EXPECT_TRUE(run.Log().Contains("[GuiManager] Texture Done: icon.jpg"));
+
+    // A missing picture: an error line, nothing as picture, the bytes that came back.
+    called = false;
+    run.Gui().GetPictureFromUrl(server->BaseUrl() + "/v0/b/none/o/missing.jpg?alt=media", [&](std::shared_ptr<engine::Texture> p,
+                                                                                              const std::vector<std::uint8_t>&) {
+        picture = std::move(p);
+        called = true;
+    });
+    for (int i = 0; i < 600 && !called; ++i) run.Frames(1);
+    ASSERT_TRUE(called);
+    EXPECT_EQ(picture, nullptr);
+    bool errorLogged = false;
+    for (auto& line : run.Log().Lines()) errorLogged |= line.text.rfind("[GuiManager] ERROR: ", 0) == 0;
+    EXPECT_TRUE(errorLogged);
+}
