@@ -1,0 +1,60 @@
+#pragma once
+// A value read from the database: its key (the last segment of its path) and
+// its JSON. The text is kept as it came and shared between a node and its
+// children, so a large node is not parsed into a tree up front: RawJson()
+// and Children() cost nothing more, Value() parses on demand (one child's
+// value is small). A snapshot without a value (a missing node) has the key,
+// Exists() false and an empty RawJson().
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/json/Record.h"
+
+namespace firebase::database {
+
+class DataSnapshot {
+public:
+    DataSnapshot() = default;
+    // No value.
+    explicit DataSnapshot(std::string key) : _key(std::move(key)) {}
+    // Checks outside text: nothing when it is not one JSON value (error says why).
+    static std::optional<DataSnapshot> Parse(std::string key, std::string text, std::string* error = nullptr);
+    // A value that is known to be well-formed (written by this program).
+    static DataSnapshot FromJson(std::string key, const engine::json::Json& value);
+
+    const std::string& Key() const { return _key; }
+    // A value other than null.
+    bool Exists() const { return _length > 0; }
+    // The value as JSON text; "" when there is none.
+    std::string_view RawJson() const;
+    // The parsed value; null when there is none.
+    engine::json::Json Value() const;
+
+    // The children of an object (or the elements of an array, keyed "0",
+    // "1", ...), in the order of the text; none for other values.
+    std::vector<DataSnapshot> Children() const;
+    std::size_t ChildrenCount() const;
+    bool HasChildren() const { return ChildrenCount() > 0; }
+    std::optional<DataSnapshot> Child(std::string_view key) const;
+
+    // A value inside shared text (used by the clients).
+    DataSnapshot(std::string key, std::shared_ptr<const std::string> text, std::size_t offset, std::size_t length);
+
+private:
+    struct Member {
+        std::string key;
+        std::size_t offset, length;
+    };
+    std::vector<Member> Members() const;
+
+    std::string _key;
+    std::shared_ptr<const std::string> _text;
+    std::size_t _offset = 0, _length = 0; // the value inside _text; length 0: no value
+};
+
+} // namespace firebase::database
