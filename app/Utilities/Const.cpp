@@ -1,33 +1,33 @@
 #include "app/Utilities/Const.h"
 
-#include <filesystem>
-#include <stdexcept>
+#include "platform/files/Paths.h"
 
 namespace {
 
-std::string& ExternalStorageRoot() {
+std::string& ExternalStorageRootOverride() {
     static std::string root;
     return root;
 }
 
-std::string& PrivateFolder() {
+std::string& PrivateFolderOverride() {
     static std::string folder;
     return folder;
 }
 
-const std::string& Required(const std::string& value, const char* what) {
-    if (value.empty()) throw std::logic_error(std::string("the ") + what + " is not set; the app sets it at start-up from its data directory");
-    return value;
-}
-
 } // namespace
 
-std::string Const::RootPath() { return Required(ExternalStorageRoot(), "external storage root"); }
+std::string Const::RootPath() {
+    const auto& root = ExternalStorageRootOverride();
+    return root.empty() ? platform::Paths::ExternalStorageRoot() : root;
+}
 
-std::string Const::StoragePath() { return (std::filesystem::path(RootPath()) / "Storage").string(); }
+std::string Const::StoragePath() { return platform::Paths::Join(RootPath(), "Storage"); }
 
-std::string Const::PrivateDataFolder() { return Required(PrivateFolder(), "private data folder"); }
+std::string Const::PrivateDataFolder() {
+    const auto& folder = PrivateFolderOverride();
+    return folder.empty() ? platform::Paths::PrivateDataFolder() : folder;
+}
 
-void Const::SetExternalStorageRoot(std::string path) { ExternalStorageRoot() = std::move(path); }
+void Const::SetExternalStorageRoot(std::string path) { ExternalStorageRootOverride() = std::move(path); }
 
-void Const::SetPrivateDataFolder(std::string path) { PrivateFolder() = std::move(path); }
+void Const::SetPrivateDataFolder(std::string path) { PrivateFolderOverride() = std::move(path); }

@@ -1,7 +1,7 @@
 #pragma once
-// The storage roots of the app. The external storage root is set once at
-// start-up (on this desktop it is the user's data directory) and kept for the
-// rest of the run.
+// The storage roots of the app. They come from the platform's data paths (on
+// this desktop the external storage root is the user's data directory); a
+// root set here takes their place for the rest of the run.
 
 #include <string>
 
@@ -16,6 +16,7 @@ public:
     // a caller passes an empty root.
     static std::string PrivateDataFolder();
 
+    // An empty text goes back to the platform's path.
     static void SetExternalStorageRoot(std::string path);
     static void SetPrivateDataFolder(std::string path);
 };

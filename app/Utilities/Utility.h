@@ -34,6 +34,12 @@ struct EncryptionKeyError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A local file could not be read, written or deleted; the message names the
+// file and the reason.
+struct LocalFileError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // ParseEnum was given a text that names no value of the enumeration.
 struct EnumParseError : std::invalid_argument {
     using std::invalid_argument::invalid_argument;
@@ -60,12 +66,14 @@ public:
     static std::string EncodeFileName(std::string_view text, std::string_view salt = {});
     static std::string GetEncryptedPath(std::string_view fileName, std::string_view rootPath);
     // Writes the encrypted data whole, replacing an existing file (owner-only
-    // permissions). The folder must exist; file errors throw std::system_error.
+    // permissions). The folder must exist; file errors throw LocalFileError.
     static void WriteFile(std::string_view fileName, std::string_view rootPath, std::span<const std::uint8_t> data,
                           bool encryptPath = true);
-    // The decrypted content; nothing when no file is there.
+    // The decrypted content; nothing when no file is there. Other file
+    // errors throw LocalFileError.
     static std::optional<Bytes> ReadFile(std::string_view fileName, std::string_view rootPath, bool encryptPath = true);
-    // Deletes the file at the encoded-name location; nothing when it is missing.
+    // Deletes the file at the encoded-name location; nothing when it is
+    // missing. Other file errors throw LocalFileError.
     static void Remove(std::string_view fileName, std::string_view rootPath);
     static void SerializeString(std::string_view fileName, std::string_view rootPath, std::string_view value);
     // The stored text; the empty text when there is no file.

@@ -1,16 +1,10 @@
 // The local file format: encrypted files with encoded names.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <filesystem>
-#include <system_error>
-
 #include "app/Utilities/Base64.h"
 #include "app/Utilities/Const.h"
 #include "app/Utilities/Utility.h"
+#include "platform/files/Files.h"
+#include "platform/files/Paths.h"
 
 namespace Dunmarel::Assets::Scripts::Utilities {
 
@@ -35,69 +29,7 @@ Utility::Bytes RequireKey() {
 std::string Location(std::string_view fileName, std::string_view rootPath, bool encryptPath) {
     if (encryptPath) return Utility::GetEncryptedPath(fileName, rootPath);
     std::string root = rootPath.empty() ? Const::PrivateDataFolder() : std::string(rootPath);
-    return (std::filesystem::path(root) / std::filesystem::path(fileName)).string();
-}
-
-[[noreturn]] void ThrowFileError(int error, const char* what, const std::string& path) {
-    // errno is read by the caller before anything here can change it.
-    throw std::system_error(error, std::generic_category(), std::string(what) + " " + path);
-}
-
-bool IsAbsent(int error) { return error == ENOENT || error == ENOTDIR; }
-
-// Writes through a temporary file in the same folder and renames it over the
-// target, so a reader never sees a half-written file.
-void WriteWhole(const std::string& path, std::span<const std::uint8_t> content) {
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data()); // owner-only permissions
-    if (fd < 0) ThrowFileError(errno, "cannot write", path);
-    std::size_t done = 0;
-    while (done < content.size()) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            int error = n < 0 ? errno : EIO;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            ThrowFileError(error, "cannot write", path);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        ThrowFileError(error, "cannot write", path);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        int error = errno;
-        ::unlink(temp.c_str());
-        ThrowFileError(error, "cannot write", path);
-    }
-}
-
-std::optional<Utility::Bytes> ReadWhole(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (IsAbsent(errno)) return std::nullopt;
-        ThrowFileError(errno, "cannot read", path);
-    }
-    Utility::Bytes content;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
-    std::uint8_t buffer[64 * 1024];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int error = errno;
-            ::close(fd);
-            ThrowFileError(error, "cannot read", path);
-        }
-        if (n == 0) break;
-        content.insert(content.end(), buffer, buffer + n);
-    }
-    ::close(fd);
-    return content;
+    return platform::Paths::Join(root, fileName);
 }
 
 // The length of the well-formed UTF-8 sequence at the start of bytes; 0 when
@@ -162,19 +94,24 @@ std::string Utility::GetEncryptedPath(std::string_view fileName, std::string_vie
 void Utility::WriteFile(std::string_view fileName, std::string_view rootPath, std::span<const std::uint8_t> data,
                         bool encryptPath) {
     Bytes key = RequireKey();
-    WriteWhole(Location(fileName, rootPath, encryptPath), Encrypt(key, data));
+    // Written whole through a temporary file renamed over the old one, so a
+    // reader never sees a part.
+    auto status = platform::Files::WriteFile(Location(fileName, rootPath, encryptPath), Encrypt(key, data),
+                                             platform::FileAccess::OwnerOnly);
+    if (!status.Ok()) throw LocalFileError(status.Error);
 }
 
 std::optional<Utility::Bytes> Utility::ReadFile(std::string_view fileName, std::string_view rootPath, bool encryptPath) {
     Bytes key = RequireKey();
-    auto content = ReadWhole(Location(fileName, rootPath, encryptPath));
-    if (!content) return std::nullopt;
-    return Decrypt(key, *content);
+    auto content = platform::Files::ReadFile(Location(fileName, rootPath, encryptPath));
+    if (!content.Ok()) throw LocalFileError(content.Error);
+    if (!content.Exists) return std::nullopt;
+    return Decrypt(key, content.Bytes);
 }
 
 void Utility::Remove(std::string_view fileName, std::string_view rootPath) {
-    std::string path = GetEncryptedPath(fileName, rootPath);
-    if (::unlink(path.c_str()) != 0 && !IsAbsent(errno)) ThrowFileError(errno, "cannot delete", path);
+    auto status = platform::Files::RemoveFile(GetEncryptedPath(fileName, rootPath));
+    if (!status.Ok()) throw LocalFileError(status.Error);
 }
 
 void Utility::SerializeString(std::string_view fileName, std::string_view rootPath, std::string_view value) {

@@ -7,12 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <system_error>
 
 #include "app/Utilities/Const.h"
 #include "app/Utilities/Utility.h"
+#include "platform/files/Paths.h"
 
 using Dunmarel::Assets::Scripts::Utilities::EncryptionKeyError;
+using Dunmarel::Assets::Scripts::Utilities::LocalFileError;
 using Dunmarel::Assets::Scripts::Utilities::Utility;
 namespace fs = std::filesystem;
 
@@ -44,16 +45,12 @@ protected:
         privateFolder = _base / "private";
         fs::create_directories(root);
         fs::create_directories(privateFolder);
-        try {
-            _previousPrivateFolder = Const::PrivateDataFolder();
-        } catch (const std::logic_error&) {
-        }
         Const::SetPrivateDataFolder(privateFolder.string());
         Utility::SetEncryptionKeySource([this] { return key; });
     }
     void TearDown() override {
         Utility::SetEncryptionKeySource(nullptr);
-        Const::SetPrivateDataFolder(_previousPrivateFolder);
+        Const::SetPrivateDataFolder("");
         std::error_code ignored;
         fs::remove_all(_base, ignored);
     }
@@ -64,7 +61,6 @@ protected:
 
 private:
     fs::path _base;
-    std::string _previousPrivateFolder;
 };
 
 TEST_F(LocalFiles, SerializeStringWritesExactlyTheCipherTextUnderTheEncodedName) {
@@ -135,9 +131,20 @@ TEST_F(LocalFiles, AnotherKeyReadsBytesOfTheSameLengthThatAreNotThePayload) {
     EXPECT_NE(*read, BytesOf("the payload"));
 }
 
-TEST_F(LocalFiles, WritingIntoAMissingFolderFailsWithTheFileError) {
-    EXPECT_THROW(Utility::SerializeString("UserData", (root / "missing").string(), "x"), std::system_error);
+TEST_F(LocalFiles, FileErrorsNameTheFile) {
+    try {
+        Utility::SerializeString("UserData", (root / "missing").string(), "x");
+        FAIL() << "wrote into a missing folder";
+    } catch (const LocalFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("missing/vxnlckrhdge=.brovane"), std::string::npos) << error.what();
+    }
     EXPECT_TRUE(fs::is_empty(root));
+
+    // Something that is not a file where the file belongs.
+    fs::create_directory(root / "vxnlckrhdge=.brovane");
+    EXPECT_THROW(Utility::DeserializeString("UserData", root.string()), LocalFileError);
+    EXPECT_THROW(Utility::Remove("UserData", root.string()), LocalFileError);
+    EXPECT_THROW(Utility::SerializeString("UserData", root.string(), "x"), LocalFileError);
 }
 
 TEST_F(LocalFiles, WithoutAKeyReadingAndWritingFailWithAConfigurationError) {
@@ -169,6 +176,26 @@ TEST_F(LocalFiles, MalformedUtf8ReadsAsReplacementCharacters) {
         Utility::WriteFile("UserData", root.string(), BytesOf(stored));
         EXPECT_EQ(Utility::DeserializeString("UserData", root.string()), read) << stored;
     }
+}
+
+TEST(Const, RootsFollowTheDataDirectoryUnlessSetForTheRun) {
+    std::string pattern = (fs::temp_directory_path() / "utility_const_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::string dataDirectory = pattern;
+    const std::string previous = platform::Paths::DataDirectory();
+    platform::Paths::SetDataDirectory(dataDirectory);
+
+    EXPECT_EQ(Const::RootPath(), dataDirectory);
+    EXPECT_EQ(Const::StoragePath(), dataDirectory + "/Storage");
+    EXPECT_EQ(Const::PrivateDataFolder(), dataDirectory + "/private");
+    Const::SetExternalStorageRoot("/elsewhere");
+    EXPECT_EQ(Const::StoragePath(), "/elsewhere/Storage");
+    Const::SetExternalStorageRoot("");
+    EXPECT_EQ(Const::RootPath(), dataDirectory);
+
+    platform::Paths::SetDataDirectory(previous);
+    std::error_code ignored;
+    fs::remove_all(dataDirectory, ignored);
 }
 
 } // namespace
