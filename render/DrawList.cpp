@@ -181,14 +181,22 @@ private:
         const auto& lines = text.Lines();
         if (lines.empty() && !input) return;
         const Rect& rect = object.Rect().worldRect;
-        bool clipSideways = text.Overflow() == engine::TextOverflow::Truncate;
-        if (clipSideways) PushClip({rect.x, Clip().y, rect.width, Clip().height});
         std::vector<LineSpan> spans;
+        float shift = 0;
         if (input) {
             spans = Spans(text);
-            DrawSelection(*input, text, object, spans, color.a);
+            // A one-line input whose text is wider than its box slides left so the caret stays in view.
+            if (!text.Wrap() && spans.size() == 1) {
+                float caretX = XAt(text, spans[0], input->CaretByte()) +
+                               engine::text::MeasureWidth(_options.composition, text.FontSize(), text.Bold());
+                shift = std::max(0.0f, caretX + CaretWidth(text) - (rect.x + rect.width));
+                spans[0].x -= shift;
+            }
         }
-        for (const auto& line : lines) TextLineCommand(text, object, color, line.text, line.x, line.y, line.width, line.baseline);
+        bool clipSideways = text.Overflow() == engine::TextOverflow::Truncate || shift > 0;
+        if (clipSideways) PushClip({rect.x, Clip().y, rect.width, Clip().height});
+        if (input) DrawSelection(*input, text, object, spans, color.a);
+        for (const auto& line : lines) TextLineCommand(text, object, color, line.text, line.x - shift, line.y, line.width, line.baseline);
         if (input) DrawCaret(*input, text, object, spans, color);
         if (clipSideways) PopClip();
     }
@@ -227,6 +235,7 @@ private:
         byte = std::clamp(byte, span.begin, span.end);
         return span.x + engine::text::MeasureWidth(source.substr(span.begin, byte - span.begin), text.FontSize(), text.Bold());
     }
+    static float CaretWidth(const engine::Text& text) { return std::max(1.5f, text.FontSize() / 12); }
     static std::size_t LineOf(const std::vector<LineSpan>& spans, std::size_t byte) {
         for (std::size_t i = 0; i < spans.size(); ++i)
             if (byte <= spans[i].end) return i;
@@ -261,7 +270,7 @@ private:
         if (!_options.caretVisible || input.HasSelection()) return;
         engine::Color color = _theme.caret;
         color.a *= textColor.a;
-        Fill({x - 0.5f, top, std::max(1.5f, text.FontSize() / 12), height}, color, 0, object);
+        Fill({x - 0.5f, top, CaretWidth(text), height}, color, 0, object);
     }
 
     const Theme& _theme;

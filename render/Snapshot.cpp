@@ -36,7 +36,7 @@ struct Offscreen {
         surface = nullptr;
     }
     bool Prepare(int width, int height, const FontFiles& wanted, std::string* error) {
-        if (surface && surface->w == width && surface->h == height && fonts.regular == wanted.regular && fonts.bold == wanted.bold) return true;
+        if (surface && surface->w == width && surface->h == height && fonts == wanted) return true;
         Release();
         surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_BGRA32);
         if (surface) renderer = SDL_CreateSoftwareRenderer(surface);

@@ -8,6 +8,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include "engine/log/Debug.h"
+#include "engine/text/Utf8.h"
 
 namespace render {
 
@@ -36,22 +37,97 @@ TextCache::~TextCache() {
         if (font) TTF_CloseFont(font);
 }
 
-TTF_Font* TextCache::Font(std::uint32_t size, bool bold) {
-    std::uint64_t key = (static_cast<std::uint64_t>(size) << 1) | (bold ? 1 : 0);
+TTF_Font* TextCache::Font(std::uint32_t size, bool bold, std::size_t font) {
+    std::uint64_t key = (static_cast<std::uint64_t>(size) << 16) | (static_cast<std::uint64_t>(font) << 1) | (bold ? 1 : 0);
     if (auto it = _openFonts.find(key); it != _openFonts.end()) return it->second;
-    const std::string& file = bold ? _fonts.bold : _fonts.regular;
-    TTF_Font* font = file.empty() ? nullptr : TTF_OpenFontDPI(file.c_str(), static_cast<int>(size), QuarterPixelDpi, QuarterPixelDpi);
-    if (font) {
+    const std::string& file = font > 0 ? _fonts.symbols[font - 1] : bold ? _fonts.bold : _fonts.regular;
+    TTF_Font* opened = file.empty() ? nullptr : TTF_OpenFontDPI(file.c_str(), static_cast<int>(size), QuarterPixelDpi, QuarterPixelDpi);
+    if (opened) {
         // Light hinting keeps the horizontal advances of the outlines, the ones
         // the engine measures with, and still snaps the glyphs vertically.
-        TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
-        TTF_SetFontKerning(font, 1);
-    } else if (!_fontErrorLogged) {
+        TTF_SetFontHinting(opened, TTF_HINTING_LIGHT);
+        TTF_SetFontKerning(opened, 1);
+    } else if (font == 0 && !_fontErrorLogged) {
         _fontErrorLogged = true;
         engine::Debug::LogError("Cannot open the font " + (file.empty() ? std::string("(none found)") : file) + ": " + TTF_GetError());
     }
-    _openFonts[key] = font;
-    return font;
+    _openFonts[key] = opened;
+    return opened;
+}
+
+namespace {
+
+struct Run {
+    std::size_t begin, end;
+    TTF_Font* font;
+};
+
+SDL_Surface* RenderRun(TTF_Font* font, std::string_view text) {
+    std::string owned(text);
+    return TTF_RenderUTF8_Blended(font, owned.c_str(), SDL_Color{255, 255, 255, 255});
+}
+
+} // namespace
+
+TextCache::Line TextCache::Rasterise(std::string_view text, std::uint32_t size, bool bold) {
+    Line line;
+    TTF_Font* main = Font(size, bold);
+    if (!main) return line;
+    // Runs of characters by the font that has them (the text font whenever it does).
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t at = i;
+        char32_t cp = engine::utf8::Next(text, i);
+        TTF_Font* font = main;
+        if (cp > 0x7F && !TTF_GlyphIsProvided32(main, static_cast<Uint32>(cp))) {
+            for (std::size_t f = 1; f <= _fonts.symbols.size(); ++f) {
+                TTF_Font* symbols = Font(size, false, f);
+                if (symbols && TTF_GlyphIsProvided32(symbols, static_cast<Uint32>(cp))) {
+                    font = symbols;
+                    break;
+                }
+            }
+        }
+        if (!runs.empty() && runs.back().font == font) runs.back().end = i;
+        else runs.push_back({at, i, font});
+    }
+    SDL_Surface* surface = nullptr;
+    int ascent = TTF_FontAscent(main);
+    if (runs.size() == 1) {
+        surface = RenderRun(runs[0].font, text);
+        ascent = TTF_FontAscent(runs[0].font);
+    } else {
+        // Each run rendered on its own, then set side by side on one baseline.
+        std::vector<SDL_Surface*> parts;
+        int width = 0, descent = 0;
+        for (const auto& run : runs) {
+            parts.push_back(RenderRun(run.font, text.substr(run.begin, run.end - run.begin)));
+            if (!parts.back()) continue;
+            width += parts.back()->w;
+            ascent = std::max(ascent, TTF_FontAscent(run.font));
+            descent = std::max(descent, parts.back()->h - TTF_FontAscent(run.font));
+        }
+        surface = width > 0 ? SDL_CreateRGBSurfaceWithFormat(0, width, ascent + descent, 32, SDL_PIXELFORMAT_ARGB8888) : nullptr;
+        int x = 0;
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            if (!parts[k]) continue;
+            if (surface) {
+                SDL_SetSurfaceBlendMode(parts[k], SDL_BLENDMODE_NONE);
+                SDL_Rect to{x, ascent - TTF_FontAscent(runs[k].font), parts[k]->w, parts[k]->h};
+                SDL_BlitSurface(parts[k], nullptr, surface, &to);
+            }
+            x += parts[k]->w;
+            SDL_FreeSurface(parts[k]);
+        }
+    }
+    if (!surface) return line;
+    line.texture = SDL_CreateTextureFromSurface(_renderer, surface);
+    line.width = surface->w;
+    line.height = surface->h;
+    line.ascent = ascent;
+    SDL_FreeSurface(surface);
+    if (line.texture) SDL_SetTextureBlendMode(line.texture, SDL_BLENDMODE_BLEND);
+    return line;
 }
 
 const TextCache::Line* TextCache::Get(std::string_view text, float pixelSize, bool bold) {
@@ -64,18 +140,8 @@ const TextCache::Line* TextCache::Get(std::string_view text, float pixelSize, bo
     }
     Entry entry;
     entry.lastUsed = _frame;
-    if (TTF_Font* font = Font(size, bold)) {
-        std::string owned(text);
-        ++_rasterisations;
-        if (SDL_Surface* surface = TTF_RenderUTF8_Blended(font, owned.c_str(), SDL_Color{255, 255, 255, 255})) {
-            entry.line.texture = SDL_CreateTextureFromSurface(_renderer, surface);
-            entry.line.width = surface->w;
-            entry.line.height = surface->h;
-            entry.line.ascent = TTF_FontAscent(font);
-            SDL_FreeSurface(surface);
-            if (entry.line.texture) SDL_SetTextureBlendMode(entry.line.texture, SDL_BLENDMODE_BLEND);
-        }
-    }
+    ++_rasterisations;
+    entry.line = Rasterise(text, size, bold);
     auto [it, inserted] = _lines.emplace(Key{std::string(text), size, bold}, entry);
     return it->second.line.texture ? &it->second.line : nullptr;
 }

@@ -2,7 +2,8 @@
 // Text lines rasterised with SDL2_ttf into textures, kept while they are drawn:
 // a label that does not change is rasterised once, however many frames show
 // it. Lines are rasterised white; the canvas tints them with the text colour,
-// so a colour change costs no rasterisation either. Internal to render/.
+// so a colour change costs no rasterisation either. Characters the text font
+// lacks are drawn with the first symbol font that has them. Internal to render/.
 
 #include <cstdint>
 #include <memory>
@@ -72,7 +73,9 @@ private:
         Line line;
         long long lastUsed = 0;
     };
-    TTF_Font* Font(std::uint32_t size, bool bold);
+    // font: 0 the text font, 1.. the symbol fonts.
+    TTF_Font* Font(std::uint32_t size, bool bold, std::size_t font = 0);
+    Line Rasterise(std::string_view text, std::uint32_t size, bool bold);
 
     SDL_Renderer* _renderer;
     FontFiles _fonts;

@@ -78,6 +78,8 @@ FontFiles ResolveFonts(const Theme& theme) {
     FontFiles files;
     files.regular = ResolveFontFile(regular, {bold}, theme.fontFolders);
     files.bold = ResolveFontFile(bold, {regular}, theme.fontFolders);
+    for (const auto& symbols : theme.symbolFonts)
+        if (Readable(symbols)) files.symbols.push_back(symbols);
     return files;
 }
 

@@ -20,6 +20,11 @@ struct Theme {
     engine::Color caret{0.1f, 0.1f, 0.12f, 1};
     engine::Color selection{0.26f, 0.52f, 0.96f, 0.35f};
     engine::Color placeholder{0.82f, 0.82f, 0.84f, 1};
+    // Fonts for the characters the text font lacks (arrows, check marks, ...);
+    // those that cannot be read are left out quietly.
+    std::vector<std::string> symbolFonts{"/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf",
+                                         "/usr/share/fonts/truetype/noto/NotoSansSymbols-Regular.ttf",
+                                         "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
     // Searched (in order, for *.ttf/*.otf) when no given font file can be read.
     std::vector<std::string> fontFolders{"/usr/share/fonts/truetype/noto", "/usr/share/fonts/truetype", "/usr/share/fonts"};
 };
@@ -34,6 +39,8 @@ std::string ResolveFontFile(const std::string& wanted, const std::vector<std::st
 struct FontFiles {
     std::string regular;
     std::string bold;
+    std::vector<std::string> symbols; // readable symbol fonts, in order
+    bool operator==(const FontFiles&) const = default;
 };
 FontFiles ResolveFonts(const Theme& theme);
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <SDL2/SDL.h>
 
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/input/EventSystem.h"
 #include "engine/layout/LayoutSystem.h"
+#include "engine/widgets/Builders.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
 #include "render/SdlInput.h"
@@ -119,6 +122,75 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheLoop) {
     quit.type = SDL_QUIT;
     Push(quit);
     EXPECT_FALSE(window->RunFrame(scene));
+}
+
+TEST_F(WindowTest, TypingReachesTheFocusedInputAndTabAndEnterMoveOn) {
+    auto* email = engine::ui::Input(scene.Root(), "Email", "E-mail");
+    engine::ui::Place(*email->GetObject()).Top(44, 100).Inset(24, 24);
+    auto* name = engine::ui::Input(scene.Root(), "Name", "Name");
+    engine::ui::Place(*name->GetObject()).Top(44, 160).Inset(24, 24);
+    std::string submitted;
+    name->OnSubmit.AddListener([&](std::string text) { submitted = text; });
+    Turn();
+    EXPECT_FALSE(SDL_IsTextInputActive()) << "text input waits for the focus";
+
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 100, 122));
+    Push(Mouse(SDL_MOUSEBUTTONUP, 100, 122));
+    Turn();
+    ASSERT_TRUE(email->IsFocused());
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "k\xC3\xB6ln");
+    Push(text);
+    Push(Key(SDL_KEYDOWN, SDLK_BACKSPACE));
+    Push(Key(SDL_KEYUP, SDLK_BACKSPACE));
+    Turn();
+    EXPECT_EQ(email->GetText(), "k\xC3\xB6l");
+
+    Push(Key(SDL_KEYDOWN, SDLK_TAB));
+    Push(Key(SDL_KEYUP, SDLK_TAB));
+    Turn();
+    ASSERT_TRUE(name->IsFocused());
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "Ana");
+    Push(text);
+    Push(Key(SDL_KEYDOWN, SDLK_RETURN));
+    Push(Key(SDL_KEYUP, SDLK_RETURN));
+    Turn();
+    Turn();
+    EXPECT_EQ(submitted, "Ana");
+    EXPECT_FALSE(name->IsFocused());
+    EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
+TEST(WindowScale, AMagnifiedWindowKeepsTheLogicalScreenAndMapsThePointer) {
+    WindowOptions options;
+    options.offscreen = true;
+    options.uiScale = 2;
+    std::string error;
+    auto window = Window::Open(options, &error);
+    ASSERT_TRUE(window) << error;
+    engine::Scene scene;
+    engine::EnsureUi(scene);
+    Object* object = scene.Root().CreateChild("Button");
+    object->Rect().SetFixed({0, 0}, {100, 100}, {50, 50});
+    object->AddComponent<engine::Image>();
+    int clicks = 0;
+    object->AddComponent<engine::Button>()->OnClick.AddListener([&] { ++clicks; });
+    EXPECT_TRUE(window->RunFrame(scene));
+    EXPECT_FLOAT_EQ(scene.ScreenWidth(), 390);
+    EXPECT_FLOAT_EQ(scene.ScreenHeight(), 844);
+    EXPECT_FLOAT_EQ(window->Stats().pixelScale, 2);
+    // (240, 240) in the window is (120, 120) on the screen: on the button.
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = e.button.y = 240;
+        SDL_PushEvent(&e);
+    }
+    EXPECT_TRUE(window->RunFrame(scene));
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST(SdlKeys, TheKeysTheUiUses) {
