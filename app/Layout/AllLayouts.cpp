@@ -5,16 +5,16 @@ void RegisterAllLayouts() {
     static bool registered = false;
     if (registered) return;
     registered = true;
-    LayoutRegistry::Register("FaderPanel", BuildFaderPanel);
-    LayoutRegistry::Register("BusyPanel", BuildBusyPanel);
-    LayoutRegistry::Register("LoadingPanel", BuildLoadingPanel);
-    LayoutRegistry::Register("SplashScreenPanel", BuildSplashScreenPanel);
-    LayoutRegistry::Register("DebuggerPanel", BuildDebuggerPanel);
-    LayoutRegistry::Register("DebugLine", BuildDebugLine);
-    LayoutRegistry::Register("LoginPanel", BuildLoginPanel);
-    LayoutRegistry::Register("RegisterPanel", BuildRegisterPanel);
-    LayoutRegistry::Register("ForgotPasswordPanel", BuildForgotPasswordPanel);
-    LayoutRegistry::Register("HomePanel", BuildHomePanel);
-    LayoutRegistry::Register("TopPanel", BuildTopPanel);
-    LayoutRegistry::Register("BottomPanel", BuildBottomPanel);
+    engine::TemplateRegistry::Global().Register("FaderPanel", BuildFaderPanel);
+    engine::TemplateRegistry::Global().Register("BusyPanel", BuildBusyPanel);
+    engine::TemplateRegistry::Global().Register("LoadingPanel", BuildLoadingPanel);
+    engine::TemplateRegistry::Global().Register("SplashScreenPanel", BuildSplashScreenPanel);
+    engine::TemplateRegistry::Global().Register("DebuggerPanel", BuildDebuggerPanel);
+    engine::TemplateRegistry::Global().Register("DebugLine", BuildDebugLine);
+    engine::TemplateRegistry::Global().Register("LoginPanel", BuildLoginPanel);
+    engine::TemplateRegistry::Global().Register("RegisterPanel", BuildRegisterPanel);
+    engine::TemplateRegistry::Global().Register("ForgotPasswordPanel", BuildForgotPasswordPanel);
+    engine::TemplateRegistry::Global().Register("HomePanel", BuildHomePanel);
+    engine::TemplateRegistry::Global().Register("TopPanel", BuildTopPanel);
+    engine::TemplateRegistry::Global().Register("BottomPanel", BuildBottomPanel);
 }

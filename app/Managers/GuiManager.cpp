@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "app/Panels/BasePanel.h"
 #include "app/Panels/BusyPanel.h"
@@ -51,13 +52,13 @@ void GuiManager::Initialize() {
     Singleton::Initialize();
 }
 
-BasePanel* GuiManager::CreatePanel(const UiTemplate& layout) {
+BasePanel* GuiManager::CreatePanel(const engine::NamedTemplate& layout) {
     auto* parent = PanelParent();
     if (!parent) {
         engine::Debug::LogError("[GuiManager] There is no \"Panel Parent\" to place the panel " + layout.Name + " in");
         return nullptr;
     }
-    auto* root = InstantiateTemplate(layout, *parent);
+    auto* root = engine::Instantiate(layout, *parent);
     auto* panel = root ? root->GetComponent<BasePanel>() : nullptr;
     if (!panel) {
         engine::Debug::LogError("[GuiManager] The template " + layout.Name + " does not make a panel");
@@ -144,7 +145,7 @@ std::shared_ptr<engine::Texture> GuiManager::GetSprite(std::string_view spriteNa
     return nullptr;
 }
 
-const UiTemplate* GuiManager::GetTemplate(std::string_view templateName) const {
+const engine::NamedTemplate* GuiManager::GetTemplate(std::string_view templateName) const {
     for (auto& layout : TemplateList)
         if (layout.Name.find(templateName) != std::string::npos) return &layout;
     return nullptr;
@@ -171,22 +172,23 @@ engine::Routine GuiManager::PictureDownload(
     DebugLog("Fetching picture from: " + url);
     // The file store may hand out addresses relative to its own host.
     std::string address = url.rfind('/', 0) == 0 && !PictureBaseUrl.empty() ? PictureBaseUrl + url : url;
-    auto done = co_await platform::HttpClient::ForScene(GetScene()).Send(platform::HttpRequest::Get(address));
+    // The callback form keeps the bytes of a failed request too.
+    auto response = std::make_shared<std::optional<platform::HttpResponse>>();
+    platform::HttpClient::ForScene(GetScene()).Start(platform::HttpRequest::Get(address),
+                                                     [response](const platform::HttpResponse& r) { *response = r; });
+    auto received = engine::Until([response] { return response->has_value(); });
+    co_await received;
+    const auto& result = **response;
     std::shared_ptr<engine::Texture> picture;
-    std::vector<std::uint8_t> bytes;
-    if (done.IsCompletedSuccessfully()) {
-        const auto& response = done.Result();
-        bytes = response.BodyBytes();
-        if (!response.IsSuccess()) {
-            DebugLog("ERROR: HTTP/1.1 " + std::to_string(response.Status));
-        } else {
-            picture = engine::DecodePicture(bytes, PictureNameOf(url));
-            if (picture) DebugLog("Texture Done: " + picture->Name);
-            else DebugLog("ERROR: the picture at " + url + " cannot be decoded");
-        }
+    std::vector<std::uint8_t> bytes = result.BodyBytes();
+    if (result.NetworkFailed()) {
+        DebugLog("ERROR: " + result.Error);
+    } else if (!result.IsSuccess()) {
+        DebugLog("ERROR: HTTP/1.1 " + std::to_string(result.Status));
     } else {
-        const auto* failure = done.Exception();
-        DebugLog("ERROR: " + (failure ? failure->Message() : std::string("Cancelled")));
+        picture = engine::DecodePicture(bytes, PictureNameOf(url));
+        if (picture) DebugLog("Texture Done: " + picture->Name);
+        else DebugLog("ERROR: the picture at " + url + " cannot be decoded");
     }
     if (onPictureRetrieved) onPictureRetrieved(picture, bytes);
 }

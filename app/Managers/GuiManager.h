@@ -32,10 +32,10 @@ public:
     static constexpr std::string_view FullTypeName = "Dunmarel.Assets.Scripts.Managers.GuiManager";
 
     // --- configured settings, in declaration order ---
-    std::vector<UiTemplate> TemplateList;
+    std::vector<engine::NamedTemplate> TemplateList;
     std::vector<NamedSprite> BaseSpriteList;
     // Before Initialize: the panel templates; after: the live panels, same order.
-    std::vector<UiTemplate> PanelTemplates;
+    std::vector<engine::NamedTemplate> PanelTemplates;
     std::vector<engine::Ref<BasePanel>> PanelList;
     // Addresses that start with "/" are fetched from this host (the file store's).
     std::string PictureBaseUrl;
@@ -44,7 +44,7 @@ public:
     engine::Object* PanelParent() const;
 
     void Initialize() override;
-    BasePanel* CreatePanel(const UiTemplate& panel);
+    BasePanel* CreatePanel(const engine::NamedTemplate& panel);
 
     // The first registered panel whose class is exactly T.
     template <class T>
@@ -62,7 +62,7 @@ public:
     void DeactivateAllPanel(std::function<void()> onDeactivated);
 
     std::shared_ptr<engine::Texture> GetSprite(std::string_view spriteName) const;
-    const UiTemplate* GetTemplate(std::string_view templateName) const;
+    const engine::NamedTemplate* GetTemplate(std::string_view templateName) const;
 
     // Downloads a picture; onPictureRetrieved gets the picture (or nothing)
     // and the bytes received.

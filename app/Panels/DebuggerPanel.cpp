@@ -6,7 +6,7 @@ void DebuggerPanel::Debug(const std::string& message) {
     SetActive(true);
     auto* parent = DebuggerContentParent.Get();
     if (!parent || !Debugger.Build) return;
-    auto* line = InstantiateTemplate(Debugger, *parent);
+    auto* line = engine::Instantiate(Debugger, *parent);
     if (!line) return;
     if (auto* text = line->GetComponentInChildren<engine::Text>(true)) text->SetText(message);
 }

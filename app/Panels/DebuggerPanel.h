@@ -11,7 +11,7 @@ public:
     DUNMAREL_PANEL_CLASS(DebuggerPanel)
 
     engine::Ref<engine::Object> DebuggerContentParent;
-    UiTemplate Debugger; // one message line, holding a text
+    engine::NamedTemplate Debugger; // one message line, holding a text
 
     void Debug(const std::string& message);
 };

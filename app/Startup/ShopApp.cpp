@@ -21,6 +21,7 @@
 #include "engine/json/Record.h"
 #include "engine/layout/LayoutSystem.h"
 #include "engine/text/TextMeasure.h"
+#include "platform/files/Paths.h"
 
 using Dunmarel::Assets::Scripts::Managers::DatabaseManager;
 using Dunmarel::Assets::Scripts::Managers::GuiManager;
@@ -74,9 +75,9 @@ ShopApp::~ShopApp() { _scene.reset(); }
 void ShopApp::CheckSettings() const {
     const auto& gui = _settings.Section("GuiManager");
     for (auto& name : StringList(_settings, gui, "PanelList"))
-        if (!LayoutRegistry::Find(name)) throw _settings.ErrorAt(name, "names no panel template");
+        if (!engine::TemplateRegistry::Global().Find(name)) throw _settings.ErrorAt(name, "names no panel template");
     for (auto& name : StringList(_settings, gui, "TemplateList"))
-        if (!LayoutRegistry::Find(name)) throw _settings.ErrorAt(name, "names no template");
+        if (!engine::TemplateRegistry::Global().Find(name)) throw _settings.ErrorAt(name, "names no template");
     if (auto it = gui.find("BaseSpriteList"); it != gui.end()) {
         if (!it->is_array()) throw _settings.ErrorAt("BaseSpriteList", "must be a list of {\"Name\", \"File\"}");
         for (auto& sprite : *it)
@@ -98,8 +99,8 @@ void ShopApp::CheckSettings() const {
 
 void ShopApp::Start() {
     _scene = std::make_unique<engine::Scene>();
-    Const::SetExternalStorageRoot(_options.DataDirectory);
-    Const::SetPrivateDataFolder(_options.DataDirectory + "/private");
+    // The data directory is the external storage root here; the private folder is inside it.
+    platform::Paths::SetDataDirectory(_options.DataDirectory);
     Theme::SetCurrent(Theme::FromJson(_settings.Section("Theme")));
     // Text is measured with the fonts it is drawn with.
     engine::text::SetFontFiles(Theme::Current().FontFile, Theme::Current().BoldFontFile);
@@ -122,8 +123,8 @@ void ShopApp::BuildHierarchy() {
 
     auto* gui = services->CreateChild("GuiManager")->AddComponent<GuiManager>();
     const auto& guiSettings = _settings.Section("GuiManager");
-    for (auto& name : StringList(_settings, guiSettings, "PanelList")) gui->PanelTemplates.push_back(*LayoutRegistry::Find(name));
-    for (auto& name : StringList(_settings, guiSettings, "TemplateList")) gui->TemplateList.push_back(*LayoutRegistry::Find(name));
+    for (auto& name : StringList(_settings, guiSettings, "PanelList")) gui->PanelTemplates.push_back(*engine::TemplateRegistry::Global().Find(name));
+    for (auto& name : StringList(_settings, guiSettings, "TemplateList")) gui->TemplateList.push_back(*engine::TemplateRegistry::Global().Find(name));
     if (auto it = guiSettings.find("BaseSpriteList"); it != guiSettings.end()) {
         for (auto& sprite : *it) {
             std::filesystem::path file = sprite["File"].get<std::string>();
