@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include <SDL2/SDL.h>
 
@@ -25,6 +26,19 @@ namespace {
 double Now() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool EnvSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// SDL falls back on its invisible drivers when no display answers; a window
+// nobody can see is no window.
+bool InvisibleDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return false;
+    return !EnvSet("SDL_VIDEODRIVER"); // asked for by name: deliberate
 }
 
 float ChooseUiScale(float asked) {
@@ -128,7 +142,15 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
     }
     // The app sleeps while idle; a screen saver may run meanwhile.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+#if defined(__linux__)
+    if (!options.offscreen && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY") && !EnvSet("SDL_VIDEODRIVER"))
+        return fail("no display available (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("no display available (") + SDL_GetError() + ")");
+    if (!options.offscreen && InvisibleDriver()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail("no display available (no video driver could open one)");
+    }
 
     float uiScale = ChooseUiScale(options.uiScale);
     auto impl = std::make_unique<Impl>(options, uiScale);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <SDL2/SDL.h>
 
@@ -191,6 +195,20 @@ TEST(WindowScale, AMagnifiedWindowKeepsTheLogicalScreenAndMapsThePointer) {
     }
     EXPECT_TRUE(window->RunFrame(scene));
     EXPECT_EQ(clicks, 1);
+}
+
+TEST(WindowWithoutDisplay, OpensNothingAndSaysWhy) {
+    // As on a machine without a desktop; the environment is put back afterwards.
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+        ::unsetenv(name);
+    }
+    std::string error;
+    auto window = Window::Open({}, &error);
+    for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
+    EXPECT_FALSE(window);
+    EXPECT_NE(error.find("no display"), std::string::npos) << error;
 }
 
 TEST(SdlKeys, TheKeysTheUiUses) {
