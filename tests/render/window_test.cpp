@@ -15,6 +15,7 @@
 #include "engine/widgets/Builders.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
+#include "engine/widgets/ScrollRect.h"
 #include "render/SdlInput.h"
 #include "render/Window.h"
 
@@ -165,6 +166,39 @@ TEST_F(WindowTest, TypingReachesTheFocusedInputAndTabAndEnterMoveOn) {
     EXPECT_EQ(submitted, "Ana");
     EXPECT_FALSE(name->IsFocused());
     EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
+TEST_F(WindowTest, DragAndWheelScrollAViewWhichCarriesOnAfterRelease) {
+    button->GetObject()->SetActive(false);
+    auto* view = engine::ui::ScrollView(scene.Root(), "List", engine::ui::ScrollAxis::Vertical, 4);
+    for (int i = 0; i < 60; ++i) engine::ui::Element(*engine::ui::Button(*view->Content(), "Row", "Row " + std::to_string(i))->GetObject(), -1, 40);
+    auto frame = [&] {
+        SDL_Delay(16);
+        Turn();
+    };
+    frame();
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.mouseX = 195;
+    wheel.wheel.mouseY = 400;
+    wheel.wheel.y = -1;
+    wheel.wheel.preciseY = -1;
+    Push(wheel);
+    frame();
+    EXPECT_FLOAT_EQ(view->ScrollOffset().y, view->ScrollSensitivity) << "one wheel step towards the bottom";
+
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 195, 700));
+    frame();
+    for (int y = 660; y >= 300; y -= 40) {
+        Push(Mouse(SDL_MOUSEMOTION, 195, y));
+        frame();
+    }
+    Push(Mouse(SDL_MOUSEBUTTONUP, 195, 300));
+    frame();
+    float released = view->ScrollOffset().y;
+    EXPECT_GT(released, 300) << "the content followed the finger";
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_GT(view->ScrollOffset().y, released + 20) << "and carried on after the release";
 }
 
 TEST(WindowScale, AMagnifiedWindowKeepsTheLogicalScreenAndMapsThePointer) {
