@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <iostream>
@@ -199,6 +200,8 @@ void Backend::Start() {
         serverOptions.maxBodyBytes = settings["maxBodyBytes"].get<std::size_t>();
     if (settings.contains("keepAliveSeconds") && settings["keepAliveSeconds"].is_number_integer())
         impl.keepAliveSeconds = std::max(1, settings["keepAliveSeconds"].get<int>());
+    if (settings.contains("streamThreads") && settings["streamThreads"].is_number_integer())
+        serverOptions.streamThreads = std::clamp(settings["streamThreads"].get<int>(), 1, 64);
     serverOptions.log = impl.log;
     impl.server = std::make_unique<server::HttpServer>(
         serverOptions, [&impl](HttpRequest&& request, std::shared_ptr<server::Exchange> exchange) {

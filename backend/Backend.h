@@ -25,7 +25,8 @@ struct BackendOptions {
     std::string listenAddress = "127.0.0.1";
     // The backend settings; keys read here: "rulesFile", "maxBodyBytes",
     // "keepAliveSeconds", "databaseSync" ("full" or "normal"),
-    // "databaseCheckpointBytes" (journal size that triggers a snapshot). The services
+    // "databaseCheckpointBytes" (journal size that triggers a snapshot),
+    // "streamThreads" (threads writing event streams, 4 by default). The services
     // read their own keys.
     nlohmann::json settings = nlohmann::json::object();
     // The database rules file; empty: settings "rulesFile", then the rules

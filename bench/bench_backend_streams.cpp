@@ -124,10 +124,12 @@ void Report(benchmark::State& state, const std::vector<double>& samples) {
     state.counters["deliveries"] = static_cast<double>(samples.size());
 }
 
-// Arg 0: every write synced to disk before it is sent on (the default);
-// arg 1: "databaseSync": "normal" (committed, not synced), to show the share of the sync.
+// Args: 0 when every write is synced to disk before it is sent on (the
+// default), 1 for "databaseSync": "normal" (committed, not synced), to show
+// the share of the sync; then the number of stream writer threads.
 void BM_StreamFanout(benchmark::State& state) {
-    BenchBackend backend(nlohmann::json{{"databaseSync", state.range(0) ? "normal" : "full"}});
+    BenchBackend backend(nlohmann::json{{"databaseSync", state.range(0) ? "normal" : "full"},
+                                        {"streamThreads", state.range(1)}});
     HttpConnection writer(backend.Port());
     writer.Call(HttpConnection::Request("PUT", "/room.json", R"({"t": 0})"));
     std::vector<int> all;
@@ -156,9 +158,10 @@ void BM_StreamFanout(benchmark::State& state) {
     }
     Report(state, receivers.Samples());
     state.counters["streams"] = kStreams;
+    state.counters["writer_threads"] = static_cast<double>(state.range(1));
     for (int fd : all) ::close(fd);
 }
-BENCHMARK(BM_StreamFanout)->Arg(0)->Arg(1)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamFanout)->Args({0, 1})->Args({0, 2})->Args({0, 4})->Args({1, 2})->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_RedisPublishFanout(benchmark::State& state) {
     auto redis = RedisServer::Start(false);

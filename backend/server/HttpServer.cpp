@@ -6,7 +6,9 @@
 #include <deque>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -64,6 +66,17 @@ std::string DescribeError(const HttpRequest& request, const HttpResponse& respon
 
 class Session;
 
+class StreamConnection;
+
+// A thread that writes event streams. The database thread hands it frames;
+// its connections are touched on its own thread only.
+struct StreamWriter {
+    net::io_context ioc{1};
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+    std::set<std::weak_ptr<StreamConnection>, std::owner_less<std::weak_ptr<StreamConnection>>> connections;
+    std::thread thread;
+};
+
 struct HttpServer::Impl {
     ServerOptions options;
     RequestHandler handler;
@@ -72,7 +85,15 @@ struct HttpServer::Impl {
     net::steady_timer ticker{ioc};
     std::vector<std::function<void()>> everySecond;
     std::set<std::weak_ptr<Session>, std::owner_less<std::weak_ptr<Session>>> sessions;
+    std::vector<std::unique_ptr<StreamWriter>> writers;
+    std::size_t nextWriter = 0;
     bool stopping = false;
+
+    StreamWriter& NextWriter() {
+        StreamWriter& writer = *writers[nextWriter];
+        nextWriter = (nextWriter + 1) % writers.size();
+        return writer;
+    }
 
     void Accept();
     void Tick();
@@ -95,8 +116,6 @@ public:
     // Network thread.
     void Respond(HttpResponse response, bool keepAlive);
     std::shared_ptr<database::StreamSink> StartStream(std::function<void(database::StreamSink*)> onGone);
-    void SendFrame(std::shared_ptr<const std::string> frame);
-    void EndStream();
 
     HttpServer::Impl& Server() { return _server; }
     const HttpRequest& Request() const { return _request; }
@@ -109,9 +128,6 @@ private:
     void Dispatch();
     void RejectAndClose(int status, const std::string& message);
     void Drain();
-    void WriteFrames();
-    void WatchStream();
-    void StreamGone();
 
     HttpServer::Impl& _server;
     beast::tcp_stream _stream;
@@ -120,34 +136,117 @@ private:
     HttpRequest _request;
     bool _keepAlive = false;
 
-    // Event stream state.
-    bool _streaming = false;
-    bool _writing = false;
-    bool _closeAfterWrites = false;
-    bool _gone = false;
-    std::deque<std::shared_ptr<const std::string>> _frames;
-    std::vector<std::shared_ptr<const std::string>> _inFlight;
-    std::size_t _queuedBytes = 0;
-    std::function<void(database::StreamSink*)> _onGone;
-    std::weak_ptr<database::StreamSink> _sink;
+    bool _streaming = false; // the socket went to a stream writer
     std::array<char, 512> _scratch{};
     std::uint64_t _drained = 0;
 };
 
-namespace {
-
-class StreamSinkImpl final : public database::StreamSink {
+// One event stream on a writer thread: the header, then the frames the
+// database hands over, in order; a client that leaves (or reads too slowly)
+// is reported to the database thread.
+class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
 public:
-    explicit StreamSinkImpl(std::weak_ptr<Session> session) : _session(std::move(session)) {}
-    void Send(std::shared_ptr<const std::string> frame) override {
-        if (auto s = _session.lock()) s->SendFrame(std::move(frame));
+    StreamConnection(StreamWriter& writer, tcp::socket socket, HttpServer::Impl& server, std::string path)
+        : _writer(writer), _socket(std::move(socket)), _server(server), _path(std::move(path)) {}
+
+    // Runs on the network thread when the client is gone.
+    void OnGone(std::function<void()> gone) { _gone = std::move(gone); }
+
+    // Writer thread from here on.
+    void Start() {
+        _writer.connections.insert(weak_from_this());
+        static const auto kHeader = std::make_shared<const std::string>(
+            "HTTP/1.1 200 OK\r\nServer: dunmarel-backend\r\nContent-Type: text/event-stream\r\n"
+            "Cache-Control: no-cache\r\nConnection: close\r\n\r\n");
+        Queue(kHeader);
+        Watch();
     }
-    void Close() override {
-        if (auto s = _session.lock()) s->EndStream();
+    void Queue(std::shared_ptr<const std::string> frame) {
+        if (_ended || _closing) return;
+        _queuedBytes += frame->size();
+        _frames.push_back(std::move(frame));
+        if (_queuedBytes > kStreamBacklogLimit) {
+            net::post(_server.ioc, [server = &_server, path = _path] {
+                server->Log("event stream " + path + ": the client reads too slowly; closing it");
+            });
+            return End();
+        }
+        if (!_writing) Write();
+    }
+    void Finish() {
+        if (_ended) return;
+        _closing = true;
+        if (!_writing) Write();
+    }
+    void End() {
+        if (_ended) return;
+        _ended = true;
+        _frames.clear();
+        beast::error_code ec;
+        _socket.shutdown(tcp::socket::shutdown_both, ec);
+        _socket.close(ec);
+        _writer.connections.erase(weak_from_this());
+        if (_gone) net::post(_server.ioc, std::move(_gone));
     }
 
 private:
-    std::weak_ptr<Session> _session;
+    void Write() {
+        if (_frames.empty()) {
+            if (_closing) End();
+            return;
+        }
+        _writing = true;
+        _inFlight.assign(_frames.begin(), _frames.end());
+        _frames.clear();
+        _buffers.clear();
+        for (const auto& f : _inFlight) _buffers.emplace_back(f->data(), f->size());
+        net::async_write(_socket, _buffers, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+            self->_writing = false;
+            self->_queuedBytes -= std::min(self->_queuedBytes, n);
+            self->_inFlight.clear();
+            if (ec) return self->End();
+            self->Write();
+        });
+    }
+    void Watch() {
+        _socket.async_read_some(net::buffer(_scratch), [self = shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->End();
+            self->Watch();
+        });
+    }
+
+    StreamWriter& _writer;
+    tcp::socket _socket;
+    HttpServer::Impl& _server;
+    std::string _path;
+    std::function<void()> _gone;
+    bool _writing = false;
+    bool _closing = false;
+    bool _ended = false;
+    std::deque<std::shared_ptr<const std::string>> _frames;
+    std::vector<std::shared_ptr<const std::string>> _inFlight;
+    std::vector<net::const_buffer> _buffers;
+    std::size_t _queuedBytes = 0;
+    std::array<char, 512> _scratch{};
+};
+
+namespace {
+
+// The database's handle on a stream: hands frames to its writer thread.
+class StreamSinkImpl final : public database::StreamSink {
+public:
+    StreamSinkImpl(std::shared_ptr<StreamConnection> connection, net::io_context& writer)
+        : _connection(std::move(connection)), _writer(writer) {}
+    void Send(std::shared_ptr<const std::string> frame) override {
+        net::post(_writer, [c = _connection, frame = std::move(frame)]() mutable { c->Queue(std::move(frame)); });
+    }
+    void Close() override {
+        net::post(_writer, [c = _connection] { c->Finish(); });
+    }
+
+private:
+    std::shared_ptr<StreamConnection> _connection;
+    net::io_context& _writer;
 };
 
 class ExchangeImpl final : public Exchange {
@@ -326,69 +425,20 @@ void Session::Drain() {
 
 std::shared_ptr<database::StreamSink> Session::StartStream(std::function<void(database::StreamSink*)> onGone) {
     _streaming = true;
-    _onGone = std::move(onGone);
-    _stream.expires_never();
-    auto sink = std::make_shared<StreamSinkImpl>(weak_from_this());
-    _sink = sink;
-    static const auto kHeader = std::make_shared<const std::string>(
-        "HTTP/1.1 200 OK\r\nServer: dunmarel-backend\r\nContent-Type: text/event-stream\r\n"
-        "Cache-Control: no-cache\r\nConnection: close\r\n\r\n");
-    SendFrame(kHeader);
-    WatchStream();
+    StreamWriter& writer = _server.NextWriter();
+    beast::error_code ec;
+    auto endpoint = _stream.socket().local_endpoint(ec);
+    auto fd = ec ? -1 : _stream.socket().release(ec);
+    tcp::socket socket(writer.ioc);
+    if (!ec && fd >= 0) socket.assign(endpoint.protocol(), fd, ec);
+    auto connection = std::make_shared<StreamConnection>(writer, std::move(socket), _server, _request.path);
+    auto sink = std::make_shared<StreamSinkImpl>(connection, writer.ioc);
+    // A weak handle: a sink the database already let go is not looked up again.
+    connection->OnGone([weak = std::weak_ptr<database::StreamSink>(sink), onGone = std::move(onGone)] {
+        if (auto alive = weak.lock()) onGone(alive.get());
+    });
+    net::post(writer.ioc, [connection] { connection->Start(); });
     return sink;
-}
-
-void Session::WatchStream() {
-    _stream.async_read_some(net::buffer(_scratch), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-        if (ec) return self->StreamGone();
-        self->WatchStream();
-    });
-}
-
-void Session::StreamGone() {
-    if (_gone) return;
-    _gone = true;
-    _frames.clear();
-    Close();
-    auto onGone = std::move(_onGone);
-    if (auto sink = _sink.lock(); sink && onGone) onGone(sink.get());
-}
-
-void Session::SendFrame(std::shared_ptr<const std::string> frame) {
-    if (_gone || _closeAfterWrites) return;
-    _queuedBytes += frame->size();
-    _frames.push_back(std::move(frame));
-    if (_queuedBytes > kStreamBacklogLimit) {
-        _server.Log("event stream " + _request.path + ": the client reads too slowly; closing it");
-        return StreamGone();
-    }
-    if (!_writing) WriteFrames();
-}
-
-void Session::EndStream() {
-    if (_gone) return;
-    _closeAfterWrites = true;
-    if (!_writing) WriteFrames();
-}
-
-void Session::WriteFrames() {
-    if (_frames.empty()) {
-        if (_closeAfterWrites) StreamGone();
-        return;
-    }
-    _writing = true;
-    _inFlight.assign(_frames.begin(), _frames.end());
-    _frames.clear();
-    std::vector<net::const_buffer> buffers;
-    buffers.reserve(_inFlight.size());
-    for (const auto& f : _inFlight) buffers.emplace_back(f->data(), f->size());
-    net::async_write(_stream, buffers, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-        self->_writing = false;
-        self->_queuedBytes -= std::min(self->_queuedBytes, n);
-        self->_inFlight.clear();
-        if (ec) return self->StreamGone();
-        self->WriteFrames();
-    });
 }
 
 void HttpServer::Impl::Accept() {
@@ -423,6 +473,8 @@ HttpServer::HttpServer(ServerOptions options, RequestHandler handler) : _impl(st
     RaiseFileLimit();
     _impl->options = std::move(options);
     _impl->handler = std::move(handler);
+    for (int i = 0; i < std::max(1, _impl->options.streamThreads); ++i)
+        _impl->writers.push_back(std::make_unique<StreamWriter>());
     beast::error_code ec;
     auto address = net::ip::make_address(_impl->options.address, ec);
     if (ec) throw std::runtime_error("listen address " + _impl->options.address + ": " + ec.message());
@@ -448,9 +500,23 @@ const std::string& HttpServer::Address() const {
 }
 
 void HttpServer::Run() {
+    for (auto& writer : _impl->writers) {
+        writer->work.emplace(net::make_work_guard(writer->ioc));
+        writer->thread = std::thread([w = writer.get()] { w->ioc.run(); });
+    }
     _impl->Accept();
     _impl->Tick();
     _impl->ioc.run();
+    for (auto& writer : _impl->writers) {
+        net::post(writer->ioc, [w = writer.get()] {
+            auto connections = w->connections;
+            for (auto& weak : connections)
+                if (auto c = weak.lock()) c->End();
+            w->work.reset();
+            w->ioc.stop();
+        });
+        writer->thread.join();
+    }
 }
 
 void HttpServer::Stop() {

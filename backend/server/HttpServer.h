@@ -1,8 +1,9 @@
 #pragma once
 // The backend's HTTP/1.1 server (Beast on Asio): keep-alive connections, a
 // request size limit (a larger body gets 413 and is never read into memory),
-// event streams, all on one network thread that also owns the database.
-// Handlers run on that thread and must not block.
+// event streams. Requests are read and answered on one network thread that
+// also owns the database; handlers run there and must not block. An event
+// stream's socket moves to one of a few stream writer threads.
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,9 @@ struct ServerOptions {
     std::uint16_t port = 0;                 // 0: any free port
     std::size_t maxBodyBytes = 32u << 20;
     int idleTimeoutSeconds = 120;           // a keep-alive connection with no request is closed
+    // Threads that write event streams. The database thread hands frames
+    // over; a write seen by many listeners goes out on all of them at once.
+    int streamThreads = 4;
     std::function<void(const std::string&)> log;
 };
 
