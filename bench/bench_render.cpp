@@ -2,8 +2,9 @@
 // renderer at 390 x 844: 250 tiles in view, each a rounded picture and a
 // caption, so 500 visible pictures and texts. The caches are warm, as in a
 // running window; "Scrolling" moves the view a pixel per frame (layout pass
-// included), "Still" redraws an unchanged tree, "Snapshot" adds reading the
-// frame back into memory the way a headless shot does.
+// included), "Still" redraws an unchanged tree (also at twice the density),
+// "Snapshot" adds reading the frame back into memory the way a headless shot
+// does.
 
 #include <string>
 
@@ -80,10 +81,11 @@ struct TileScene {
 // The drawing itself: tree -> draw list -> software renderer on a memory surface.
 class SoftwareFrame {
 public:
-    SoftwareFrame() {
-        _surface = SDL_CreateRGBSurfaceWithFormat(0, 390, 844, 32, SDL_PIXELFORMAT_BGRA32);
+    explicit SoftwareFrame(int scale = 1) {
+        _surface = SDL_CreateRGBSurfaceWithFormat(0, 390 * scale, 844 * scale, 32, SDL_PIXELFORMAT_BGRA32);
         _renderer = SDL_CreateSoftwareRenderer(_surface);
         _canvas = std::make_unique<render::SdlCanvas>(_renderer, render::ResolveFonts(_theme));
+        _canvas->SetScale(static_cast<float>(scale));
     }
     ~SoftwareFrame() {
         _canvas.reset();
@@ -133,12 +135,13 @@ BENCHMARK(BM_FrameScrolling)->Unit(benchmark::kMillisecond);
 
 void BM_FrameStill(benchmark::State& state) {
     TileScene tiles;
-    SoftwareFrame frame;
+    SoftwareFrame frame(static_cast<int>(state.range(0)));
     frame.Draw(tiles.scene);
     for (auto _ : state) frame.Draw(tiles.scene);
     Count(state, frame);
 }
-BENCHMARK(BM_FrameStill)->Unit(benchmark::kMillisecond);
+// At 1 and at 2 device pixels per logical pixel (a high-density screen without a GPU).
+BENCHMARK(BM_FrameStill)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_Snapshot(benchmark::State& state) {
     TileScene tiles;

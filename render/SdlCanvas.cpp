@@ -67,8 +67,10 @@ void SdlCanvas::Fill(const DrawCommand& c) {
     PixelRect p = ToPixels(c.rect, _scale);
     if (p.Empty()) return;
     int r = std::min({static_cast<int>(std::lround(c.radius * _scale)), p.width / 2, p.height / 2});
-    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(_renderer, Channel(c.color.r), Channel(c.color.g), Channel(c.color.b), Channel(c.color.a));
+    std::uint8_t alpha = Channel(c.color.a);
+    // Opaque fills replace what is below: the same picture as blending, at a fraction of the cost.
+    SDL_SetRenderDrawBlendMode(_renderer, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(_renderer, Channel(c.color.r), Channel(c.color.g), Channel(c.color.b), alpha);
     SDL_Texture* disc = r > 0 ? Disc(r) : nullptr;
     if (!disc) {
         SDL_Rect rect = ToSdl(p);
@@ -118,9 +120,21 @@ void SdlCanvas::Text(const DrawCommand& c) {
 void SdlCanvas::Draw(const DrawList& list, engine::Color background) {
     _clips.clear();
     SDL_RenderSetClipRect(_renderer, nullptr);
-    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(_renderer, Channel(background.r), Channel(background.g), Channel(background.b), Channel(background.a));
-    SDL_RenderClear(_renderer);
+    // Screens usually start with an opaque panel over everything: then there is nothing to clear.
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(_renderer, &width, &height);
+    bool covered = false;
+    if (!list.commands.empty()) {
+        const auto& first = list.commands.front();
+        PixelRect p = ToPixels(first.rect, _scale);
+        covered = first.kind == DrawKind::Fill && first.radius <= 0 && Channel(first.color.a) == 255 && p.x <= 0 && p.y <= 0 &&
+                  p.Right() >= width && p.Bottom() >= height;
+    }
+    if (!covered) {
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(_renderer, Channel(background.r), Channel(background.g), Channel(background.b), Channel(background.a));
+        SDL_RenderClear(_renderer);
+    }
     for (const auto& c : list.commands) {
         switch (c.kind) {
         case DrawKind::Fill: Fill(c); break;
