@@ -79,6 +79,8 @@ struct Window::Impl {
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // The last user of SDL also lets go of what SDL set up beside (its D-Bus connection).
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
 
     // The window's size in the engine's logical pixels, and the device pixels per logical pixel.
