@@ -38,6 +38,8 @@ public:
 
     // Text an input method is composing (shown at the caret until it is committed).
     const std::string& Composition() const { return _composition; }
+    // A composition ends with the focus of its input.
+    void ClearComposition() { _composition.clear(); }
 
 private:
     engine::Vec2 ToScene(float x, float y) const { return {x / _uiScale, y / _uiScale}; }

@@ -112,6 +112,7 @@ struct Window::Impl {
         } else if (!focused && textInputOn) {
             SDL_StopTextInput();
             textInputOn = false;
+            input.ClearComposition();
         }
     }
 
@@ -219,9 +220,8 @@ bool Window::Draw(engine::Scene& scene) {
     return true;
 }
 
-void Window::WaitForWork(engine::Scene& scene, double maxSeconds) {
+void Window::WaitForWork(double maxSeconds) {
     auto& impl = *_impl;
-    (void)scene;
     double wait = impl.pacer.SleepSeconds(impl.lastSignals, impl.drewLast, Now());
     if (maxSeconds >= 0) wait = std::min(wait, maxSeconds);
     auto ms = static_cast<int>(std::ceil(wait * 1000));
@@ -242,7 +242,7 @@ bool Window::RunFrame(engine::Scene& scene) {
     if (quit) return false;
     Tick(scene);
     Draw(scene);
-    WaitForWork(scene);
+    WaitForWork();
     return true;
 }
 

@@ -13,7 +13,8 @@
 //
 // RunFrame is PumpEvents + Tick + Draw + WaitForWork; a caller that needs its
 // own steps between them calls those four itself (see RunFrame's body).
-// Pictures without a window: render/Snapshot.h.
+// Pictures without a window: render/Snapshot.h. Main thread only, one window
+// at a time.
 
 #include <memory>
 #include <string>
@@ -78,8 +79,10 @@ public:
     // blink); false when the frame was left as it is.
     bool Draw(engine::Scene& scene);
     // Sleeps as long as the last turn allows (at most maxSeconds when >= 0),
-    // waking at once on input.
-    void WaitForWork(engine::Scene& scene, double maxSeconds = -1);
+    // waking at once on input: until the next frame slot after a drawn frame,
+    // 1/60 s while a request is outstanding, 1/30 s while routines wait, until
+    // the caret's next blink, else 0.25 s (see FramePacer).
+    void WaitForWork(double maxSeconds = -1);
 
     // Writes a PNG of what the window shows at its logical size, drawn offscreen
     // (the same picture a headless run takes).

@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <SDL2/SDL.h>
 
+#include "engine/assets/Texture.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/input/EventSystem.h"
@@ -119,6 +122,18 @@ TEST_F(WindowTest, DrawsOnlyWhenSomethingChanged) {
     Turn();
     EXPECT_EQ(window->Stats().framesDrawn, drawn + 2);
     EXPECT_EQ(window->Stats().textRasterisations, rasterised);
+}
+
+TEST_F(WindowTest, AScreenshotHasTheLogicalSize) {
+    Turn();
+    auto path = std::filesystem::temp_directory_path() / ("render_window_shot_" + std::to_string(::getpid()) + ".png");
+    std::string error;
+    ASSERT_TRUE(window->SaveScreenshot(scene, path.string(), &error)) << error;
+    auto picture = engine::LoadPictureFile(path.string());
+    std::filesystem::remove(path);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Width, 390);
+    EXPECT_EQ(picture->Height, 844);
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheLoop) {
