@@ -61,7 +61,7 @@ TEST_F(FontLookup, NothingAtAllIsAnEmptyNameAndAnError) {
     EXPECT_TRUE(Logged("No font file found"));
 }
 
-TEST(Theme, UnsetFontsAreTheFilesTheEngineMeasuresWith) {
+TEST(RenderTheme, UnsetFontsAreTheFilesTheEngineMeasuresWith) {
     Theme theme;
     FontFiles files = ResolveFonts(theme);
     // On this system the Noto Sans files exist, so nothing falls back.
