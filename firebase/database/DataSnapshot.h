@@ -42,6 +42,9 @@ public:
     bool HasChildren() const { return ChildrenCount() > 0; }
     std::optional<DataSnapshot> Child(std::string_view key) const;
 
+    // The same value under another key.
+    DataSnapshot WithKey(std::string key) const;
+
     // A value inside shared text (used by the clients).
     DataSnapshot(std::string key, std::shared_ptr<const std::string> text, std::size_t offset, std::size_t length);
 
@@ -50,11 +53,13 @@ private:
         std::string key;
         std::size_t offset, length;
     };
-    std::vector<Member> Members() const;
+    // The members of an object or array value, found once and shared by copies.
+    const std::vector<Member>& Members() const;
 
     std::string _key;
     std::shared_ptr<const std::string> _text;
     std::size_t _offset = 0, _length = 0; // the value inside _text; length 0: no value
+    mutable std::shared_ptr<const std::vector<Member>> _members;
 };
 
 } // namespace firebase::database

@@ -1,0 +1,142 @@
+#pragma once
+// The clients' tests run against the real local backend, started in the test
+// on an ephemeral loopback port with a fresh data folder, and drive a scene
+// frame by frame (bounded by wall time) until what they wait for has happened.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/Backend.h"
+#include "backend/admin/ClientConfig.h"
+#include "engine/core/Scene.h"
+#include "engine/log/Debug.h"
+#include "engine/tasks/Task.h"
+#include "firebase/FirebaseConfig.h"
+#include "platform/http/HttpClient.h"
+
+namespace firebasetest {
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dunmarel-firebase-XXXXXX").string();
+        _path = ::mkdtemp(pattern.data());
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(_path, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& Path() const { return _path; }
+
+private:
+    std::filesystem::path _path;
+};
+
+// The backend library in this process; Restart keeps its port and data.
+class LocalBackend {
+public:
+    explicit LocalBackend(nlohmann::json settings = nlohmann::json::object(), bool seedDemoShop = false)
+        : _settings(std::move(settings)), _seed(seedDemoShop) {
+        Start();
+    }
+
+    void Start() {
+        backend::BackendOptions options;
+        options.dataDir = _data.Path() / "backend";
+        options.port = _port;
+        options.settings = _settings;
+        options.seedDemoShop = _seed;
+        options.log = [](const std::string&) {};
+        _server = std::make_unique<backend::Backend>(std::move(options));
+        _server->Start();
+        _port = _server->Port();
+        _url = _server->BaseUrl();
+    }
+    void Stop() { _server.reset(); }
+    void Restart() {
+        Stop();
+        Start();
+    }
+
+    std::uint16_t Port() const { return _port; }
+    const std::string& Url() const { return _url; }
+    // Every address and key, as `dunmarel-backend client-config` prints them.
+    firebase::FirebaseConfig Config() const {
+        auto printed = backend::admin::ClientConfig(_url, _settings);
+        return firebase::FirebaseConfig::FromJson(engine::json::Json::parse(printed.dump()));
+    }
+
+private:
+    TempFolder _data;
+    nlohmann::json _settings;
+    bool _seed;
+    std::uint16_t _port = 0;
+    std::string _url;
+    std::unique_ptr<backend::Backend> _server;
+};
+
+// A scene with its HTTP client, ticked frame by frame.
+class SceneRun {
+public:
+    engine::Scene Scene;
+    platform::HttpClient& Http = platform::HttpClient::ForScene(Scene);
+
+    bool RunUntil(const std::function<bool()>& done, double wallSeconds = 15) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            Scene.Tick(1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    void RunFor(double wallSeconds) {
+        RunUntil([] { return false; }, wallSeconds);
+    }
+    // Runs until the task has finished (or the time is up) and returns it.
+    template <class T>
+    engine::Task<T> Await(engine::Task<T> task, double wallSeconds = 15) {
+        RunUntil([&] { return task.IsCompleted(); }, wallSeconds);
+        return task;
+    }
+};
+
+// The code of a faulted task's last failure; -100 when it did not fault, -101 without a code.
+template <class T>
+int CodeOf(const engine::Task<T>& task) {
+    if (!task.IsFaulted()) return -100;
+    auto failures = task.Exception()->Flatten();
+    if (failures.empty() || !failures.back().Code) return -101;
+    return *failures.back().Code;
+}
+
+template <class T>
+std::string MessageOf(const engine::Task<T>& task) {
+    return task.IsFaulted() ? task.Exception()->Message() : std::string();
+}
+
+// Whether a line of the log holds the fragment.
+inline bool LogHas(const engine::MemoryLogSink& log, std::string_view fragment) {
+    for (const auto& line : log.Lines())
+        if (line.text.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+inline unsigned FileMode(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 0777;
+}
+
+} // namespace firebasetest

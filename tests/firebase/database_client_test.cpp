@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include "engine/log/Debug.h"
+#include "firebase/FirebaseError.h"
+#include "firebase/auth/AuthClient.h"
+#include "firebase/database/DatabaseClient.h"
+#include "tests/firebase/FirebaseTestRun.h"
+#include "tests/platform/LoopbackServer.h"
+
+using engine::json::Json;
+using firebase::ErrorCode;
+using firebase::auth::AuthClient;
+using firebase::database::DatabaseClient;
+using firebase::database::DatabaseQuery;
+using firebase::database::DataSnapshot;
+using firebase::database::NodeListener;
+using namespace firebasetest;
+
+namespace {
+
+int Code(ErrorCode code) { return static_cast<int>(code); }
+
+// What one listener heard, in order: "added:m1={...}", "removed:m1", "value:{...}".
+struct Heard {
+    std::vector<std::string> events;
+    std::vector<engine::Failure> failures;
+    int values = 0;
+
+    void Attach(NodeListener& listener) {
+        listener.OnChildAdded.AddListener([this](const DataSnapshot& s) { events.push_back("added:" + Line(s)); });
+        listener.OnChildChanged.AddListener([this](const DataSnapshot& s) { events.push_back("changed:" + Line(s)); });
+        listener.OnChildRemoved.AddListener([this](const DataSnapshot& s) { events.push_back("removed:" + Line(s)); });
+        listener.OnValue.AddListener([this](const DataSnapshot&) { ++values; });
+        listener.OnFailure.AddListener([this](const engine::Failure& f) { failures.push_back(f); });
+    }
+    static std::string Line(const DataSnapshot& s) { return s.Key() + "=" + s.Value().dump(); }
+};
+
+class DatabaseAgainstBackend : public ::testing::Test, protected SceneRun {
+protected:
+    LocalBackend Server;
+    AuthClient AuthA{Server.Config(), Scene, ""};
+    AuthClient AuthB{Server.Config(), Scene, ""};
+    DatabaseClient A{Server.Config(), Scene, &AuthA};
+    DatabaseClient B{Server.Config(), Scene, &AuthB}; // a second client
+    std::shared_ptr<engine::MemoryLogSink> Log = std::make_shared<engine::MemoryLogSink>();
+
+    void SetUp() override {
+        engine::Debug::AddSink(Log);
+        ASSERT_TRUE(Await(AuthA.SignUp("a@example.com", "secret1")).IsCompletedSuccessfully());
+        ASSERT_TRUE(Await(AuthB.SignUp("b@example.com", "secret1")).IsCompletedSuccessfully());
+    }
+    void TearDown() override { engine::Debug::RemoveSink(Log); }
+
+    std::string UidA() const { return AuthA.CurrentUser()->Uid; }
+    std::string UidB() const { return AuthB.CurrentUser()->Uid; }
+
+    void Write(DatabaseClient& client, const std::string& path, const Json& value) {
+        auto task = Await(client.Set(path, value));
+        ASSERT_TRUE(task.IsCompletedSuccessfully()) << path << ": " << MessageOf(task);
+    }
+    DataSnapshot Read(DatabaseClient& client, const std::string& path) {
+        auto task = Await(client.Get(path));
+        EXPECT_TRUE(task.IsCompletedSuccessfully()) << path << ": " << MessageOf(task);
+        return task.IsCompletedSuccessfully() ? task.Result() : DataSnapshot();
+    }
+    Json Order(const std::string& id, const std::string& user) {
+        return {{"OrderId", id}, {"UserId", user}, {"OrderStatus", 0}, {"Resi", ""}};
+    }
+};
+
+TEST_F(DatabaseAgainstBackend, WritesReplaceTheWholeValueAndReadsGiveKeyAndJson) {
+    Write(A, "Cart/c1", {{"CartId", "c1"}, {"UserId", UidA()}, {"Lines", Json::array({1, 2})}});
+    Write(A, "/Cart/c1/", {{"CartId", "c1"}, {"UserId", UidA()}}); // the whole value again: Lines goes
+    DataSnapshot cart = Read(A, "Cart/c1");
+    EXPECT_EQ(cart.Key(), "c1");
+    EXPECT_EQ(cart.Value(), Json({{"CartId", "c1"}, {"UserId", UidA()}}));
+
+    DataSnapshot missing = Read(A, "Cart/none");
+    EXPECT_EQ(missing.Key(), "none");
+    EXPECT_FALSE(missing.Exists());
+    EXPECT_EQ(missing.RawJson(), "");
+
+    ASSERT_TRUE(Await(A.Remove("Cart/c1")).IsCompletedSuccessfully());
+    EXPECT_FALSE(Read(A, "Cart/c1").Exists());
+
+    // Push-service ids carry ":" and "%": each segment is encoded.
+    const std::string id = "0:1579970411599831%8e9256aef9fd7ecd";
+    Write(A, "Message/" + id, {{"MessageId", id}});
+    DataSnapshot node = Read(B, "Message");
+    ASSERT_EQ(node.ChildrenCount(), 1u);
+    EXPECT_EQ(node.Children()[0].Key(), id);
+
+    // Text that is not JSON never leaves the client.
+    EXPECT_EQ(CodeOf(Await(A.SetRawJson("Message/x", "{\"half\":"))), Code(ErrorCode::Failure));
+}
+
+TEST_F(DatabaseAgainstBackend, QueriesByChildAndRefusalsCarryTheirCodes) {
+    Write(A, "OrderData/o1", Order("o1", UidA()));
+    Write(A, "OrderData/o2", Order("o2", UidA()));
+    Write(B, "OrderData/o3", Order("o3", UidB()));
+    auto mine = Await(A.Query("OrderData", {"UserId", UidA()}));
+    ASSERT_TRUE(mine.IsCompletedSuccessfully()) << MessageOf(mine);
+    EXPECT_EQ(mine.Result().Key(), "OrderData");
+    std::vector<std::string> ids;
+    for (auto& child : mine.Result().Children()) ids.push_back(child.Key());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"o1", "o2"}));
+
+    Write(A, "Message/m1", {{"to", "tokenX"}, {"data", {{"sender", "tokenY"}}}});
+    auto bySender = Await(A.Query("Message", {"data/sender", "tokenY"}));
+    ASSERT_TRUE(bySender.IsCompletedSuccessfully()) << MessageOf(bySender);
+    EXPECT_EQ(bySender.Result().ChildrenCount(), 1u);
+    auto none = Await(A.Query("Message", {"to", "nobody"}));
+    ASSERT_TRUE(none.IsCompletedSuccessfully());
+    EXPECT_EQ(none.Result().ChildrenCount(), 0u);
+
+    // The rules: another user's orders, the whole order node, a signed-out read.
+    EXPECT_EQ(CodeOf(Await(A.Query("OrderData", {"UserId", UidB()}))), Code(ErrorCode::OperationNotAllowed));
+    EXPECT_EQ(CodeOf(Await(A.Get("OrderData"))), Code(ErrorCode::OperationNotAllowed));
+    EXPECT_EQ(CodeOf(Await(A.Set("Cart/c9", {{"CartId", "c9"}, {"UserId", UidB()}}))),
+              Code(ErrorCode::OperationNotAllowed));
+    AuthA.SignOut();
+    auto signedOut = Await(A.Get("Cart"));
+    EXPECT_EQ(CodeOf(signedOut), Code(ErrorCode::OperationNotAllowed));
+    EXPECT_NE(MessageOf(signedOut).find("Permission denied"), std::string::npos) << MessageOf(signedOut);
+    EXPECT_EQ(MessageOf(signedOut).find("auth="), std::string::npos); // no address with a token in messages
+}
+
+TEST_F(DatabaseAgainstBackend, AListenerHearsChangesAndRemovalsMadeByAnotherClient) {
+    Write(B, "Message/m0", {{"n", 0}});
+    auto listener = A.Listen("Message");
+    Heard heard;
+    heard.Attach(*listener);
+    ASSERT_TRUE(RunUntil([&] { return heard.values == 1; })); // the first full value
+    EXPECT_EQ(heard.events, (std::vector<std::string>{R"(added:m0={"n":0})"}));
+    heard.events.clear();
+
+    Write(B, "Message/m1", {{"n", 1}, {"data", {{"sender", "s"}}}});
+    Write(B, "Message/m1/data/sender", "t"); // deep inside a child: the child's whole value changes
+    Write(B, "Message/m0", {{"n", 0}});      // the same value: nothing
+    ASSERT_TRUE(Await(B.Remove("Message/m1")).IsCompletedSuccessfully());
+    ASSERT_TRUE(RunUntil([&] { return heard.events.size() == 3; }));
+    RunFor(0.1);
+    EXPECT_EQ(heard.events, (std::vector<std::string>{R"(added:m1={"data":{"sender":"s"},"n":1})",
+                                                      R"(changed:m1={"data":{"sender":"t"},"n":1})",
+                                                      R"(removed:m1={"data":{"sender":"t"},"n":1})"}));
+
+    // A second listener of the node shares the stream and hears the current value next frame.
+    auto second = A.Listen("/Message/");
+    Heard heardSecond;
+    heardSecond.Attach(*second);
+    EXPECT_EQ(A.StreamCount(), 1u);
+    EXPECT_EQ(heardSecond.values, 0);
+    ASSERT_TRUE(RunUntil([&] { return heardSecond.values == 1; }));
+
+    listener->Stop();
+    EXPECT_FALSE(listener->IsActive());
+    EXPECT_EQ(A.StreamCount(), 1u);
+    second.reset(); // dropping the last listener closes the stream
+    EXPECT_EQ(A.StreamCount(), 0u);
+    Write(B, "Message/m2", {{"n", 2}});
+    RunFor(0.1);
+    EXPECT_EQ(heard.events.size(), 3u);
+    EXPECT_TRUE(heardSecond.events.empty());
+}
+
+TEST_F(DatabaseAgainstBackend, AQueryListenerFollowsOnlyItsMatches) {
+    auto listener = A.Listen("OrderData", {"UserId", UidA()});
+    Heard heard;
+    heard.Attach(*listener);
+    ASSERT_TRUE(RunUntil([&] { return heard.values == 1; })) << Log->Lines().size();
+    Write(B, "OrderData/o9", Order("o9", UidB()));
+    Write(A, "OrderData/o1", Order("o1", UidA()));
+    ASSERT_TRUE(RunUntil([&] { return heard.events.size() == 1; }));
+    RunFor(0.1);
+    EXPECT_EQ(heard.events.size(), 1u);
+    EXPECT_EQ(heard.events[0].rfind("added:o1=", 0), 0u) << heard.events[0];
+    EXPECT_TRUE(heard.failures.empty());
+}
+
+TEST_F(DatabaseAgainstBackend, ADroppedStreamReconnectsWithBackoffWithoutReplayingWhatWasSeen) {
+    Write(B, "Message/m0", {{"n", 0}});
+    Write(B, "Message/m1", {{"n", 1}});
+    auto listener = A.Listen("Message");
+    Heard heard;
+    heard.Attach(*listener);
+    ASSERT_TRUE(RunUntil([&] { return heard.values == 1; }));
+    heard.events.clear();
+
+    Server.Stop();
+    // Down for a while: the stream tries again after 1 s, then 2 s.
+    ASSERT_TRUE(RunUntil([&] { return LogHas(*Log, "reopens in 2 s"); }, 10)) << [&] {
+        std::string all;
+        for (auto& l : Log->Lines()) all += l.text + "\n";
+        return all;
+    }();
+    EXPECT_TRUE(LogHas(*Log, "The stream of Message ended"));
+    EXPECT_TRUE(LogHas(*Log, "reopens in 1 s"));
+    EXPECT_FALSE(LogHas(*Log, "reopens in 4 s"));
+    Server.Restart(); // the same port and data
+    Write(B, "Message/m1", {{"n", 11}}); // changed while A was away
+    Write(B, "Message/m2", {{"n", 2}});
+    ASSERT_TRUE(RunUntil([&] { return heard.events.size() >= 2; }, 10));
+    RunFor(0.2);
+    std::sort(heard.events.begin(), heard.events.end());
+    EXPECT_EQ(heard.events, (std::vector<std::string>{R"(added:m2={"n":2})", R"(changed:m1={"n":11})"}));
+
+    // Working again.
+    heard.events.clear();
+    ASSERT_TRUE(Await(B.Remove("Message/m0")).IsCompletedSuccessfully());
+    ASSERT_TRUE(RunUntil([&] { return heard.events.size() == 1; }));
+    EXPECT_EQ(heard.events[0], R"(removed:m0={"n":0})");
+    EXPECT_TRUE(heard.failures.empty());
+}
+
+TEST_F(DatabaseAgainstBackend, AListenerTheRulesRefuseReportsTheFailureAndStops) {
+    AuthA.SignOut();
+    auto listener = A.Listen("Cart");
+    Heard heard;
+    heard.Attach(*listener);
+    ASSERT_TRUE(RunUntil([&] { return !heard.failures.empty(); }));
+    EXPECT_EQ(heard.failures[0].Code, Code(ErrorCode::OperationNotAllowed));
+    EXPECT_FALSE(listener->IsActive());
+    EXPECT_EQ(A.StreamCount(), 0u);
+}
+
+// --- servers that misbehave ---------------------------------------------------
+
+firebase::FirebaseConfig ConfigFor(const loopback::Server& server) {
+    firebase::FirebaseConfig config;
+    config.DatabaseUrl = server.Url("");
+    config.RequestTimeoutSeconds = 1; // the default is 30 s
+    return config;
+}
+
+std::string Param(const std::string& target, const std::string& name) {
+    auto at = target.find(name + "=");
+    if (at == std::string::npos) return "";
+    auto end = target.find('&', at);
+    return target.substr(at + name.size() + 1, end == std::string::npos ? std::string::npos : end - at - name.size() - 1);
+}
+
+TEST(DatabaseBadServers, RepliesThatDoNotReadAsDataFaultWithTheirCodes) {
+    struct Case {
+        const char* name;
+        std::string reply; // written as is; empty: never answers
+        ErrorCode code;
+    };
+    const Case cases[] = {
+        {"500", loopback::Reply(500, R"({"error":"Internal"})", "application/json"), ErrorCode::Failure},
+        {"garbage", loopback::Reply(200, "<html>proxy login</html>", "text/html"), ErrorCode::Failure},
+        {"empty body", loopback::Reply(200, "", "application/json"), ErrorCode::Failure},
+        {"error document",
+         loopback::Reply(400, "{\n  \"error\" : \"Index not defined, add \\\".indexOn\\\"\"\n}\n", "application/json"),
+         ErrorCode::Failure},
+        {"permission", loopback::Reply(401, R"({"error":"Permission denied"})", "application/json"),
+         ErrorCode::OperationNotAllowed},
+        {"expired token", loopback::Reply(401, R"({"error":"Auth token is expired"})", "application/json"),
+         ErrorCode::UserTokenExpired},
+        {"bad token", loopback::Reply(401, R"({"error":"Could not parse auth token."})", "application/json"),
+         ErrorCode::InvalidUserToken},
+        {"throttled", loopback::Reply(429, "", "text/plain"), ErrorCode::TooManyRequests},
+        {"cut in the middle",
+         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"a\":{\"b\":",
+         ErrorCode::NetworkRequestFailed},
+        {"never answers", "", ErrorCode::NetworkRequestFailed},
+    };
+    for (const auto& c : cases) {
+        loopback::Server server([&](const loopback::ReceivedRequest&, loopback::Connection& connection) {
+            if (c.reply.empty()) connection.WaitForClientClose();
+            else connection.Write(c.reply);
+        });
+        SceneRun run;
+        DatabaseClient client(ConfigFor(server), run.Scene, nullptr);
+        auto read = run.Await(client.Get("ShopItemData"));
+        EXPECT_EQ(CodeOf(read), Code(c.code)) << c.name << ": " << MessageOf(read);
+        if (c.code != ErrorCode::NetworkRequestFailed || !c.reply.empty()) {
+            auto write = run.Await(client.Set("Cart/c1", {{"a", 1}}));
+            bool writeOk = std::string(c.name) == "garbage" || std::string(c.name) == "empty body";
+            if (writeOk) EXPECT_TRUE(write.IsCompletedSuccessfully()) << c.name; // a write reads no body
+            else EXPECT_EQ(CodeOf(write), Code(c.code)) << c.name;
+        }
+    }
+    SceneRun run;
+    firebase::FirebaseConfig nowhere;
+    nowhere.DatabaseUrl = "http://127.0.0.1:" + std::to_string(loopback::ClosedPort());
+    DatabaseClient client(nowhere, run.Scene, nullptr);
+    EXPECT_EQ(CodeOf(run.Await(client.Remove("Cart/c1"))), Code(ErrorCode::NetworkRequestFailed));
+}
+
+TEST(DatabaseBadServers, StreamsSurviveGarbageErrorsAndCancelStopsThem) {
+    auto log = std::make_shared<engine::MemoryLogSink>();
+    engine::Debug::AddSink(log);
+    std::atomic<int> connections{0};
+    loopback::Server server([&](const loopback::ReceivedRequest&, loopback::Connection& c) {
+        int n = ++connections;
+        if (n == 1) {
+            c.Write(loopback::Reply(503, "busy"));
+        } else if (n == 2) {
+            c.Write(loopback::EventStreamHead() + "event: put\ndata: {\"path\":\"/\",\"data\":{\"a\":1}}\n\n" +
+                    "event: patch\ndata: {\"path\":\"/\",\"data\":{\"b\":\n\n"); // cut garbage
+            c.WaitForClientClose();
+        } else if (n == 3) {
+            c.Write(loopback::EventStreamHead() + "event: put\ndata: {\"path\":\"/\",\"data\":{\"a\":1,\"b\":2}}\n\n" +
+                    "event: keep-alive\ndata: null\n\nevent: cancel\ndata: null\n\n");
+            c.WaitForClientClose();
+        }
+    });
+    SceneRun run;
+    DatabaseClient client(ConfigFor(server), run.Scene, nullptr);
+    auto listener = client.Listen("Node");
+    Heard heard;
+    heard.Attach(*listener);
+    ASSERT_TRUE(run.RunUntil([&] { return !heard.failures.empty(); }, 20));
+    EXPECT_EQ(heard.events, (std::vector<std::string>{"added:a=1", "added:b=2"}));
+    EXPECT_EQ(heard.failures[0].Code, Code(ErrorCode::OperationNotAllowed));
+    EXPECT_FALSE(listener->IsActive());
+    EXPECT_EQ(client.StreamCount(), 0u);
+    EXPECT_TRUE(LogHas(*log, "sent an unreadable patch event")) << [&] {
+        std::string all;
+        for (auto& l : log->Lines()) all += l.text + "\n";
+        return all;
+    }();
+    run.RunFor(1.5);
+    EXPECT_EQ(connections.load(), 3); // a cancelled listener does not come back
+    auto targets = server.Requests();
+    ASSERT_FALSE(targets.empty());
+    EXPECT_EQ(targets[0].Header("Accept"), "text/event-stream");
+    EXPECT_EQ(targets[0].Target, "/Node.json");
+    engine::Debug::RemoveSink(log);
+}
+
+TEST(DatabaseTokens, TheTokenGoesWithEveryRequestAndARevokedStreamReopensWithAFreshOne) {
+    LocalBackend accounts;
+    std::atomic<int> streams{0};
+    std::atomic<int> expiredReplies{0};
+    loopback::Server server([&](const loopback::ReceivedRequest& request, loopback::Connection& c) {
+        if (request.Header("Accept") == "text/event-stream") {
+            int n = ++streams;
+            c.Write(loopback::EventStreamHead() + "event: put\ndata: {\"path\":\"/\",\"data\":null}\n\n");
+            if (n == 1) c.Write("event: auth_revoked\ndata: \"credential is no longer valid\"\n\n");
+            c.WaitForClientClose();
+        } else if (request.Method == "GET" && expiredReplies++ == 0) {
+            c.Write(loopback::Reply(401, R"({"error":"Auth token is expired"})", "application/json"));
+        } else {
+            c.Write(loopback::Reply(200, "null", "application/json"));
+        }
+    });
+    SceneRun run;
+    firebase::FirebaseConfig config = accounts.Config();
+    config.DatabaseUrl = server.Url("");
+    AuthClient auth(config, run.Scene, "");
+    ASSERT_TRUE(run.Await(auth.SignUp("t@example.com", "secret1")).IsCompletedSuccessfully());
+    int tokenChanges = 0;
+    auth.OnIdTokenChanged.AddListener([&] { ++tokenChanges; });
+    DatabaseClient client(config, run.Scene, &auth);
+
+    auto read = run.Await(client.Get("a")); // refused once for an expired token, then sent again
+    EXPECT_TRUE(read.IsCompletedSuccessfully()) << MessageOf(read);
+    EXPECT_TRUE(run.Await(client.Set("a", 1)).IsCompletedSuccessfully());
+    EXPECT_TRUE(run.Await(client.Remove("a")).IsCompletedSuccessfully());
+    auto listener = client.Listen("a");
+    ASSERT_TRUE(run.RunUntil([&] { return streams.load() == 2; }));
+    run.RunFor(0.1);
+    EXPECT_EQ(tokenChanges, 2); // one refresh for the expired reply, one for the revoked stream
+    EXPECT_TRUE(listener->IsActive());
+
+    auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 6u);
+    for (const auto& r : requests) {
+        EXPECT_FALSE(Param(r.Target, "auth").empty()) << r.Method << " " << r.Target.substr(0, 20);
+        EXPECT_EQ(r.Target.find("print=silent") != std::string::npos, r.Method != "GET");
+    }
+    EXPECT_EQ(Param(requests.back().Target, "auth"), platform::UrlEncode(auth.CurrentUser()->IdToken));
+}
+
+} // namespace
