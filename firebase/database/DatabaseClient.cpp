@@ -25,6 +25,7 @@ namespace {
 
 constexpr const char* kLogPrefix = "[DatabaseClient] ";
 constexpr std::size_t kMaxErrorBody = 16 * 1024;
+constexpr std::int64_t kAuthRetryWindowMs = 60 * 1000; // longer than the longest back-off
 
 std::string LastSegment(const std::string& path) {
     auto slash = path.rfind('/');
@@ -82,12 +83,15 @@ struct ListenStream {
     std::string NodeKey; // the last segment of Path
     DatabaseQuery Query;
     std::vector<std::weak_ptr<NodeListener>> Listeners;
+    std::vector<std::weak_ptr<NodeListener>> Joining; // hear the current value in the next frame
     detail::NodeCache Cache;
     platform::HttpStream Http;
     platform::EventStreamParser Parser;
     State Status = State::WaitingForToken;
     std::uint64_t Generation = 0; // grows with each connection; callbacks of older ones are ignored
     int Failures = 0;             // connections in a row that ended before delivering the node
+    int AuthRetries = 0;          // tokens refused in a row, each within kAuthRetryWindowMs of the last
+    std::int64_t LastAuthRetryMs = 0;
     std::int64_t RetryAtMs = 0;
     bool RefreshTokenFirst = false;
     std::string Token;
@@ -232,7 +236,7 @@ struct DatabaseClient::Impl : NodeListener::Detacher, std::enable_shared_from_th
             refused.Body = stream->ErrorBody;
             std::string message = ServerMessage(refused);
             if (message == "Auth token is expired" && auth && auth->IsSignedIn()) {
-                Retry(stream, "the token expired", true, false);
+                Retry(stream, "the token expired", true, Again::AfterAuth);
                 return;
             }
             long status = stream->HeadStatus;
@@ -240,22 +244,36 @@ struct DatabaseClient::Impl : NodeListener::Detacher, std::enable_shared_from_th
                 Fail(stream, StatusFailure("listening to " + (stream->Path.empty() ? "/" : stream->Path), refused));
                 return;
             }
-            Retry(stream, firebase::detail::DescribeStatus(refused), false, true);
+            Retry(stream, firebase::detail::DescribeStatus(refused), false, Again::Backoff);
             return;
         }
-        Retry(stream, end.NetworkFailed() ? end.Error : "the server closed the stream", false, true);
+        Retry(stream, end.NetworkFailed() ? end.Error : "the server closed the stream", false, Again::Backoff);
     }
 
-    // Opens the stream again later: after the back-off when counted, in the next frame otherwise.
-    void Retry(const std::shared_ptr<ListenStream>& stream, const std::string& reason, bool refreshToken, bool counted) {
+    enum class Again {
+        Now,      // in the next frame (a new token)
+        AfterAuth, // a token refused: at once the first time, then backing off
+        Backoff,  // a dropped or refused stream: 1 s, 2 s, 4 s ...
+    };
+
+    // Opens the stream again later; Failures counts the attempts since the
+    // node last arrived whole.
+    void Retry(const std::shared_ptr<ListenStream>& stream, const std::string& reason, bool refreshToken, Again when) {
         stream->Http.Close();
         ++stream->Generation;
         stream->Status = ListenStream::State::Backoff;
         stream->RefreshTokenFirst = refreshToken;
         double delay = 0;
-        if (counted) {
-            ++stream->Failures;
-            delay = std::min(kMaxBackoffSeconds, static_cast<double>(1LL << std::min(stream->Failures - 1, 20)));
+        auto backoff = [](int step) { return std::min(kMaxBackoffSeconds, static_cast<double>(1LL << std::min(step - 1, 20))); };
+        if (when == Again::AfterAuth) {
+            // A token refused now and then (it expired) is replaced at once; a
+            // server that keeps refusing fresh tokens is asked less and less often.
+            std::int64_t now = clock();
+            if (now - stream->LastAuthRetryMs > kAuthRetryWindowMs) stream->AuthRetries = 0;
+            stream->LastAuthRetryMs = now;
+            if (++stream->AuthRetries > 1) delay = backoff(stream->AuthRetries - 1);
+        } else if (when == Again::Backoff) {
+            delay = backoff(++stream->Failures);
             engine::Debug::LogWarning(std::string(kLogPrefix) + "The stream of " +
                                       (stream->Path.empty() ? "/" : stream->Path) + " ended (" + reason +
                                       "); it reopens in " + std::to_string(static_cast<int>(delay)) + " s");
@@ -276,7 +294,14 @@ struct DatabaseClient::Impl : NodeListener::Detacher, std::enable_shared_from_th
                 listener->OnFailure.Invoke(failure);
             }
         }
+        for (auto& weakListener : stream->Joining) {
+            if (auto listener = weakListener.lock(); listener && listener->IsActive()) {
+                listener->MarkStopped();
+                listener->OnFailure.Invoke(failure);
+            }
+        }
         stream->Listeners.clear();
+        stream->Joining.clear();
     }
 
     void Tick() {
@@ -303,7 +328,7 @@ struct DatabaseClient::Impl : NodeListener::Detacher, std::enable_shared_from_th
                 stream->RefreshTokenFirst = false;
                 continue;
             }
-            if (stream->Token != token) Retry(stream, "a new token", false, false);
+            if (stream->Token != token) Retry(stream, "a new token", false, Again::Now);
         }
     }
 
@@ -316,7 +341,7 @@ struct DatabaseClient::Impl : NodeListener::Detacher, std::enable_shared_from_th
             return;
         }
         if (event.Event == "auth_revoked") {
-            Retry(stream, "the token was revoked", true, false);
+            Retry(stream, "the token was revoked", true, Again::AfterAuth);
             return;
         }
         if (event.Event != "put" && event.Event != "patch") return;
@@ -329,7 +354,7 @@ struct DatabaseClient::Impl : NodeListener::Detacher, std::enable_shared_from_th
             engine::Debug::LogError(std::string(kLogPrefix) + "The stream of " + where + " sent an unreadable " +
                                     event.Event + " event" + (error.empty() ? "" : " (" + error + ")") +
                                     "; it reopens");
-            Retry(stream, "an unreadable event", false, true);
+            Retry(stream, "an unreadable event", false, Again::Backoff);
             return;
         }
         DataSnapshot data = parsed->Child("data").value_or(DataSnapshot("data"));
@@ -359,18 +384,19 @@ struct DatabaseClient::Impl : NodeListener::Detacher, std::enable_shared_from_th
     }
 
     void Detach(NodeListener* listener) override {
+        auto gone = [listener](const std::weak_ptr<NodeListener>& w) {
+            auto live = w.lock();
+            return !live || live.get() == listener;
+        };
         for (auto it = streams.begin(); it != streams.end(); ++it) {
-            auto& list = it->second->Listeners;
-            auto before = list.size();
-            std::erase_if(list, [listener](const std::weak_ptr<NodeListener>& w) {
-                auto live = w.lock();
-                return !live || live.get() == listener;
-            });
-            if (list.size() == before) continue;
-            if (list.empty()) {
-                auto stream = it->second;
-                stream->Http.Close();
-                ++stream->Generation;
+            ListenStream& stream = *it->second;
+            std::size_t before = stream.Listeners.size() + stream.Joining.size();
+            std::erase_if(stream.Listeners, gone);
+            std::erase_if(stream.Joining, gone);
+            if (stream.Listeners.size() + stream.Joining.size() == before) continue;
+            if (stream.Listeners.empty() && stream.Joining.empty()) {
+                stream.Http.Close();
+                ++stream.Generation;
                 streams.erase(it);
             }
             return;
@@ -414,8 +440,9 @@ DatabaseClient::~DatabaseClient() {
     if (_impl->auth) _impl->auth->OnIdTokenChanged.RemoveListener(_impl->tokenListener);
     for (auto& [key, stream] : _impl->streams) {
         stream->Http.Close();
-        for (auto& weakListener : stream->Listeners)
-            if (auto listener = weakListener.lock()) listener->MarkStopped();
+        for (auto* list : {&stream->Listeners, &stream->Joining})
+            for (auto& weakListener : *list)
+                if (auto listener = weakListener.lock()) listener->MarkStopped();
     }
     _impl->streams.clear();
 }
@@ -514,17 +541,24 @@ std::shared_ptr<NodeListener> DatabaseClient::Listen(std::string_view path, cons
         return listener;
     }
     auto stream = _impl->StreamFor(trimmed, query);
-    stream->Listeners.push_back(listener);
-    if (stream->Cache.Loaded()) {
-        // A listener joining an open stream hears the value the others already have.
-        std::weak_ptr<NodeListener> weakListener = listener;
-        std::weak_ptr<ListenStream> weakStream = stream;
-        engine::PostToMainThread([weakListener, weakStream] {
-            auto listener = weakListener.lock();
-            auto stream = weakStream.lock();
-            if (listener && stream && listener->IsActive()) listener->OnValue.Invoke(stream->Cache.Value(stream->NodeKey));
-        });
+    if (!stream->Cache.Loaded()) {
+        stream->Listeners.push_back(listener);
+        return listener;
     }
+    // A listener joining an open stream first hears the value the others
+    // have, in the next frame, and then what follows it.
+    std::weak_ptr<NodeListener> weakListener = listener;
+    std::weak_ptr<Impl> weak = _impl;
+    stream->Joining.push_back(listener);
+    engine::PostToMainThread([weak, weakListener, trimmed, query] {
+        auto self = weak.lock();
+        auto listener = weakListener.lock();
+        if (!self || !listener || !listener->IsActive()) return;
+        auto stream = self->StreamFor(trimmed, query); // the same one, or a new one if it closed meanwhile
+        std::erase_if(stream->Joining, [&](const auto& w) { return w.expired() || w.lock() == listener; });
+        stream->Listeners.push_back(listener);
+        if (stream->Cache.Loaded()) listener->OnValue.Invoke(stream->Cache.Value(stream->NodeKey));
+    });
     return listener;
 }
 

@@ -376,3 +376,32 @@ TEST(DatabaseTokens, TheTokenGoesWithEveryRequestAndARevokedStreamReopensWithAFr
 }
 
 } // namespace
+
+namespace {
+
+TEST(DatabaseTokens, AServerThatKeepsRevokingFreshTokensIsAskedLessAndLessOften) {
+    LocalBackend accounts;
+    std::atomic<int> streams{0};
+    loopback::Server server([&](const loopback::ReceivedRequest&, loopback::Connection& c) {
+        ++streams;
+        c.Write(loopback::EventStreamHead() + "event: put\ndata: {\"path\":\"/\",\"data\":{\"a\":1}}\n\n" +
+                "event: auth_revoked\ndata: \"credential is no longer valid\"\n\n");
+        c.WaitForClientClose();
+    });
+    SceneRun run;
+    firebase::FirebaseConfig config = accounts.Config();
+    config.DatabaseUrl = server.Url("");
+    AuthClient auth(config, run.Scene, "");
+    ASSERT_TRUE(run.Await(auth.SignUp("r@example.com", "secret1")).IsCompletedSuccessfully());
+    DatabaseClient client(config, run.Scene, &auth);
+    auto listener = client.Listen("a");
+    Heard heard;
+    heard.Attach(*listener);
+    run.RunFor(2.5); // reopened at once, then after 1 s, then after 2 s
+    EXPECT_GE(streams.load(), 3);
+    EXPECT_LE(streams.load(), 4);
+    EXPECT_EQ(heard.events, (std::vector<std::string>{"added:a=1"})); // the same node each time: told once
+    EXPECT_TRUE(listener->IsActive());
+}
+
+} // namespace
