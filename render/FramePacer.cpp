@@ -35,7 +35,8 @@ double FramePacer::SleepSeconds(const FrameSignals& signals, bool drew, double n
     bool busy = drew || signals.inputArrived || signals.pendingPosts > 0;
     if (busy) return std::max(0.0, _turnStart + _settings.minFrameSeconds - now);
     double wait = _settings.idleTimeout;
-    if (signals.routines > 0) wait = std::min(wait, _settings.routinePoll);
+    if (signals.routineWake >= 0) wait = std::min(wait, signals.routineWake);
+    else if (signals.routines > 0) wait = std::min(wait, _settings.routinePoll);
     if (signals.realTimeHold) wait = std::min(wait, _settings.requestPoll);
     if (signals.caretShown) {
         double sinceEpoch = std::max(0.0, now - _blinkEpoch);

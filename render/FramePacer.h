@@ -19,6 +19,7 @@ struct FrameSignals {
     std::size_t pendingPosts = 0; // task continuations waiting for the next tick
     bool realTimeHold = false;    // a request is outstanding (Scene::NeedsRealTime)
     std::size_t routines = 0;     // routines waiting on time, a predicate or a task
+    double routineWake = -1;      // seconds until a routine's timer is due; < 0: not known (poll)
     bool caretShown = false;      // a focused input shows a blinking caret
 };
 
@@ -26,7 +27,7 @@ struct PacerSettings {
     double minFrameSeconds = 1.0 / 60.0; // frame cap when the renderer has no vsync
     double maxTickSeconds = 0.25;        // longest step of the scene clock
     double idleTimeout = 0.25;           // sleep when nothing at all is in flight
-    double routinePoll = 1.0 / 30.0;     // while routines wait (their wake times are not visible)
+    double routinePoll = 1.0 / 30.0;     // while routines wait and their wake time is not known
     double requestPoll = 1.0 / 60.0;     // while a request is outstanding
     double blinkHalfPeriod = 0.53;       // caret on, then off, this long each
 };

@@ -124,6 +124,10 @@ struct Window::Impl {
         s.pendingPosts = scene.PendingPosts();
         s.realTimeHold = scene.NeedsRealTime();
         s.routines = scene.RoutineCount();
+        // Routines waiting on a predicate or a task move only after input, a
+        // request or a continuation, which wake the loop anyway.
+        auto wake = scene.SecondsUntilRoutineWake();
+        s.routineWake = wake ? *wake : pacer.Settings().idleTimeout;
         s.caretShown = engine::EventSystem::Of(scene).Focused() != nullptr;
         return s;
     }

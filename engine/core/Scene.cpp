@@ -198,6 +198,20 @@ std::size_t Scene::RoutineCount() const {
     return static_cast<std::size_t>(std::count_if(_routines.begin(), _routines.end(), [](const RoutineEntry& r) { return !r.finished; }));
 }
 
+std::optional<double> Scene::SecondsUntilRoutineWake() const {
+    std::optional<double> nearest;
+    for (auto& r : _routines) {
+        if (r.finished || r.stopRequested) continue;
+        const auto& c = r.handle.promise().condition;
+        double seconds;
+        if (c.kind == WaitCondition::Kind::NextFrame) seconds = 0;
+        else if (c.kind == WaitCondition::Kind::Time) seconds = _timeScale > 0 ? std::max(0.0, (c.wakeAt - _time) / _timeScale) : 1e9;
+        else continue;
+        if (!nearest || seconds < *nearest) nearest = seconds;
+    }
+    return nearest;
+}
+
 bool Scene::IsReady(const WaitCondition& c) const {
     switch (c.kind) {
     case WaitCondition::Kind::NextFrame: return _frameCount > c.frameSet;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,11 @@ public:
     void StopRoutine(RoutineHandle handle);
     void StopRoutinesOf(const Behaviour* owner);
     std::size_t RoutineCount() const;
+    // Wall seconds until a waiting routine must be resumed by a frame: 0 when
+    // one waits for the next frame, the nearest timer otherwise; nothing when
+    // no routine waits on time (routines waiting on a predicate or a task only
+    // move after something else has run a frame).
+    std::optional<double> SecondsUntilRoutineWake() const;
 
     // Internal: components report their lifecycle here.
     void OnComponentAttached(Component* component);

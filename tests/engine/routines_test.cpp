@@ -126,3 +126,26 @@ TEST(Tasks, FaultsCarryNestedCodedFailuresAndRoutinesAwaitThem) {
     EXPECT_EQ(flat[1].Code, 12);
     EXPECT_TRUE(Task<>::Canceled().IsCanceled());
 }
+
+TEST(Routines, TheNextWakeIsTheNearestTimerOrTheNextFrame) {
+    Scene scene;
+    auto* probe = scene.Root().CreateChild("probe")->AddComponent<Probe>();
+    EXPECT_FALSE(scene.SecondsUntilRoutineWake().has_value());
+    bool never = false;
+    auto waitOn = [&]() -> Routine {
+        auto predicate = Until([&] { return never; });
+        co_await predicate;
+    };
+    probe->StartRoutine(waitOn());
+    EXPECT_FALSE(scene.SecondsUntilRoutineWake().has_value()) << "a predicate only moves after something else ran a frame";
+    auto timer = [](double s) -> Routine { co_await Wait(s); };
+    probe->StartRoutine(timer(2.0));
+    probe->StartRoutine(timer(0.5));
+    ASSERT_TRUE(scene.SecondsUntilRoutineWake().has_value());
+    EXPECT_NEAR(*scene.SecondsUntilRoutineWake(), 0.5, 1e-9);
+    scene.SetTimeScale(0.5);
+    EXPECT_NEAR(*scene.SecondsUntilRoutineWake(), 1.0, 1e-9) << "scaled time runs slower than the wall clock";
+    auto frame = []() -> Routine { co_await NextFrame(); };
+    probe->StartRoutine(frame());
+    EXPECT_EQ(*scene.SecondsUntilRoutineWake(), 0.0);
+}
