@@ -9,10 +9,13 @@
 //                 HTTP 429: TooManyRequests; other error statuses: Failure
 //   database      "Permission denied" (401/403): OperationNotAllowed,
 //                 "Auth token is expired": UserTokenExpired,
-//                 "Could not parse auth token.": InvalidUserToken
+//                 "Could not parse auth token.": InvalidUserToken; a listener the
+//                 server cancels or refuses: OperationNotAllowed
 //   file store    401: InvalidUserToken (NoSignedInUser when no token was sent),
 //                 403: OperationNotAllowed, 404: Failure with the server's message
+//   functions     an error status: Failure (429: TooManyRequests)
 //   remote config a throttled fetch (429): TooManyRequests
+//   analytics     an event the endpoint refuses: Failure
 
 #include <string>
 

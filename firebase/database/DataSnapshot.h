@@ -32,7 +32,8 @@ public:
     bool Exists() const { return _length > 0; }
     // The value as JSON text; "" when there is none.
     std::string_view RawJson() const;
-    // The parsed value; null when there is none.
+    // The parsed value; null when there is none. Parsing a large node whole
+    // is slow (a tree keeping key order): read its Children() instead.
     engine::json::Json Value() const;
 
     // The children of an object (or the elements of an array, keyed "0",

@@ -8,7 +8,8 @@
 // Events of one stream event arrive in this order: removed, added, changed,
 // then the node's value. OnValue carries the whole node when the stream
 // first delivers it and after every change; a listener joining an open
-// stream gets the current value in the next frame. A dropped stream
+// stream hears the current value in the next frame and the events after it
+// from then on (no child events for what was already there). A dropped stream
 // reconnects by itself and only real differences from the copy are reported.
 // OnFailure: the server ended the stream for good (the rules no longer allow
 // the read, or refused it); the listener is stopped then.
