@@ -9,7 +9,13 @@
 #include "app/Managers/DatabaseManager.h"
 #include "app/Managers/FileBrowserManager.h"
 #include "app/Managers/FirebaseAuthenticationManager.h"
+#include "app/Managers/FirebaseDatabaseManager.h"
+#include "app/Managers/FirebaseFunctionsManager.h"
 #include "app/Managers/FirebaseManager.h"
+#include "app/Managers/FirebaseMessagingManager.h"
+#include "app/Managers/FirebaseRemoteConfigManager.h"
+#include "app/Managers/FirebaseServices.h"
+#include "app/Managers/FirebaseStorageManager.h"
 #include "app/Managers/GuiManager.h"
 #include "app/Managers/LoadingManager.h"
 #include "app/Managers/MainManager.h"
@@ -21,6 +27,7 @@
 #include "engine/json/Record.h"
 #include "engine/layout/LayoutSystem.h"
 #include "engine/text/TextMeasure.h"
+#include "firebase/FirebaseConfig.h"
 #include "platform/files/Paths.h"
 
 using Dunmarel::Assets::Scripts::Managers::DatabaseManager;
@@ -139,13 +146,23 @@ void ShopApp::BuildHierarchy() {
     auto* ads = services->CreateChild("AdsManager")->AddComponent<AdsManager>();
     if (auto it = _settings.Section("AdsManager").find("AdList"); it != _settings.Section("AdsManager").end())
         engine::json::FromJson(*it, ads->AdList);
+    // The backend project of this run: every service address and key.
+    const auto firebaseConfig = firebase::FirebaseConfig::FromJson(_settings.Section("Firebase"));
+    FirebaseServices::Configure(firebaseConfig, Const::PrivateDataFolder());
     services->CreateChild("FirebaseManager")->AddComponent<FirebaseManager>();
     services->CreateChild("SocialMediaManager")->AddComponent<SocialMediaManager>();
     auto* database = services->CreateChild("DatabaseManager")->AddComponent<DatabaseManager>();
     database->EncryptionKey = secrets.EncryptionKey;
+    database->Settings.HostingUrl = firebaseConfig.HostingUrl;
     services->CreateChild("CourierManager")->AddComponent<CourierManager>();
     services->CreateChild("FileBrowserManager")->AddComponent<FileBrowserManager>();
+    services->CreateChild("FirebaseStorageManager")->AddComponent<FirebaseStorageManager>();
+    services->CreateChild("FirebaseDatabaseManager")->AddComponent<FirebaseDatabaseManager>();
     services->CreateChild("FirebaseAuthenticationManager")->AddComponent<FirebaseAuthenticationManager>();
+    auto* functions = services->CreateChild("FirebaseFunctionsManager")->AddComponent<FirebaseFunctionsManager>();
+    functions->Settings.FunctionsUrl = firebaseConfig.FunctionsUrl;
+    services->CreateChild("FirebaseRemoteConfigManager")->AddComponent<FirebaseRemoteConfigManager>();
+    services->CreateChild("FirebaseMessagingManager")->AddComponent<FirebaseMessagingManager>();
 
     auto* main = services->CreateChild("MainManager")->AddComponent<MainManager>();
     const auto& mainSettings = _settings.Section("MainManager");

@@ -1,0 +1,312 @@
+#pragma once
+// The stored-record interface, the kinds of pushed change and the generic
+// synchronised collection.
+//
+// Database<T> mirrors the node named after the record class T ("Cart" holds
+// the Cart records): it loads the node's children into List, orders them by
+// the number their ids carry, replaces or removes records as the database
+// pushes changes, tells its listeners, and is a job of the loading queue
+// (it reports ready when its first load has put the records in the list).
+// Children added after a load are not followed. Everything runs on the main
+// thread; the list needs no lock.
+
+#include <algorithm>
+#include <concepts>
+#include <limits>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+#include "app/Bases/ILoadable.h"
+#include "app/Managers/DatabaseReference.h"
+#include "app/Utilities/Utility.h"
+#include "engine/core/Ref.h"
+#include "engine/events/ListenerList.h"
+#include "engine/json/Record.h"
+#include "firebase/database/DataSnapshot.h"
+#include "firebase/database/NodeListener.h"
+
+// A stored record: a plain record with a string Id, its key in the tree.
+template <class T>
+concept IBaseData = engine::json::IsRecord<T> && std::is_default_constructible_v<T> && requires(const T& record) {
+    { record.Id() } -> std::convertible_to<std::string>;
+};
+
+enum class ChangeStatusEnum : int { Changed = 0, Removed = 1 };
+
+// What a child-changed or child-removed event carries: the child's snapshot,
+// or the error that ended the listening.
+struct ChildChangedEventArgs {
+    firebase::database::DataSnapshot Snapshot;
+    std::optional<engine::Failure> DatabaseError;
+};
+// The listener an event came from.
+using ChildEventSender = const firebase::database::NodeListener*;
+
+// The class name of a record type as spelled in the code: the node of its
+// records ("ShopItemData").
+std::string RecordClassName(const std::type_info& type);
+template <class T>
+const std::string& RecordClassName() {
+    static const std::string name = RecordClassName(typeid(T));
+    return name;
+}
+
+// An id that names exactly one child below a node: not empty, no "/", ".",
+// "#", "$", "[", "]" and no control characters. Anything else would address
+// another node (an empty id, the whole collection).
+bool IsValidRecordKey(std::string_view id);
+
+// The number an id is ordered by. From the first decimal digit to the end
+// when the id starts with something else ("A10" -> 10); the 16 characters
+// from the third on when it starts with a digit (push message ids
+// "0:1579970411599831%..."). Nothing, with the reason, when the id is too
+// short, holds no digit or the text is not a number.
+struct SortKeyResult {
+    std::optional<double> Key;
+    std::string Error;
+};
+SortKeyResult ComputeSortKey(std::string_view id);
+
+namespace database_detail {
+// The non-template work of Database<T>.
+void CollectionLog(std::string_view line);
+void CollectionError(std::string_view line);
+// The node of that name below the database manager's root; nothing before
+// the manager has its root reference.
+std::optional<DatabaseReference> CollectionReference(const std::string& className);
+// An id without sort key: error log, native message box and the analytics
+// event "Error" {collection: error}.
+void ReportSortKeyFailure(std::string_view collection, const std::string& error);
+// Deletes node/id; a failed deletion logs the analytics event "Error".
+void DeleteMarkedRecord(const DatabaseReference& node, std::string_view collection, const std::string& id);
+// A first load that failed: error log and a message to the customer.
+void ReportInitialLoadFailure(std::string_view collection, std::string_view displayName, const std::string& error);
+void RequestId(const std::string& className, std::function<void(const std::string&)> onIdGenerated);
+// The text of a read that did not complete: the error title, or "Cancelled".
+std::string FailedReadText(engine::TaskStatus status, const engine::AggregateFailure* failures);
+} // namespace database_detail
+
+template <IBaseData T>
+class Database : public ILoadable, public engine::Trackable {
+public:
+    using Record = std::shared_ptr<T>;
+    using Snapshot = firebase::database::DataSnapshot;
+
+    // Raised for every pushed change or removal.
+    engine::ListenerList<Record, ChangeStatusEnum> OnDatabaseChanged;
+    // True once a load has finished with listeners waiting in OnDatabaseLoaded.
+    bool IsLoaded = false;
+    // Raised once when the current load has put its records in the list, then
+    // emptied: a listener added here hears only the next completed load.
+    engine::ListenerList<> OnDatabaseLoaded;
+    // The records, in the order of their sort keys after a load.
+    std::vector<Record> List;
+
+    ~Database() override = default;
+
+    // The collection's class name ("ShopItemDatabase"): its job in the
+    // loading queue and the parameter of its "Error" events.
+    virtual std::string_view ClassName() const = 0;
+    // What the customer calls the records, for messages ("the catalogue").
+    virtual std::string_view DisplayName() const = 0;
+    std::string LoadableName() const override { return std::string(ClassName()); }
+
+    engine::ListenerList<>& OnInitialized() override { return _onInitialized; }
+
+    // Binds, subscribes and starts the first load; reports ready when that load
+    // has put its records in the list, or when it failed (the failure is
+    // logged and the customer told, so that the loading pass goes on with an
+    // empty collection).
+    void Initialize() override {
+        InitializeDatabase();
+        auto reported = std::make_shared<bool>(false);
+        _initialLoadReported = reported;
+        engine::Ref<Database> self(this);
+        LoadDatabase([self, reported] {
+            if (*reported) return;
+            *reported = true;
+            if (auto* collection = self.Get()) collection->_onInitialized.Invoke();
+        });
+    }
+
+    // Asks the cloud function "GenerateId" for a new id of a T record and
+    // hands its reply body, unparsed, to onIdGenerated.
+    virtual void GenerateId(std::function<void(const std::string&)> onIdGenerated) {
+        database_detail::RequestId(RecordClassName<T>(), std::move(onIdGenerated));
+    }
+
+    // Reads every child into a record, sorts, removes a record whose id has no
+    // sort key, and raises the load listeners.
+    virtual void AddDataList(const Snapshot& snapshot, std::vector<Record>& list) {
+        database_detail::CollectionLog("Add snapshot to list");
+        const std::size_t count = snapshot.ChildrenCount();
+        database_detail::CollectionLog("Children Count: " + std::to_string(count));
+        if (count > 0) {
+            for (const auto& child : snapshot.Children()) {
+                database_detail::CollectionLog(child.RawJson());
+                auto record = ReadRecord(child);
+                if (!record) continue;
+                list.push_back(record);
+                database_detail::CollectionLog(engine::json::ToJsonText(*record));
+            }
+            if (auto marked = SortByKey(list)) {
+                if (_dataReference) database_detail::DeleteMarkedRecord(*_dataReference, ClassName(), marked->Id());
+                std::erase(list, marked);
+            }
+        }
+        if (!OnDatabaseLoaded.Empty()) {
+            IsLoaded = true;
+            // Emptied before the listeners run: one added by a listener waits for the next load.
+            auto listeners = OnDatabaseLoaded;
+            OnDatabaseLoaded.RemoveAllListeners();
+            listeners.Invoke();
+        }
+    }
+
+    // Empties the list and reads the whole node once; onDatabaseLoaded hears
+    // the end of this load.
+    virtual void LoadDatabase(std::function<void()> onDatabaseLoaded) {
+        List.clear();
+        if (onDatabaseLoaded) OnDatabaseLoaded.AddListener(std::move(onDatabaseLoaded));
+        if (!_dataReference) {
+            FinishRead(engine::Task<Snapshot>::FromFailure(engine::Failure::Plain(std::string(ClassName()) + " is not bound to its node")));
+            return;
+        }
+        engine::Ref<Database> self(this);
+        _dataReference->GetValueAsync().ContinueWith([self](engine::Task<Snapshot> read) {
+            if (auto* collection = self.Get()) collection->FinishRead(read);
+        });
+    }
+
+    // Binds the collection to its node and subscribes to pushed changes and
+    // removals. Every call adds one more subscription; none is removed.
+    void InitializeDatabase() {
+        _dataReference = database_detail::CollectionReference(RecordClassName<T>());
+        if (!_dataReference) {
+            database_detail::CollectionError(std::string(ClassName()) + ": the database has no root reference yet");
+            return;
+        }
+        auto listener = _dataReference->Listen();
+        engine::Ref<Database> self(this);
+        ChildEventSender sender = listener.get();
+        listener->OnChildChanged.AddListener([self, sender](const Snapshot& child) {
+            if (auto* collection = self.Get()) collection->DataReferenceOnChildChanged(sender, ChildChangedEventArgs{child, {}});
+        });
+        listener->OnChildRemoved.AddListener([self, sender](const Snapshot& child) {
+            if (auto* collection = self.Get()) collection->DataReferenceOnChildRemoved(sender, ChildChangedEventArgs{child, {}});
+        });
+        const std::string name(ClassName());
+        listener->OnFailure.AddListener([name](const engine::Failure& failure) {
+            database_detail::CollectionError(name + " no longer hears changes: " + failure.Message);
+        });
+        _subscriptions.push_back(std::move(listener));
+    }
+
+    // A pushed change: the record with the same id is replaced in place (a
+    // record not in the list is not added); the listeners hear it either way.
+    void DataReferenceOnChildChanged(ChildEventSender, const ChildChangedEventArgs& args) {
+        auto record = ReadRecord(args.Snapshot);
+        if (!record) return;
+        for (auto& item : List) {
+            if (item && item->Id() == record->Id()) {
+                item = record;
+                break;
+            }
+        }
+        OnDatabaseChanged.Invoke(record, ChangeStatusEnum::Changed);
+    }
+
+    // A pushed removal: the first record with that id leaves the list; the
+    // listeners hear the record as the event last saw it.
+    void DataReferenceOnChildRemoved(ChildEventSender, const ChildChangedEventArgs& args) {
+        auto record = ReadRecord(args.Snapshot);
+        if (!record) return;
+        for (auto it = List.begin(); it != List.end(); ++it) {
+            if (*it && (*it)->Id() == record->Id()) {
+                List.erase(it);
+                break;
+            }
+        }
+        OnDatabaseChanged.Invoke(record, ChangeStatusEnum::Removed);
+    }
+
+    // The first record whose Id is exactly id; nothing when there is none.
+    Record GetItemById(std::string_view id) const {
+        for (const auto& item : List)
+            if (item && item->Id() == id) return item;
+        return nullptr;
+    }
+
+protected:
+    const std::optional<DatabaseReference>& DataReference() const { return _dataReference; }
+
+    // The end of a read (also for loads that read a query): a failed or
+    // cancelled read writes its error text and adds nothing; otherwise the
+    // result goes to AddDataList.
+    void FinishRead(const engine::Task<Snapshot>& read) {
+        if (!read.IsCompletedSuccessfully()) {
+            const std::string error = database_detail::FailedReadText(read.Status(), read.Exception());
+            database_detail::CollectionLog(error);
+            if (_initialLoadReported && !*_initialLoadReported) {
+                *_initialLoadReported = true;
+                database_detail::ReportInitialLoadFailure(ClassName(), DisplayName(), error);
+                _onInitialized.Invoke();
+            }
+            return;
+        }
+        AddDataList(read.Result(), List);
+        database_detail::CollectionLog("Database Loaded");
+    }
+
+    // A record read from a child's JSON; nothing (logged) when the child is
+    // not a JSON object.
+    Record ReadRecord(const Snapshot& snapshot) const {
+        engine::json::Json value;
+        try {
+            value = snapshot.Value();
+        } catch (const std::exception& e) {
+            database_detail::CollectionError(std::string(ClassName()) + ": " + snapshot.Key() + " does not read as JSON: " + e.what());
+            return nullptr;
+        }
+        if (!value.is_object()) {
+            database_detail::CollectionError(std::string(ClassName()) + ": " + snapshot.Key() + " is not a " + RecordClassName<T>() +
+                                             " record: " + std::string(snapshot.RawJson()));
+            return nullptr;
+        }
+        auto record = std::make_shared<T>();
+        engine::json::FromJson(value, *record);
+        return record;
+    }
+
+private:
+    // Orders list by the records' sort keys, each computed once. A record
+    // without key is reported and goes to the end; the last such record is
+    // returned (the one the load removes).
+    Record SortByKey(std::vector<Record>& list) const {
+        std::vector<std::pair<double, Record>> keyed;
+        keyed.reserve(list.size());
+        Record marked;
+        for (auto& record : list) {
+            auto key = ComputeSortKey(record->Id());
+            if (!key.Key) {
+                database_detail::ReportSortKeyFailure(ClassName(), key.Error);
+                marked = record;
+            }
+            keyed.emplace_back(key.Key.value_or(std::numeric_limits<double>::infinity()), record);
+        }
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].second);
+        return marked;
+    }
+
+    std::optional<DatabaseReference> _dataReference;
+    std::vector<std::shared_ptr<firebase::database::NodeListener>> _subscriptions;
+    engine::ListenerList<> _onInitialized;
+    std::shared_ptr<bool> _initialLoadReported;
+};
