@@ -11,6 +11,7 @@
 #include "app/Managers/FirebaseFunctionsManager.h"
 #include "app/Managers/FirebaseServices.h"
 #include "app/Managers/GuiManager.h"
+#include "app/Utilities/Utility.h"
 #include "firebase/analytics/AnalyticsClient.h"
 
 using Dunmarel::Assets::Scripts::Managers::GuiManager;

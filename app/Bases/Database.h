@@ -24,7 +24,6 @@
 
 #include "app/Bases/ILoadable.h"
 #include "app/Managers/DatabaseReference.h"
-#include "app/Utilities/Utility.h"
 #include "engine/core/Ref.h"
 #include "engine/events/ListenerList.h"
 #include "engine/json/Record.h"

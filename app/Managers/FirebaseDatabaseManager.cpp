@@ -9,7 +9,6 @@
 #include "firebase/FirebaseError.h"
 #include "firebase/database/DatabaseClient.h"
 
-using Dunmarel::Assets::Scripts::Utilities::Utility;
 
 namespace {
 

@@ -197,3 +197,21 @@ TEST_F(DatabaseManagerTest, LoadUserDataQueuesOrdersCartsAndMessagesInThatOrder)
     // Signed out, the user collections fail to load: the pass still ends.
     EXPECT_TRUE(run.PumpUntil([] { return !LoadingManager::IsLoading(); }, 30));
 }
+
+TEST(DatabaseManagerBeforeInitialize, ASaveInitializesTheServiceOnTheSpot) {
+    BackendTestRun run;
+    auto* manager = run.App().Scene().Root().CreateChild("FirebaseDatabaseManager")->AddComponent<FirebaseDatabaseManager>();
+    bool ready = false;
+    manager->OnInitialized().AddListener([&] { ready = true; });
+    ASSERT_FALSE(manager->Reference);
+    const std::string uid = run.SignUp("early@example.com");
+    std::optional<engine::Task<>> saved;
+    manager->SaveToDatabase(CartOf(uid), [&](const engine::Task<>& task) { saved = task; });
+    EXPECT_TRUE(manager->Reference.has_value());
+    EXPECT_TRUE(ready) << "with all the effects of Initialize";
+    ASSERT_FALSE(LoadingManager::Queue().empty());
+    EXPECT_EQ(LoadingManager::Queue().back()->LoadingName, "ShopItemDatabase");
+    ASSERT_TRUE(run.PumpUntil([&] { return saved.has_value(); }));
+    EXPECT_TRUE(saved->IsCompletedSuccessfully());
+    EXPECT_EQ(run.AdminGet("Cart/Cart0001")["UserId"], uid);
+}
