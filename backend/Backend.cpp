@@ -20,6 +20,7 @@
 #include "backend/admin/DataDirLock.h"
 #include "backend/database/RealtimeDatabase.h"
 #include "backend/functions/FunctionsService.h"
+#include "backend/analytics/AnalyticsService.h"
 #include "backend/hosting/HostingService.h"
 #include "backend/remoteconfig/RemoteConfigService.h"
 #include "backend/seed/DemoShop.h"
@@ -246,6 +247,7 @@ void Backend::Start() {
     impl.services.push_back(std::make_unique<functions::FunctionsService>(impl.context));
     impl.services.push_back(std::make_unique<remoteconfig::RemoteConfigService>(impl.context));
     impl.services.push_back(std::make_unique<hosting::HostingService>());
+    impl.services.push_back(std::make_unique<analytics::AnalyticsService>(impl.context.dataDir));
     for (auto& service : impl.services) impl.routes.push_back(service.get());
 
     impl.server->EverySecond([&impl] {

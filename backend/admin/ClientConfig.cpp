@@ -25,6 +25,8 @@ nlohmann::ordered_json ClientConfig(std::string url, const nlohmann::json& setti
     config["remoteConfigUrl"] = url + "/v1/projects/" + projectId + "/namespaces/firebase:fetch";
     config["messagingUrl"] = url + "/fcm/send";
     config["hostingUrl"] = url + "/";
+    config["analyticsUrl"] = url + "/mp/collect";
+    config["appId"] = text("appId", "1:0:desktop:" + projectId);
     return config;
 }
 

@@ -1,0 +1,80 @@
+#include "backend/analytics/AnalyticsService.h"
+
+#include <chrono>
+#include <iostream>
+
+#include "backend/storage/SqliteFile.h"
+
+namespace backend::analytics {
+
+namespace {
+constexpr std::size_t kMaxEventsPerRequest = 25;
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+AnalyticsService::AnalyticsService(const std::filesystem::path& dataDir)
+    : _db(std::make_unique<sql::SqliteFile>(dataDir / "analytics.sqlite")) {
+    _db->Execute("CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY, app TEXT, instance TEXT, name TEXT, "
+                 "params TEXT, received_at INTEGER)");
+}
+
+AnalyticsService::~AnalyticsService() = default;
+
+bool AnalyticsService::Matches(const HttpRequest& request) const {
+    return request.path == "/mp/collect" || request.path == "/debug/mp/collect";
+}
+
+HttpResponse AnalyticsService::Handle(const HttpRequest& request) {
+    if (request.method != "POST") {
+        HttpResponse response = HttpResponse::Json(405, R"({"error":"POST only"})");
+        response.headers.emplace_back("Allow", "POST");
+        return response;
+    }
+    HttpResponse accepted;
+    accepted.status = 204;
+    accepted.contentType.clear();
+    nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+    if (body.is_discarded() || !body.is_object() || !body.contains("events") || !body["events"].is_array()) {
+        std::cerr << "analytics: dropped a body that holds no event list\n";
+        return accepted;
+    }
+    const std::string* app = request.Query("firebase_app_id");
+    std::string instance = body.value("app_instance_id", body.value("client_id", std::string()));
+    std::lock_guard lock(_mutex);
+    sql::SqliteFile::Transaction transaction(*_db);
+    std::size_t kept = 0;
+    for (const auto& event : body["events"]) {
+        if (kept == kMaxEventsPerRequest) break;
+        if (!event.is_object() || !event.contains("name") || !event["name"].is_string()) continue;
+        _db->Prepare("INSERT INTO events (app, instance, name, params, received_at) VALUES (?, ?, ?, ?, ?)")
+            .Bind(1, app ? *app : std::string())
+            .Bind(2, instance)
+            .Bind(3, event["name"].get<std::string>())
+            .Bind(4, event.value("params", nlohmann::json::object()).dump())
+            .Bind(5, NowMs())
+            .Run();
+        ++kept;
+    }
+    transaction.Commit();
+    if (request.path == "/debug/mp/collect") return HttpResponse::Json(200, R"({"validationMessages":[]})");
+    return accepted;
+}
+
+nlohmann::json AnalyticsService::Events() const {
+    std::lock_guard lock(_mutex);
+    nlohmann::json events = nlohmann::json::array();
+    auto statement = _db->Prepare("SELECT app, instance, name, params, received_at FROM events ORDER BY id");
+    while (statement.Step()) {
+        events.push_back({{"app", statement.Text(0)},
+                          {"instance", statement.Text(1)},
+                          {"name", statement.Text(2)},
+                          {"params", nlohmann::json::parse(statement.Text(3), nullptr, false)},
+                          {"receivedAtMs", statement.Int(4)}});
+    }
+    return events;
+}
+
+} // namespace backend::analytics

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "backend/analytics/AnalyticsService.h"
+
+namespace {
+
+struct AnalyticsServiceTest : ::testing::Test {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dunmarel-analytics-" + std::to_string(::getpid()));
+    void SetUp() override {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    static backend::HttpRequest Post(std::string body) {
+        backend::HttpRequest request;
+        request.method = "POST";
+        request.path = "/mp/collect";
+        request.query["firebase_app_id"] = "1:0:desktop:shop";
+        request.body = std::move(body);
+        return request;
+    }
+};
+
+} // namespace
+
+TEST_F(AnalyticsServiceTest, KeepsTheEventsOfARequestAcrossARestart) {
+    {
+        backend::analytics::AnalyticsService service(dir);
+        auto response = service.Handle(Post(R"({"app_instance_id":"abc","events":[{"name":"Order Created","params":{"OrderId":"o1"}},)"
+                                            R"({"name":"Error","params":{"Message":"x"}}]})"));
+        EXPECT_EQ(response.status, 204);
+        EXPECT_TRUE(response.body.empty());
+    }
+    backend::analytics::AnalyticsService reopened(dir);
+    auto events = reopened.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["name"], "Order Created");
+    EXPECT_EQ(events[0]["params"]["OrderId"], "o1");
+    EXPECT_EQ(events[0]["instance"], "abc");
+    EXPECT_EQ(events[0]["app"], "1:0:desktop:shop");
+    EXPECT_EQ(events[1]["name"], "Error");
+}
+
+TEST_F(AnalyticsServiceTest, MalformedBodiesAreAcceptedAndDroppedAndOnlyPostIsAllowed) {
+    backend::analytics::AnalyticsService service(dir);
+    struct Case {
+        const char* body;
+        std::size_t kept;
+    } cases[] = {
+        {"not json", 0},
+        {R"({"events":"none"})", 0},
+        {R"({"events":[{"params":{}},{"name":7},{"name":"Kept"}]})", 1},
+    };
+    std::size_t total = 0;
+    for (auto& c : cases) {
+        EXPECT_EQ(service.Handle(Post(c.body)).status, 204) << c.body;
+        total += c.kept;
+        EXPECT_EQ(service.Events().size(), total) << c.body;
+    }
+    // At most 25 events a request, as the hosted endpoint takes.
+    std::string many = R"({"events":[)";
+    for (int i = 0; i < 30; ++i) many += std::string(i ? "," : "") + R"({"name":"e"})";
+    many += "]}";
+    service.Handle(Post(many));
+    EXPECT_EQ(service.Events().size(), total + 25);
+
+    auto get = Post("");
+    get.method = "GET";
+    EXPECT_EQ(service.Handle(get).status, 405);
+}
