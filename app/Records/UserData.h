@@ -3,16 +3,48 @@
 // created on this device, kept in an encrypted local file. The JSON keys are
 // the field names, leading underscores included; the password is written as
 // its UTF-8 bytes, a JSON array of numbers 0-255.
+//
+// The file: the local file format (RC4 under the configured key, encoded
+// name, owner-only) with the logical name "UserData" in the folder
+// "QuorvithId" directly under the external storage root, so on disk it is
+// <root>/QuorvithId/vxnlckrhdge=.brovane. It exists from the first account
+// created on this device until sign-out.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Records/TwitterToken.h"
+#include "engine/tasks/Task.h"
+
+namespace firebase::auth {
+struct User;
+}
 
 class UserData {
 public:
+    // Gets the finished sign-in task, or nothing when no sign-in was started.
+    using OnLoginFinished = std::function<void(const engine::Task<firebase::auth::User>*)>;
+
+    // The folder of the saved file: the external storage root + "/QuorvithId".
+    static std::string Folder();
+    // The saved record; an empty record when there is no file or its text is
+    // empty. A file that does not read as a record (another key, cut short)
+    // throws engine::json::JsonError; file errors throw LocalFileError.
+    static UserData Load();
+    // Deletes the saved file, if there is one (LocalFileError when that fails).
+    static void RemoveUser();
+
+    // Each stores the value and writes the file at once (creating the folder);
+    // a file that cannot be written throws LocalFileError.
+    void SetEmail(std::string email);
+    void SetPassword(const std::string& password);
+    // Signs in with the saved address and password when both are there;
+    // otherwise onLoginFinished (if given) gets nothing at once.
+    void Login(OnLoginFinished onLoginFinished) const;
+
     const std::string& Email() const { return _email; }
     const std::string& FacebookToken() const { return _facebookToken; }
     const std::optional<TwitterToken>& Twitter() const { return _twitterToken; }
@@ -29,6 +61,9 @@ public:
     }
 
 private:
+    void Save() const;
+    std::string Password() const { return {_password.begin(), _password.end()}; }
+
     std::string _email;
     std::vector<std::uint8_t> _password;
     // Both tokens are carried through the file; the app never sets them.

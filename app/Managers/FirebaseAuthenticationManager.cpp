@@ -1,0 +1,282 @@
+#include "app/Managers/FirebaseAuthenticationManager.h"
+
+#include <exception>
+
+#include "app/Managers/FirebaseDatabaseManager.h"
+#include "app/Managers/FirebaseManager.h"
+#include "app/Managers/FirebaseServices.h"
+#include "app/Managers/GuiManager.h"
+#include "app/Managers/LoadingManager.h"
+#include "app/Managers/PushTokenAccess.h"
+#include "app/Panels/HomePanel.h"
+#include "app/Panels/LoginPanel.h"
+#include "app/Utilities/Utility.h"
+#include "engine/widgets/Text.h"
+
+using Dunmarel::Assets::Scripts::Managers::GuiManager;
+using Dunmarel::Assets::Scripts::Utilities::EncryptionKeyError;
+using Dunmarel::Assets::Scripts::Utilities::LocalFileError;
+
+namespace {
+
+bool SameAccount(const firebase::auth::User* current, const std::shared_ptr<const SignedInUser>& previous) {
+    if (!current || !previous) return !current && !previous;
+    return current->Uid == previous->UserId;
+}
+
+void ShowSignInScreen() {
+    if (auto* gui = GuiManager::Instance()) gui->ShowPanel<LoginPanel>(true, nullptr);
+}
+
+} // namespace
+
+firebase::auth::AuthClient& FirebaseAuthenticationManager::Auth() {
+    if (!_auth) _auth = &FirebaseServices::Auth();
+    return *_auth;
+}
+
+void FirebaseAuthenticationManager::Initialize() {
+    ProfileData = std::make_shared<::ProfileData>();
+    try {
+        UserData = ::UserData::Load();
+    } catch (const LocalFileError& e) {
+        engine::Debug::LogError("[FirebaseAuthenticationManager] The saved sign-in cannot be read: " + std::string(e.what()) +
+                                "; starting without it");
+        UserData = {};
+    } catch (const EncryptionKeyError& e) {
+        engine::Debug::LogError("[FirebaseAuthenticationManager] The saved sign-in cannot be read: " + std::string(e.what()) +
+                                "; starting without it");
+        UserData = {};
+    } catch (const std::exception&) {
+        // The parser's message may quote the decrypted text: it is not logged.
+        engine::Debug::LogError("[FirebaseAuthenticationManager] The saved sign-in does not read as a record (another key, or a "
+                                "damaged file); starting without it");
+        UserData = {};
+    }
+    DebugLog("Setting up Firebase Auth");
+    auto& auth = Auth();
+    auth.OnStateChanged.AddListener(this, [this] { AuthStateChanged(_auth); });
+    auth.OnIdTokenChanged.AddListener(this, [this] { IdTokenChanged(_auth); });
+    AutoLogin();
+}
+
+void FirebaseAuthenticationManager::AutoLogin() {
+    if (!UserData.ReadyToLogin()) {
+        Singleton::Initialize();
+        return;
+    }
+    engine::Ref<FirebaseAuthenticationManager> self(this);
+    UserData.Login([self](const SignInTask*) {
+        auto* manager = self.Get();
+        if (!manager) return;
+        // The state-changed notification comes before this callback; the
+        // profile load it started still belongs to the start-up.
+        if (!manager->_profileLoadPending) {
+            manager->Singleton::Initialize();
+            return;
+        }
+        manager->_onProfileLoadFinished.AddListener([self] {
+            if (auto* m = self.Get()) m->Singleton::Initialize();
+        });
+    });
+}
+
+void FirebaseAuthenticationManager::SignInViaEmail(const std::string& email, const std::string& password) {
+    LoginWithCredential({email, password});
+}
+
+void FirebaseAuthenticationManager::SignInViaEmail(const std::string& email, const std::string& password,
+                                                   OnSignInCompleted onSignInCompleted) {
+    if (onSignInCompleted) OnLoginCompletedEvent.AddListener(std::move(onSignInCompleted));
+    SignInViaEmail(email, password);
+}
+
+void FirebaseAuthenticationManager::LoginWithCredential(const EmailCredential& credential) {
+    GuiManager::ShowBusyPanel(true);
+    // The accounts client has no linking of credentials: with an account
+    // signed in, the e-mail sign-in signs in again (the same account gives a
+    // repeated notification, another account a switch).
+    HandleSignInResult(Auth().SignInWithPassword(credential.Email, credential.Password));
+}
+
+void FirebaseAuthenticationManager::HandleSignInResult(SignInTask authTask) {
+    engine::Ref<FirebaseAuthenticationManager> self(this);
+    authTask.ContinueWith([self](SignInTask task) {
+        auto* manager = self.Get();
+        if (!manager) return;
+        FirebaseManager::LogTaskCompletion(task, "Sign-in");
+        if (!task.IsCompletedSuccessfully()) ShowSignInScreen();
+        manager->OnLoginCompleted(task);
+    });
+}
+
+void FirebaseAuthenticationManager::OnLoginCompleted(const SignInTask& task) {
+    GuiManager::ShowBusyPanel(false);
+    // Emptied before the listeners run: one added by a listener waits for the next sign-in.
+    auto listeners = OnLoginCompletedEvent;
+    OnLoginCompletedEvent.RemoveAllListeners();
+    listeners.Invoke(task);
+}
+
+void FirebaseAuthenticationManager::CreateNewUser(const std::string& email, const std::string& password, const std::string& userName,
+                                                  const std::string& phoneNumber, const std::string& profilePictureUrl,
+                                                  Dunmarel::GenderEnum gender, OnSignInCompleted onCreateNewUserFinished) {
+    GuiManager::ShowBusyPanel(true);
+    engine::Ref<FirebaseAuthenticationManager> self(this);
+    Auth().SignUp(email, password).ContinueWith([self, email, password, userName, phoneNumber, profilePictureUrl, gender,
+                                                 onCreateNewUserFinished = std::move(onCreateNewUserFinished)](SignInTask task) {
+        if (auto* manager = self.Get())
+            manager->HandleCreateNewUserResult(task, email, password, userName, phoneNumber, profilePictureUrl, gender,
+                                               onCreateNewUserFinished);
+    });
+}
+
+void FirebaseAuthenticationManager::HandleCreateNewUserResult(SignInTask task, std::string email, std::string password,
+                                                              std::string userName, std::string phoneNumber,
+                                                              std::string profilePictureUrl, Dunmarel::GenderEnum gender,
+                                                              OnSignInCompleted onCreateNewUserFinished) {
+    FirebaseManager::LogTaskCompletion(task, "Sign-in");
+    OnLoginCompleted(task);
+    if (!task.IsCompletedSuccessfully()) {
+        // Nothing was made: the registration screen stays and shows why.
+        if (onCreateNewUserFinished) onCreateNewUserFinished(task);
+        return;
+    }
+    try {
+        UserData.SetEmail(email);
+        UserData.SetPassword(password);
+    } catch (const std::exception& e) {
+        engine::Debug::LogError("[FirebaseAuthenticationManager] The sign-in could not be saved on this device: " + std::string(e.what()));
+    }
+    ProfileData = std::make_shared<::ProfileData>(std::move(email), userName, phoneNumber, "", profilePictureUrl, gender,
+                                                  [task, onCreateNewUserFinished = std::move(onCreateNewUserFinished)](bool) {
+                                                      if (onCreateNewUserFinished) onCreateNewUserFinished(task);
+                                                  });
+}
+
+void FirebaseAuthenticationManager::RequestForgotPassword(const std::string& email, OnRequestCompleted onSendPasswordResetEmailFinished) {
+    StartRoutine(RequestForgotPasswordRoutine(email, std::move(onSendPasswordResetEmailFinished)));
+}
+
+engine::Routine FirebaseAuthenticationManager::RequestForgotPasswordRoutine(std::string email, OnRequestCompleted onFinished) {
+    GuiManager::ShowBusyPanel(true);
+    auto request = Auth().SendPasswordResetEmail(email);
+    auto finished = co_await request;
+    GuiManager::ShowBusyPanel(false);
+    if (onFinished) onFinished(finished);
+}
+
+void FirebaseAuthenticationManager::ResetPassword(OnRequestCompleted onResetPasswordCompleted) {
+    if (!User) return;
+    StartRoutine(ResetPasswordRoutine(User->Email, std::move(onResetPasswordCompleted)));
+}
+
+engine::Routine FirebaseAuthenticationManager::ResetPasswordRoutine(std::string email, OnRequestCompleted onFinished) {
+    auto request = Auth().SendPasswordResetEmail(email);
+    auto finished = co_await request;
+    if (onFinished) onFinished(finished);
+}
+
+void FirebaseAuthenticationManager::Logout() { Auth().SignOut(); }
+
+void FirebaseAuthenticationManager::SignInViaFacebook(engine::Text* errorValueText) {
+    DebugLog("Sign in via Facebook is not available");
+    if (errorValueText) errorValueText->SetText(kSocialSignInUnavailable);
+}
+
+void FirebaseAuthenticationManager::SignInViaTwitter(engine::Text* errorValueText) {
+    DebugLog("Sign in via Twitter is not available");
+    if (errorValueText) errorValueText->SetText(kSocialSignInUnavailable);
+}
+
+void FirebaseAuthenticationManager::AuthStateChanged(const firebase::auth::AuthClient* sender) {
+    if (!sender) return;
+    std::shared_ptr<const SignedInUser> previous;
+    if (auto it = UserByAuth.find(kDefaultAppName); it != UserByAuth.end()) previous = it->second;
+    if (sender != _auth) return;
+    const firebase::auth::User* account = sender->CurrentUser();
+    if (SameAccount(account, previous)) return;
+    const bool signedIn = account != nullptr;
+    if (!signedIn && previous) StartRoutine(LogoutEnumerator());
+    std::shared_ptr<const SignedInUser> current;
+    if (account) current = std::make_shared<const SignedInUser>(SignedInUser{account->Uid, account->Email, account->EmailVerified});
+    UserByAuth[kDefaultAppName] = current;
+    if (!signedIn) return;
+    DebugLog("Signed in " + current->UserId);
+    User = current;
+    OnSignedIn.Invoke();
+    engine::Ref<FirebaseAuthenticationManager> self(this);
+    _profileLoadPending = true;
+    ::ProfileData::Load([self] {
+        if (auto* manager = self.Get()) manager->OnProfileLoaded();
+    });
+}
+
+void FirebaseAuthenticationManager::OnProfileLoaded() {
+    _profileLoadPending = false;
+    if (LoadingManager::IsLoading()) {
+        LoadingManager::AddLoading("Load User Data", [] {
+            if (auto* database = FirebaseDatabaseManager::Instance()) database->LoadUserData(nullptr);
+        });
+    } else if (auto* gui = GuiManager::Instance()) {
+        gui->DeactivateAllPanel([] {
+            auto* database = FirebaseDatabaseManager::Instance();
+            if (!database) return;
+            database->LoadUserData([] {
+                if (auto* gui = GuiManager::Instance()) gui->ShowPanel<HomePanel>(true, nullptr);
+            });
+        });
+    }
+    EnsureDeviceTokenSaved();
+    if (!_onProfileLoadFinished.Empty()) {
+        auto listeners = _onProfileLoadFinished;
+        _onProfileLoadFinished.RemoveAllListeners();
+        listeners.Invoke();
+    }
+}
+
+void FirebaseAuthenticationManager::EnsureDeviceTokenSaved() {
+    const std::string token = push_token::CurrentRegistrationToken();
+    if (!token.empty()) {
+        if (ProfileData && token != ProfileData->MessengerRegistrationToken) SaveProfileWithDeviceToken();
+        return;
+    }
+    // No token yet: the profile is saved when one arrives (one more listener per sign-in).
+    if (!FirebaseMessagingManager::InstanceReady()) return;
+    if (auto* messaging = FirebaseMessagingManager::Instance()) {
+        engine::Ref<FirebaseAuthenticationManager> self(this);
+        push_token::AddTokenListener(*messaging, [self] {
+            if (auto* manager = self.Get()) manager->SaveProfileWithDeviceToken();
+        });
+    }
+}
+
+void FirebaseAuthenticationManager::SaveProfileWithDeviceToken() {
+    if (ProfileData) ProfileData->Save(nullptr, true);
+}
+
+void FirebaseAuthenticationManager::IdTokenChanged(const firebase::auth::AuthClient* sender) {
+    if (!sender || sender != _auth || !sender->CurrentUser()) return;
+    engine::Ref<FirebaseAuthenticationManager> self(this);
+    _auth->GetIdToken(false).ContinueWith([self](engine::Task<std::string> token) {
+        auto* manager = self.Get();
+        if (manager && token.IsCompletedSuccessfully()) manager->DebugLog("The ID token has changed");
+    });
+}
+
+engine::Task<std::string> FirebaseAuthenticationManager::GetIdToken() { return Auth().GetIdToken(false); }
+
+engine::Routine FirebaseAuthenticationManager::LogoutEnumerator() {
+    User = nullptr;
+    OnSignedOut.Invoke();
+    try {
+        ::UserData::RemoveUser();
+    } catch (const std::exception& e) {
+        engine::Debug::LogError("[FirebaseAuthenticationManager] The saved sign-in could not be deleted: " + std::string(e.what()));
+    }
+    UserData = {};
+    GuiManager::ShowBusyPanel(true);
+    co_await engine::Wait(1.0);
+    GuiManager::ShowBusyPanel(false);
+    if (auto* gui = GuiManager::Instance()) gui->DeactivateAllPanel(ShowSignInScreen);
+}

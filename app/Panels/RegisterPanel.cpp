@@ -1,0 +1,42 @@
+#include "app/Panels/RegisterPanel.h"
+
+#include "app/Managers/FirebaseAuthenticationManager.h"
+#include "app/Panels/AccountForm.h"
+#include "app/Panels/LoginPanel.h"
+#include "engine/widgets/Dropdown.h"
+#include "engine/widgets/InputField.h"
+#include "engine/widgets/Text.h"
+
+void RegisterPanel::Register() {
+    account_form::CaptureDefaultColor(_defaultColor, EmailInputField);
+    if (!account_form::Filled(NameInputField, ErrorValueText, "Nama tidak boleh kosong")) return;
+    if (!account_form::Filled(PhoneNumberInputField, ErrorValueText, "Nomor telepon tidak boleh kosong")) return;
+    if (!account_form::Filled(EmailInputField, ErrorValueText, "Email tidak boleh kosong")) return;
+    if (!account_form::Filled(PasswordInputField, ErrorValueText, "Password tidak boleh kosong")) return;
+    account_form::Passed(_defaultColor, {EmailInputField, PasswordInputField, NameInputField, PhoneNumberInputField}, ErrorValueText);
+    auto* auth = FirebaseAuthenticationManager::Instance();
+    if (!auth) return;
+    const int chosen = GenderDropdown ? GenderDropdown->Value() : 0;
+    const auto gender = chosen >= 0 && chosen <= 2 ? static_cast<Dunmarel::GenderEnum>(chosen) : Dunmarel::GenderEnum::None;
+    engine::Ref<RegisterPanel> self(this);
+    auth->CreateNewUser(account_form::InputText(EmailInputField), account_form::InputText(PasswordInputField),
+                        account_form::InputText(NameInputField), account_form::InputText(PhoneNumberInputField), "", gender,
+                        [self](const engine::Task<firebase::auth::User>& result) {
+                            if (auto* panel = self.Get()) panel->OnCreateNewUserFinished(result);
+                        });
+}
+
+void RegisterPanel::OnCreateNewUserFinished(const engine::Task<firebase::auth::User>& result) {
+    // A registration that failed stays on this screen and says why.
+    if (auto text = account_form::FailureText(result); !text.empty()) account_form::SetError(ErrorValueText, text);
+}
+
+void RegisterPanel::RegisterWithFacebook() {
+    if (auto* auth = FirebaseAuthenticationManager::Instance()) auth->SignInViaFacebook(ErrorValueText.Get());
+}
+
+void RegisterPanel::RegisterWithTwitter() {
+    if (auto* auth = FirebaseAuthenticationManager::Instance()) auth->SignInViaTwitter(ErrorValueText.Get());
+}
+
+void RegisterPanel::GoToLogin() { GoToPanel<LoginPanel>(); }

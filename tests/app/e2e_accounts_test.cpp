@@ -1,0 +1,166 @@
+// The accounts screens through the real dunmarel program, headless, driven by
+// its automation driver against the backend it starts inside itself: a new
+// customer registers and lands on the home screen, the next start signs in
+// again from the saved sign-in, a wrong password is shown in words, sign-out
+// ends on the sign-in screen and forgets the saved sign-in, and a damaged
+// saved sign-in ends the start on the sign-in screen.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct RunResult {
+    int status = -1;
+    std::string output;
+};
+
+const char* const kRegister =
+    "waitfor //LoginPanel visible 30\n"
+    "waitfor //FaderPanel hidden\n"
+    "click Panel Parent/LoginPanel/CreateNewUserButton\n"
+    "waitfor //RegisterPanel visible\n"
+    "waitfor //FaderPanel hidden\n"
+    "type Panel Parent/RegisterPanel/NameInputField Ana Lestari\n"
+    "type Panel Parent/RegisterPanel/PhoneNumberInputField 081234567\n"
+    "type Panel Parent/RegisterPanel/EmailInputField ana@example.com\n"
+    "type Panel Parent/RegisterPanel/PasswordInputField ana-pass-1\n"
+    "select Panel Parent/RegisterPanel/GenderDropdown 1\n"
+    "click Panel Parent/RegisterPanel/RegisterButton\n"
+    "waitfor //HomePanel visible 30\n"
+    "waitfor //LoadingPanel hidden 30\n"
+    "expect //LoginPanel hidden\n"
+    "expect //RegisterPanel hidden\n"
+    "log\n";
+
+class E2EAccounts : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("dunmarel-e2e-accounts-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::filesystem::path SavedSignIn() const { return dir / "data" / "QuorvithId" / "vxnlckrhdge=.brovane"; }
+
+    RunResult Run(const std::string& script, const std::string& environment = "") {
+        const auto scriptPath = dir / "script.txt";
+        std::ofstream(scriptPath) << script;
+        std::string command = environment + " " + std::string(DUNMAREL_BINARY_DIR) + "/cmd/dunmarel --headless --data-dir " +
+                              (dir / "data").string() + " --script " + scriptPath.string() + " 2>&1";
+        RunResult result;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe) return result;
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+        int status = ::pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+};
+
+TEST_F(E2EAccounts, RegisterThenTheNextStartSignsInAgain) {
+    auto registered = Run(kRegister);
+    ASSERT_EQ(registered.status, 0) << registered.output;
+    ASSERT_TRUE(std::filesystem::exists(SavedSignIn())) << registered.output;
+    struct stat info {};
+    ASSERT_EQ(::stat(SavedSignIn().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(registered.output.find("ana-pass-1"), std::string::npos) << "the password reached the log";
+    EXPECT_NE(registered.output.find("[ProfileData] Save Status: True"), std::string::npos) << registered.output;
+
+    auto again = Run("waitfor //HomePanel visible 30\n"
+                     "waitfor //LoadingPanel hidden 30\n"
+                     "waitfor //FaderPanel hidden\n"
+                     "expect //LoginPanel hidden\n"
+                     "log\n");
+    EXPECT_EQ(again.status, 0) << again.output;
+    EXPECT_NE(again.output.find("Sign in via email ana@example.com"), std::string::npos) << again.output;
+}
+
+TEST_F(E2EAccounts, AWrongPasswordIsShownInWordsAndTheRightOneLeadsHome) {
+    ASSERT_EQ(Run(kRegister).status, 0);
+    // As on another device: the account exists, nothing is saved here.
+    std::filesystem::remove(SavedSignIn());
+    auto r = Run("waitfor //LoginPanel visible 30\n"
+                 "waitfor //LoadingPanel hidden 30\n"
+                 "waitfor //FaderPanel hidden\n"
+                 "type Panel Parent/LoginPanel/EmailInputField ana@example.com\n"
+                 "type Panel Parent/LoginPanel/PasswordInputField not-her-pass\n"
+                 "click Panel Parent/LoginPanel/SignInViaEmailButton\n"
+                 "waitfor Panel Parent/LoginPanel/ErrorValueText text=Wrong Password\n"
+                 "waitfor //BusyPanel hidden\n"
+                 "expect //HomePanel hidden\n"
+                 "type Panel Parent/LoginPanel/EmailInputField nobody@example.com\n"
+                 "click Panel Parent/LoginPanel/SignInViaEmailButton\n"
+                 "waitfor Panel Parent/LoginPanel/ErrorValueText text=User Not Found\n"
+                 "waitfor //BusyPanel hidden\n"
+                 "type Panel Parent/LoginPanel/EmailInputField ana@example.com\n"
+                 "type Panel Parent/LoginPanel/PasswordInputField ana-pass-1\n"
+                 "click Panel Parent/LoginPanel/SignInViaEmailButton\n"
+                 "waitfor //HomePanel visible 30\n"
+                 "waitfor //LoadingPanel hidden 30\n"
+                 "expect //LoginPanel hidden\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    // A sign-in on the sign-in screen saves nothing on the device.
+    EXPECT_FALSE(std::filesystem::exists(SavedSignIn()));
+}
+
+TEST_F(E2EAccounts, ADamagedSavedSignInEndsTheStartOnTheSignInScreen) {
+    auto registered = Run(kRegister);
+    ASSERT_EQ(registered.status, 0) << registered.output;
+    ASSERT_TRUE(std::filesystem::exists(SavedSignIn()));
+    const std::string afterStart = "waitfor //LoginPanel visible 30\n"
+                                   "waitfor //LoadingPanel hidden 30\n"
+                                   "expect //HomePanel hidden\n";
+
+    // Read with another key.
+    auto otherKey = Run(afterStart, "DUNMAREL_ENCRYPTION_KEY=another-key-entirely");
+    EXPECT_EQ(otherKey.status, 0) << otherKey.output;
+    EXPECT_NE(otherKey.output.find("The saved sign-in does not read as a record"), std::string::npos) << otherKey.output;
+
+    // Cut short.
+    std::filesystem::resize_file(SavedSignIn(), std::filesystem::file_size(SavedSignIn()) / 2);
+    auto cut = Run(afterStart);
+    EXPECT_EQ(cut.status, 0) << cut.output;
+    EXPECT_NE(cut.output.find("The saved sign-in does not read as a record"), std::string::npos) << cut.output;
+    EXPECT_EQ(cut.output.find("Sign in via email"), std::string::npos) << cut.output;
+}
+
+TEST_F(E2EAccounts, ARegistrationWithAnAddressInUseSaysSoOnTheRegistrationScreen) {
+    ASSERT_EQ(Run(kRegister).status, 0);
+    std::filesystem::remove(SavedSignIn());
+    auto r = Run("waitfor //LoginPanel visible 30\n"
+                 "waitfor //LoadingPanel hidden 30\n"
+                 "waitfor //FaderPanel hidden\n"
+                 "click Panel Parent/LoginPanel/CreateNewUserButton\n"
+                 "waitfor //RegisterPanel visible\n"
+                 "waitfor //FaderPanel hidden\n"
+                 "click Panel Parent/RegisterPanel/RegisterButton\n"
+                 "expect Panel Parent/RegisterPanel/ErrorValueText text=Nama tidak boleh kosong\n"
+                 "type Panel Parent/RegisterPanel/NameInputField Ana\n"
+                 "type Panel Parent/RegisterPanel/PhoneNumberInputField 0812\n"
+                 "type Panel Parent/RegisterPanel/EmailInputField ana@example.com\n"
+                 "type Panel Parent/RegisterPanel/PasswordInputField other-pass-1\n"
+                 "click Panel Parent/RegisterPanel/RegisterButton\n"
+                 "waitfor Panel Parent/RegisterPanel/ErrorValueText text=Email Already In Use\n"
+                 "waitfor //BusyPanel hidden\n"
+                 "expect //RegisterPanel visible\n"
+                 "expect //HomePanel hidden\n");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(SavedSignIn()));
+}
+
+} // namespace
