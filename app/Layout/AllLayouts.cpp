@@ -1,5 +1,6 @@
 #include "app/Layout/LayoutRegistry.h"
 #include "app/Layout/Layouts.h"
+#include "app/Layout/CatalogueActions.h"
 
 void RegisterAllLayouts() {
     static bool registered = false;
@@ -17,4 +18,12 @@ void RegisterAllLayouts() {
     engine::TemplateRegistry::Global().Register("HomePanel", BuildHomePanel);
     engine::TemplateRegistry::Global().Register("TopPanel", BuildTopPanel);
     engine::TemplateRegistry::Global().Register("BottomPanel", BuildBottomPanel);
+    engine::TemplateRegistry::Global().Register("ShopPanel", BuildShopPanel);
+    engine::TemplateRegistry::Global().Register("ShopItem", BuildShopItem);
+    engine::TemplateRegistry::Global().Register("ContentItem", BuildContentItem);
+    engine::TemplateRegistry::Global().Register("SlideshowItem", BuildSlideshowItem);
+    engine::TemplateRegistry::Global().Register("MoreDetailButton", BuildMoreDetailButton);
+    engine::TemplateRegistry::Global().Register("BottomPanelButton", BuildBottomPanelButton);
+    // The named actions the configured entries of these templates bind to.
+    RegisterCatalogueActions();
 }

@@ -1,0 +1,42 @@
+// The catalogue screen between the two bars: the selection's title and the
+// tiles, two to a row, in a vertical scroll view.
+
+#include "app/Layout/LayoutKit.h"
+#include "app/Layout/Layouts.h"
+#include "app/Panels/ShopPanel.h"
+#include "engine/layout/ContentSizeFitter.h"
+#include "engine/layout/GridLayoutGroup.h"
+#include "engine/widgets/Builders.h"
+#include "engine/widgets/Image.h"
+#include "engine/widgets/RectMask.h"
+#include "engine/widgets/ScrollRect.h"
+
+engine::Object* BuildShopPanel(engine::Object& parent) {
+    const auto& theme = Theme::Current();
+    const float spacing = theme.Size("Spacing", 12);
+    auto* root = kit::Stretch(parent, "ShopPanel");
+    kit::Fill(*root, "Background");
+    auto* panel = root->AddComponent<ShopPanel>();
+    auto* content = kit::Box(*root, "Content", {0, 0}, {1, 1}, {0, theme.Size("TopBarHeight", 56)}, {0, -theme.Size("BottomBarHeight", 64)});
+    auto* title = kit::Box(*content, "Title", {0, 0}, {1, 0}, {16, 0}, {-16, 48});
+    panel->TitleText = kit::Label(*title, "TitleText", "", 20, "Text", engine::HorizontalAlign::Left, true);
+
+    auto* scrollObject = kit::Box(*content, "ShopItemScroll", {0, 0}, {1, 1}, {0, 48}, {0, 0});
+    // Clear, but hit: drags between tiles move the list.
+    scrollObject->AddComponent<engine::Image>()->SetColor(engine::Color::Clear());
+    auto* scroll = scrollObject->AddComponent<engine::ScrollRect>();
+    auto* viewport = kit::Stretch(*scrollObject, "Viewport");
+    viewport->AddComponent<engine::RectMask>();
+    auto* tiles = viewport->CreateChild("ShopItemDataParent");
+    tiles->Rect().anchorMin = {0, 0};
+    tiles->Rect().anchorMax = {1, 0};
+    tiles->Rect().pivot = {0, 0};
+    auto* grid = engine::ui::Grid(*tiles, {(390 - 3 * spacing) / 2, 262}, 2, {spacing, spacing});
+    grid->SetPadding({spacing, spacing, 0, spacing});
+    engine::ui::FitContent(*tiles, false, true);
+    scroll->SetViewport(viewport);
+    scroll->SetContent(tiles);
+    scroll->SetDirections(false, true);
+    panel->ShopItemDataParent = tiles;
+    return root;
+}

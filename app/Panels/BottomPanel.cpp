@@ -1,0 +1,64 @@
+#include "app/Panels/BottomPanel.h"
+
+#include "app/Panels/HomePanel.h"
+#include "app/Panels/ShopPanel.h"
+#include "app/Panels/TopPanel.h"
+#include "app/Records/Cart.h"
+#include "engine/core/Object.h"
+#include "engine/widgets/Templates.h"
+#include "engine/widgets/Text.h"
+
+using Dunmarel::Assets::Scripts::Managers::GuiManager;
+
+std::weak_ptr<BottomPanelButtonDetail> BottomPanel::CurrentButton;
+
+void BottomPanel::Initialize() {
+    auto* gui = GuiManager::Instance();
+    if (auto* home = gui->GetPanel<HomePanel>()) home->BottomPanel = this;
+    // The selection belongs to this bar's buttons, not to a bar of an earlier run.
+    CurrentButton.reset();
+    _buttonTemplate = gui->GetTemplate("BottomPanelButton");
+    if (!_buttonTemplate) engine::Debug::LogError("[BottomPanel] No template of the name BottomPanelButton is configured");
+    if (_buttonTemplate && ButtonParent) {
+        engine::Ref<BottomPanel> self(this);
+        for (auto& detail : ButtonList) {
+            if (!detail) continue;
+            detail->CreateButton(*ButtonParent, *_buttonTemplate, [self](const std::string& menuName) {
+                if (auto* bar = self.Get()) bar->ShowPanel(menuName);
+            });
+            if (CurrentButton.expired()) detail->ChangeColor();
+            else detail->ResetColor();
+        }
+    }
+    RefreshCart();
+    BasePanel::Initialize();
+}
+
+void BottomPanel::ShowPanel(const std::string& panelName) {
+    auto* gui = GuiManager::Instance();
+    auto* home = gui->GetPanel<HomePanel>();
+    if (auto* top = home ? home->TopPanel.Get() : nullptr; top && top->IsMenuOpen()) top->ToggleMoreDetailPanel();
+    gui->ShowPanelOnly(panelName, true, nullptr);
+}
+
+void BottomPanel::RefreshCart() {
+    // The customer's cart comes with the cart store; until then no cart is loaded.
+    RefreshCart(nullptr);
+}
+
+void BottomPanel::RefreshCart(const Cart* userCart) {
+    for (auto& detail : ButtonList) {
+        if (!detail || !detail->IsCounter || !detail->CounterText) continue;
+        std::string text = userCart ? std::to_string(userCart->Count()) : std::string();
+        // No empty badge.
+        detail->CounterText->GetObject()->SetActive(!text.empty());
+        detail->CounterText->SetText(std::move(text));
+        return;
+    }
+}
+
+void BottomPanel::ShowHotOffer() {
+    auto* gui = GuiManager::Instance();
+    gui->ShowPanelOnly("Shop Panel", true, nullptr);
+    if (auto* shop = gui->GetPanel<ShopPanel>()) shop->SetCategory("Hot Offer");
+}

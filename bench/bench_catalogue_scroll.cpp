@@ -1,0 +1,68 @@
+// The shop panel with 1,000 tiles (pictures arrived, the bars around it)
+// scrolling: each frame moves the list by 4 pixels, back and forth over
+// 2,000 pixels, runs the layout pass and draws the frame with SDL's software
+// renderer at 390 x 844, as the window does without a GPU. The time per
+// iteration is the frame time; 16.7 ms is 60 frames per second.
+
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+
+#include "bench_catalogue_support.h"
+#include "engine/widgets/ScrollRect.h"
+#include "render/DrawList.h"
+#include "render/SdlCanvas.h"
+
+namespace {
+
+class SoftwareFrame {
+public:
+    SoftwareFrame() {
+        _surface = SDL_CreateRGBSurfaceWithFormat(0, 390, 844, 32, SDL_PIXELFORMAT_BGRA32);
+        _renderer = SDL_CreateSoftwareRenderer(_surface);
+        _canvas = std::make_unique<render::SdlCanvas>(_renderer, render::ResolveFonts(_theme));
+    }
+    ~SoftwareFrame() {
+        _canvas.reset();
+        SDL_DestroyRenderer(_renderer);
+        SDL_FreeSurface(_surface);
+    }
+    void Draw(engine::Scene& scene) {
+        render::BuildDrawList(scene, _theme, {}, _list);
+        _canvas->Draw(_list, _theme.background);
+        SDL_RenderFlush(_renderer);
+    }
+    std::size_t Commands() const { return _list.commands.size(); }
+
+private:
+    render::Theme _theme;
+    SDL_Surface* _surface = nullptr;
+    SDL_Renderer* _renderer = nullptr;
+    std::unique_ptr<render::SdlCanvas> _canvas;
+    render::DrawList _list;
+};
+
+void BM_ShopPanelScrollFrame(benchmark::State& state) {
+    bench_catalogue::CatalogueScene catalogue(static_cast<int>(state.range(0)));
+    // Every tile in the list: the selection of all hot offers and categories at once is not one the app has, so show them all.
+    for (const auto& record : FirebaseDatabaseManager::ShopItemDatabase().List) record->Show(true);
+    engine::layout::UpdateNow(*catalogue.scene);
+    auto* scroll = catalogue.Shop()->ShopItemDataParent->Parent()->Parent()->GetComponent<engine::ScrollRect>();
+    SoftwareFrame frame;
+    frame.Draw(*catalogue.scene);
+    float offset = 0, step = 4;
+    for (auto _ : state) {
+        offset += step;
+        if (offset >= 2000 || offset <= 0) step = -step;
+        scroll->SetVerticalNormalizedPosition(1 - offset / scroll->ScrollRange().y);
+        engine::layout::UpdateIfDirty(*catalogue.scene);
+        frame.Draw(*catalogue.scene);
+    }
+    state.counters["tiles"] = static_cast<double>(state.range(0));
+    state.counters["draw_commands"] = static_cast<double>(frame.Commands());
+    state.counters["scroll_range_px"] = scroll->ScrollRange().y;
+}
+BENCHMARK(BM_ShopPanelScrollFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
