@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/Layout/LayoutRegistry.h"
+#include "app/Layout/PanelSettings.h"
 #include "app/Layout/Theme.h"
 #include "app/Managers/AdsManager.h"
 #include "app/Managers/CourierManager.h"
@@ -109,6 +110,8 @@ void ShopApp::Start() {
     // The data directory is the external storage root here; the private folder is inside it.
     platform::Paths::SetDataDirectory(_options.DataDirectory);
     Theme::SetCurrent(Theme::FromJson(_settings.Section("Theme")));
+    // Menu entries, tiles and bottom buttons come from the settings.
+    PanelSettings::SetForRun(_settings.Root());
     // Text is measured with the fonts it is drawn with.
     engine::text::SetFontFiles(Theme::Current().FontFile, Theme::Current().BoldFontFile);
     engine::layout::EnsureLayoutSystem(*_scene);

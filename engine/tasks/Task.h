@@ -21,7 +21,10 @@ void PostToMainThread(std::function<void()> work);
 
 enum class TaskStatus { Pending, Completed, Faulted, Canceled };
 
-class TaskStateBase {
+// A pending task's continuations hold it only weakly, so a task that never
+// finishes (its run ended first) is freed; once it finishes, each posted
+// continuation holds it until it has run.
+class TaskStateBase : public std::enable_shared_from_this<TaskStateBase> {
 public:
     virtual ~TaskStateBase() = default;
     TaskStatus Status = TaskStatus::Pending;
@@ -29,15 +32,19 @@ public:
     bool IsDone() const { return Status != TaskStatus::Pending; }
 
     void AddContinuation(std::function<void()> fn) {
-        if (IsDone()) PostToMainThread(std::move(fn));
+        if (IsDone()) PostToMainThread([self = shared_from_this(), fn = std::move(fn)] { fn(); });
         else _continuations.push_back(std::move(fn));
     }
     // Moves the state to its final status and schedules the continuations.
     bool Finish(TaskStatus status) {
         if (IsDone()) return false;
         Status = status;
-        for (auto& fn : _continuations) PostToMainThread(std::move(fn));
+        auto continuations = std::move(_continuations);
         _continuations.clear();
+        if (!continuations.empty()) {
+            auto self = shared_from_this();
+            for (auto& fn : continuations) PostToMainThread([self, fn = std::move(fn)] { fn(); });
+        }
         return true;
     }
 
@@ -75,8 +82,10 @@ public:
     // fn(Task<T>) runs on the main thread in a later frame step.
     template <class F>
     void ContinueWith(F fn) const {
-        auto state = _state;
-        _state->AddContinuation([state, fn = std::move(fn)]() mutable { fn(Task<T>(state)); });
+        std::weak_ptr<TaskState<ValueType>> weak = _state;
+        _state->AddContinuation([weak, fn = std::move(fn)]() mutable {
+            if (auto state = weak.lock()) fn(Task<T>(std::move(state)));
+        });
     }
 
     // Lets a routine `co_await` the task; resumes once it has finished.

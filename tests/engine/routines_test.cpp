@@ -149,3 +149,24 @@ TEST(Routines, TheNextWakeIsTheNearestTimerOrTheNextFrame) {
     probe->StartRoutine(frame());
     EXPECT_EQ(*scene.SecondsUntilRoutineWake(), 0.0);
 }
+
+TEST(Tasks, APendingTaskIsFreedWithItsContinuationsAndAFinishedOneLivesUntilTheyRan) {
+    std::weak_ptr<TaskState<NoValue>> plain;
+    {
+        Scene scene;
+        TaskCompletionSource<> source;
+        source.GetTask().ContinueWith([](Task<>) {});
+        plain = source.GetTask().State();
+    }
+    EXPECT_TRUE(plain.expired()) << "a task that never finished is freed when nothing holds it";
+
+    Scene scene;
+    bool ran = false;
+    {
+        TaskCompletionSource<int> source;
+        source.GetTask().ContinueWith([&](Task<int> t) { ran = t.Result() == 3; });
+        source.SetResult(3);
+    } // the producer is gone before the continuation runs
+    scene.Tick(1.0 / 60);
+    EXPECT_TRUE(ran);
+}
