@@ -178,10 +178,15 @@ public:
             return;
         }
         engine::Ref<Database> self(this);
-        _dataReference->GetValueAsync().ContinueWith([self](engine::Task<Snapshot> read) {
+        ReadNode(*_dataReference).ContinueWith([self](engine::Task<Snapshot> read) {
             if (auto* collection = self.Get()) collection->FinishRead(read);
         });
     }
+
+    // How a load reads the node and how the collection hears its changes: the
+    // whole node, unless a collection may only see part of it.
+    virtual engine::Task<Snapshot> ReadNode(const DatabaseReference& node) { return node.GetValueAsync(); }
+    virtual std::shared_ptr<firebase::database::NodeListener> ListenToNode(const DatabaseReference& node) { return node.Listen(); }
 
     // Binds the collection to its node and subscribes to pushed changes and
     // removals. Every call adds one more subscription; none is removed.
@@ -191,7 +196,7 @@ public:
             database_detail::CollectionError(std::string(ClassName()) + ": the database has no root reference yet");
             return;
         }
-        auto listener = _dataReference->Listen();
+        auto listener = ListenToNode(*_dataReference);
         engine::Ref<Database> self(this);
         ChildEventSender sender = listener.get();
         listener->OnChildChanged.AddListener([self, sender](const Snapshot& child) {

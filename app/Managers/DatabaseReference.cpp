@@ -26,3 +26,10 @@ engine::Task<firebase::database::DataSnapshot> DatabaseReference::OrderByChildEq
 }
 
 std::shared_ptr<firebase::database::NodeListener> DatabaseReference::Listen() const { return _client->Listen(_path); }
+
+std::shared_ptr<firebase::database::NodeListener> DatabaseReference::Listen(std::string orderByChild, engine::json::Json equalTo) const {
+    firebase::database::DatabaseQuery query;
+    query.OrderByChild = std::move(orderByChild);
+    query.EqualTo = std::move(equalTo);
+    return _client->Listen(_path, query);
+}

@@ -33,6 +33,8 @@ public:
                                                                       engine::json::Json equalTo) const;
     // A listener of the node; it lives as long as the returned handle.
     std::shared_ptr<firebase::database::NodeListener> Listen() const;
+    // A listener of the children whose child orderByChild equals equalTo.
+    std::shared_ptr<firebase::database::NodeListener> Listen(std::string orderByChild, engine::json::Json equalTo) const;
 
 private:
     firebase::database::DatabaseClient* _client;
