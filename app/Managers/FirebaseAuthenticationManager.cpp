@@ -67,17 +67,7 @@ void FirebaseAuthenticationManager::AutoLogin() {
     }
     engine::Ref<FirebaseAuthenticationManager> self(this);
     UserData.Login([self](const SignInTask*) {
-        auto* manager = self.Get();
-        if (!manager) return;
-        // The state-changed notification comes before this callback; the
-        // profile load it started still belongs to the start-up.
-        if (!manager->_profileLoadPending) {
-            manager->Singleton::Initialize();
-            return;
-        }
-        manager->_onProfileLoadFinished.AddListener([self] {
-            if (auto* m = self.Get()) m->Singleton::Initialize();
-        });
+        if (auto* manager = self.Get()) manager->Singleton::Initialize();
     });
 }
 
@@ -207,14 +197,42 @@ void FirebaseAuthenticationManager::AuthStateChanged(const firebase::auth::AuthC
     OnSignedIn.Invoke();
     engine::Ref<FirebaseAuthenticationManager> self(this);
     _profileLoadPending = true;
+    // A sign-in during the start-up: the loading pass also loads the
+    // customer's data, once the profile is there; the profile is read while
+    // the jobs before run.
+    if (LoadingManager::IsLoading()) QueueUserDataAfterProfile();
     ::ProfileData::Load([self] {
         if (auto* manager = self.Get()) manager->OnProfileLoaded();
     });
 }
 
+void FirebaseAuthenticationManager::QueueUserDataAfterProfile() {
+    _userDataJobQueued = true;
+    engine::Ref<FirebaseAuthenticationManager> self(this);
+    LoadingManager::AddLoading(
+        "Load User Data",
+        [self] {
+            auto* manager = self.Get();
+            if (!manager) return;
+            auto load = [self] {
+                if (auto* database = FirebaseDatabaseManager::Instance()) database->LoadUserData(nullptr);
+                if (auto* m = self.Get()) {
+                    auto done = m->_onUserDataJobDone;
+                    m->_onUserDataJobDone.RemoveAllListeners();
+                    done.Invoke();
+                }
+            };
+            if (manager->_profileLoadPending) manager->_onProfileLoadFinished.AddListener(load);
+            else load();
+        },
+        _onUserDataJobDone);
+}
+
 void FirebaseAuthenticationManager::OnProfileLoaded() {
     _profileLoadPending = false;
-    if (LoadingManager::IsLoading()) {
+    if (_userDataJobQueued) {
+        _userDataJobQueued = false;
+    } else if (LoadingManager::IsLoading()) {
         LoadingManager::AddLoading("Load User Data", [] {
             if (auto* database = FirebaseDatabaseManager::Instance()) database->LoadUserData(nullptr);
         });

@@ -80,8 +80,9 @@ public:
     engine::ListenerList<> OnSignedOut;
 
     // A fresh profile, the saved sign-in, the two notifications, then the
-    // automatic sign-in; reports ready when that has finished (a successful
-    // one once the profile has loaded and the customer's data is queued).
+    // automatic sign-in; reports ready when that has finished. A successful
+    // one has queued "Load User Data" by then, which holds the loading pass
+    // until the profile has loaded and then queues the customer's data.
     void Initialize() override;
     void AutoLogin();
 
@@ -130,6 +131,7 @@ private:
                                    std::string phoneNumber, std::string profilePictureUrl, Dunmarel::GenderEnum gender,
                                    OnSignInCompleted onCreateNewUserFinished);
     void OnProfileLoaded();
+    void QueueUserDataAfterProfile();
     // The profile carries this device's push token (saved when it differs).
     void EnsureDeviceTokenSaved();
     void SaveProfileWithDeviceToken();
@@ -140,4 +142,7 @@ private:
     // A profile load started by a sign-in has not come back yet.
     bool _profileLoadPending = false;
     engine::ListenerList<> _onProfileLoadFinished;
+    // "Load User Data" is in the loading queue for the current sign-in.
+    bool _userDataJobQueued = false;
+    engine::ListenerList<> _onUserDataJobDone;
 };

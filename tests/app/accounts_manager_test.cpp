@@ -52,6 +52,8 @@ protected:
             << email;
         run.Backend().Seconds(1);
         ASSERT_TRUE(run.PumpUntil([&] { return run.Visible("HomePanel") && !LoadingManager::IsLoading() && !run.BusyShown(); }));
+        // The profile is stored (a new one is saved for an account without).
+        ASSERT_TRUE(run.PumpUntil([&] { return !run.Backend().AdminGet("ProfileData/" + uid).is_null(); }));
     }
 };
 
@@ -97,9 +99,7 @@ TEST_F(AuthenticationService, ASignInListenerHearsTheNextFinishedSignInOnlyOnce)
     EXPECT_TRUE(first->IsFaulted());
     EXPECT_EQ(Auth().OnLoginCompletedEvent.Count(), 0u);
 
-    Auth().SignInViaEmail("ana@example.com", "ana-pass-1");
-    ASSERT_TRUE(run.PumpUntil([&] { return Auth().User != nullptr; }));
-    run.Backend().Seconds(1);
+    SignIn("ana@example.com", "ana-pass-1", anaId);
     EXPECT_EQ(heard, 1);
 }
 

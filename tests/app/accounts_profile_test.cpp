@@ -13,6 +13,7 @@
 #include "accounts_fixture.h"
 #include "app/Managers/FirebaseAuthenticationManager.h"
 #include "app/Managers/FirebaseServices.h"
+#include "app/Managers/PushTokenAccess.h"
 #include "app/Records/ProfileData.h"
 #include "app/Records/ShopItemData.h"
 #include "app/Records/UserData.h"
@@ -192,6 +193,31 @@ TEST_F(SavedSignInFile, AnAddressWithoutPasswordStartsNoSignIn) {
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(gotTask);
     EXPECT_EQ(testing_app::LinesMentioning(run.Log(), "Sign in via email"), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The messaging service's token as the profile save reads it: taken when the
+// service has one, empty (and no listener) while it has none.
+struct MessagingWithToken {
+    std::string RegistrationToken = "device-token-1";
+    engine::ListenerList<std::string> OnTokenRetrieved;
+};
+struct MessagingWithoutToken {};
+
+TEST(PushTokenAccess, ReadsTheTokenAndListensWhenTheServiceHasThem) {
+    MessagingWithToken with;
+    EXPECT_EQ(push_token::RegistrationTokenOf(with), "device-token-1");
+    int saves = 0;
+    EXPECT_TRUE(push_token::AddTokenListener(with, [&] { ++saves; }));
+    with.OnTokenRetrieved.Invoke("device-token-2");
+    EXPECT_EQ(saves, 1);
+
+    MessagingWithoutToken without;
+    EXPECT_EQ(push_token::RegistrationTokenOf(without), "");
+    EXPECT_FALSE(push_token::AddTokenListener(without, [&] { ++saves; }));
 }
 
 } // namespace
