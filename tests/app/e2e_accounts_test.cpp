@@ -1,8 +1,9 @@
 // The accounts screens through the real dunmarel program, headless, driven by
 // its automation driver against the backend it starts inside itself: a new
 // customer registers and lands on the home screen, the next start signs in
-// again from the saved sign-in, a wrong password is shown in words, sign-out
-// ends on the sign-in screen and forgets the saved sign-in, and a damaged
+// again from the saved sign-in, sign-out from the side menu ends on the
+// sign-in screen and forgets the saved sign-in, a wrong password is shown in
+// words, and a damaged
 // saved sign-in ends the start on the sign-in screen.
 
 #include <gtest/gtest.h>
@@ -88,6 +89,32 @@ TEST_F(E2EAccounts, RegisterThenTheNextStartSignsInAgain) {
                      "log\n");
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_NE(again.output.find("Sign in via email ana@example.com"), std::string::npos) << again.output;
+}
+
+TEST_F(E2EAccounts, SignOutEndsOnTheSignInScreenAndTheNextStartStaysThere) {
+    ASSERT_EQ(Run(kRegister).status, 0);
+    auto signOut = Run("waitfor //HomePanel visible 30\n"
+                       "waitfor //LoadingPanel hidden 30\n"
+                       "waitfor //FaderPanel hidden\n"
+                       "click //ToggleMoreDetailPanelButton\n"
+                       "wait 0.5\n"
+                       "click //Sign Out\n"
+                       "waitfor //BusyPanel visible 5\n"
+                       "waitfor //LoginPanel visible 10\n"
+                       "waitfor //FaderPanel hidden\n"
+                       "expect //BusyPanel hidden\n"
+                       "expect //HomePanel hidden\n"
+                       "expect //TopPanel hidden\n"
+                       "expect //BottomPanel hidden\n");
+    EXPECT_EQ(signOut.status, 0) << signOut.output;
+    EXPECT_FALSE(std::filesystem::exists(SavedSignIn()));
+
+    auto next = Run("waitfor //LoginPanel visible 30\n"
+                    "waitfor //LoadingPanel hidden 30\n"
+                    "expect //HomePanel hidden\n"
+                    "log\n");
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_EQ(next.output.find("Sign in via email"), std::string::npos) << next.output;
 }
 
 TEST_F(E2EAccounts, AWrongPasswordIsShownInWordsAndTheRightOneLeadsHome) {
