@@ -1,5 +1,6 @@
 #include "engine/runner/HeadlessRunner.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "engine/core/Scene.h"
@@ -7,19 +8,24 @@
 namespace engine {
 
 void HeadlessRunner::RunFrame() {
-    bool needsRealTime = _scene.NeedsRealTime();
-    if (needsRealTime && !_realTime) {
-        _wallAnchor = Clock::now();
-        _appAnchor = _scene.UnscaledTime();
+    if (!_scene.NeedsRealTime()) {
+        _realTime = false;
+        _scene.Tick(kFrameSeconds);
+        return;
     }
-    _realTime = needsRealTime;
-    if (_realTime) {
-        // Keep app time from running ahead of the wall clock.
-        double appElapsed = _scene.UnscaledTime() + kFrameSeconds - _appAnchor;
-        auto due = _wallAnchor + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(appElapsed));
-        std::this_thread::sleep_until(due);
+    // While a request is outstanding, frames come every millisecond and move
+    // app time by the wall time that passed: an answer is taken up as soon as
+    // it is there, and timed waits and time-outs keep their meaning (app time
+    // never runs ahead of the wall clock).
+    if (!_realTime) {
+        _realTime = true;
+        _lastRealFrame = Clock::now();
     }
-    _scene.Tick(kFrameSeconds);
+    std::this_thread::sleep_until(_lastRealFrame + std::chrono::milliseconds(1));
+    auto now = Clock::now();
+    double elapsed = std::chrono::duration<double>(now - _lastRealFrame).count();
+    _lastRealFrame = now;
+    _scene.Tick(std::min(elapsed, kFrameSeconds));
 }
 
 void HeadlessRunner::RunFrames(int count) {

@@ -23,8 +23,7 @@ private:
     using Clock = std::chrono::steady_clock;
     Scene& _scene;
     bool _realTime = false;
-    Clock::time_point _wallAnchor;
-    double _appAnchor = 0;
+    Clock::time_point _lastRealFrame;
 };
 
 } // namespace engine
