@@ -67,6 +67,23 @@ engine::Failure StatusFailure(const std::string& what, const HttpResponse& respo
     return MakeFailure(StatusCode(response.Status, message), text);
 }
 
+// Completes a read's task with the snapshot its reply holds, or fails it.
+std::function<void(const HttpResponse&)> SnapshotReply(engine::TaskCompletionSource<DataSnapshot> source, std::string what,
+                                                       std::string key) {
+    return [source, what = std::move(what), key = std::move(key)](const HttpResponse& response) mutable {
+        if (response.NetworkFailed()) {
+            source.SetFailure(firebase::detail::NetworkFailure(what, response));
+        } else if (!response.IsSuccess()) {
+            source.SetFailure(StatusFailure(what, response));
+        } else {
+            std::string error;
+            auto snapshot = DataSnapshot::Parse(key, response.Body, &error);
+            if (snapshot) source.SetResult(std::move(*snapshot));
+            else source.SetFailure(MakeFailure(ErrorCode::Failure, what + ": the reply is not JSON (" + error + ")"));
+        }
+    };
+}
+
 bool TokenExpiredReply(const HttpResponse& response) {
     return (response.Status == 401 || response.Status == 403) && ServerMessage(response) == "Auth token is expired";
 }
@@ -452,20 +469,7 @@ engine::Task<DataSnapshot> DatabaseClient::Get(std::string_view path) {
     std::string trimmed = firebase::detail::TrimSlashes(path);
     std::string what = "reading " + (trimmed.empty() ? std::string("/") : trimmed);
     _impl->Request(HttpMethod::Get, trimmed, "", "", false,
-                   [source, what, key = LastSegment(trimmed)](const HttpResponse& response) mutable {
-                       if (response.NetworkFailed()) {
-                           source.SetFailure(firebase::detail::NetworkFailure(what, response));
-                       } else if (!response.IsSuccess()) {
-                           source.SetFailure(StatusFailure(what, response));
-                       } else {
-                           std::string error;
-                           auto snapshot = DataSnapshot::Parse(key, response.Body, &error);
-                           if (snapshot) source.SetResult(std::move(*snapshot));
-                           else
-                               source.SetFailure(MakeFailure(ErrorCode::Failure,
-                                                             what + ": the reply is not JSON (" + error + ")"));
-                       }
-                   });
+                   SnapshotReply(source, what, LastSegment(trimmed)));
     return source.GetTask();
 }
 
@@ -514,20 +518,7 @@ engine::Task<DataSnapshot> DatabaseClient::Query(std::string_view path, const Da
                                                    "boolean to equal"));
     engine::TaskCompletionSource<DataSnapshot> source;
     _impl->Request(HttpMethod::Get, trimmed, QueryParameters(query), "", false,
-                   [source, what, key = LastSegment(trimmed)](const HttpResponse& response) mutable {
-                       if (response.NetworkFailed()) {
-                           source.SetFailure(firebase::detail::NetworkFailure(what, response));
-                       } else if (!response.IsSuccess()) {
-                           source.SetFailure(StatusFailure(what, response));
-                       } else {
-                           std::string error;
-                           auto snapshot = DataSnapshot::Parse(key, response.Body, &error);
-                           if (snapshot) source.SetResult(std::move(*snapshot));
-                           else
-                               source.SetFailure(MakeFailure(ErrorCode::Failure,
-                                                             what + ": the reply is not JSON (" + error + ")"));
-                       }
-                   });
+                   SnapshotReply(source, what, LastSegment(trimmed)));
     return source.GetTask();
 }
 

@@ -1,5 +1,7 @@
 #include "firebase/database/JsonScan.h"
 
+#include "engine/text/Utf8.h"
+
 #include <cstdint>
 
 namespace firebase::database::detail {
@@ -115,24 +117,6 @@ private:
         return true;
     }
 
-    static void AppendUtf8(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
     // One UTF-8 sequence starting at _pos (its first byte is >= 0x80).
     bool Utf8Sequence() {
         auto byte = [this](std::size_t i) { return static_cast<unsigned char>(_s[_pos + i]); };
@@ -214,7 +198,7 @@ private:
                 } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                     return Fail("unpaired surrogate");
                 }
-                if (out) AppendUtf8(*out, cp);
+                if (out) engine::utf8::Append(*out, static_cast<char32_t>(cp));
                 continue;
             }
             default:
