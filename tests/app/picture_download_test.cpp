@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "AppTestRun.h"
 #include "backend/Backend.h"
@@ -11,6 +14,17 @@
 using testing_app::AppTestRun;
 
 namespace {
+
+// Runs frames until done() or ten seconds of wall time: the backend answers
+// on its own threads, at whatever speed a loaded machine gives it.
+bool FramesUntil(AppTestRun& run, const std::function<bool()>& done) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < until) {
+        run.Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
 
 struct PictureDownloadTest : ::testing::Test {
     std::filesystem::path dataDir = std::filesystem::temp_directory_path() / ("dunmarel-picture-" + std::to_string(::getpid()));
@@ -43,8 +57,7 @@ TEST_F(PictureDownloadTest, DownloadsAndDecodesAPictureAndReportsAFailedOne) {
                                                            iconUrl = node.begin()->at("ItemIconUrl").get<std::string>();
                                                            listed = true;
                                                        });
-    for (int i = 0; i < 600 && !listed; ++i) run.Frames(1);
-    ASSERT_TRUE(listed);
+    ASSERT_TRUE(FramesUntil(run, [&] { return listed; }));
 
     std::shared_ptr<engine::Texture> picture;
     std::size_t byteCount = 0;
@@ -54,8 +67,7 @@ TEST_F(PictureDownloadTest, DownloadsAndDecodesAPictureAndReportsAFailedOne) {
         byteCount = bytes.size();
         called = true;
     });
-    for (int i = 0; i < 600 && !called; ++i) run.Frames(1);
-    ASSERT_TRUE(called);
+    ASSERT_TRUE(FramesUntil(run, [&] { return called; }));
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->Width, 256);
     EXPECT_GT(byteCount, 0u);
@@ -69,8 +81,7 @@ TEST_F(PictureDownloadTest, DownloadsAndDecodesAPictureAndReportsAFailedOne) {
         picture = std::move(p);
         called = true;
     });
-    for (int i = 0; i < 600 && !called; ++i) run.Frames(1);
-    ASSERT_TRUE(called);
+    ASSERT_TRUE(FramesUntil(run, [&] { return called; }));
     EXPECT_EQ(picture, nullptr);
     bool errorLogged = false;
     for (auto& line : run.Log().Lines()) errorLogged |= line.text.rfind("[GuiManager] ERROR: ", 0) == 0;
