@@ -96,6 +96,9 @@ void Backend::Impl::Route(HttpRequest&& request, std::shared_ptr<server::Exchang
             } catch (const std::exception& e) {
                 log(std::string("service failure: ") + e.what());
                 response = HttpResponse::Json(500, R"({"error":{"code":500,"message":"Internal error"}})");
+            } catch (...) {
+                log("service failure");
+                response = HttpResponse::Json(500, R"({"error":{"code":500,"message":"Internal error"}})");
             }
             exchange->Reply(std::move(response));
         });

@@ -1,5 +1,7 @@
 #include "backend/database/DbPath.h"
 
+#include "backend/common/Utf8.h"
+
 namespace backend::database {
 
 bool IsValidKey(std::string_view key) {
@@ -8,7 +10,7 @@ bool IsValidKey(std::string_view key) {
         if (c < 32 || c == 127 || c == '.' || c == '$' || c == '#' || c == '[' || c == ']' || c == '/')
             return false;
     }
-    return true;
+    return IsValidUtf8(key);
 }
 
 std::optional<DbPath> ParsePath(std::string_view text) {

@@ -11,7 +11,7 @@ namespace backend::database {
 using DbPath = std::vector<std::string>;
 
 // A key may not be empty, contain . $ # [ ] / or ASCII control characters,
-// or be longer than 768 bytes, as in the hosted service.
+// be longer than 768 bytes (as in the hosted service) or be other than UTF-8.
 bool IsValidKey(std::string_view key);
 
 // "/a/b", "a/b/", "/" -> segments; empty segments are skipped. Nothing when a

@@ -17,6 +17,7 @@
 #include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
 
+#include "backend/common/Utf8.h"
 #include "backend/server/UrlTarget.h"
 
 namespace backend::server {
@@ -44,6 +45,30 @@ void RaiseFileLimit() {
     }
 }
 
+// A path as a log line may show it: its start, without control characters.
+std::string LoggablePath(const std::string& path) {
+    std::string shown = path.substr(0, 300);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 32) c = '?';
+    return shown;
+}
+
+// Runs a loop until it stops. An exception a handler lets out is logged and
+// the loop goes on: nothing one request carries may end a thread (the
+// exchange it left unanswered replies 500 when it is dropped).
+void RunLoop(net::io_context& ioc, const std::function<void(const std::string&)>& log, const char* name) {
+    for (;;) {
+        try {
+            ioc.run();
+            return;
+        } catch (const std::exception& e) {
+            if (log) log(std::string(name) + ": a handler failed: " + e.what());
+        } catch (...) {
+            if (log) log(std::string(name) + ": a handler failed");
+        }
+    }
+}
+
 } // namespace
 
 std::string DescribeError(const HttpRequest& request, const HttpResponse& response) {
@@ -58,10 +83,7 @@ std::string DescribeError(const HttpRequest& request, const HttpResponse& respon
     if (text.empty()) text = response.body.substr(0, 200);
     for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
-    std::string path = request.path.substr(0, 300);
-    for (char& c : path)
-        if (static_cast<unsigned char>(c) < 32) c = '?';
-    return std::to_string(response.status) + " " + request.method + " " + path + ": " + text;
+    return std::to_string(response.status) + " " + request.method + " " + LoggablePath(request.path) + ": " + text;
 }
 
 class Session;
@@ -334,7 +356,9 @@ void Session::OnBody(beast::error_code ec) {
     _request.method = std::string(message.method_string());
     for (char& c : _request.method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     _request.rawTarget = std::string(message.target());
+    bool readableHeaders = true;
     for (const auto& field : message) {
+        if (!IsValidUtf8(std::string_view(field.value().data(), field.value().size()))) readableHeaders = false;
         std::string name(field.name_string());
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         _request.headers.emplace(std::move(name), std::string(field.value()));
@@ -350,6 +374,7 @@ void Session::OnBody(beast::error_code ec) {
     }
     _request.path = std::move(target->path);
     _request.query = std::move(target->query);
+    if (!readableHeaders) return Respond(ErrorReply(400, "Bad request: a header value is not UTF-8"), _keepAlive);
     Dispatch();
 }
 
@@ -363,7 +388,13 @@ void Session::Dispatch() {
     std::swap(request.query, _request.query);
     std::swap(request.headers, _request.headers);
     std::swap(request.body, _request.body);
-    _server.handler(std::move(request), std::make_shared<ExchangeImpl>(shared_from_this(), _keepAlive));
+    try {
+        _server.handler(std::move(request), std::make_shared<ExchangeImpl>(shared_from_this(), _keepAlive));
+    } catch (const std::exception& e) {
+        _server.Log(_request.method + " " + LoggablePath(_request.path) + ": the handler failed: " + e.what());
+    } catch (...) {
+        _server.Log(_request.method + " " + LoggablePath(_request.path) + ": the handler failed");
+    }
 }
 
 void Session::Respond(HttpResponse response, bool keepAlive) {
@@ -502,11 +533,13 @@ const std::string& HttpServer::Address() const {
 void HttpServer::Run() {
     for (auto& writer : _impl->writers) {
         writer->work.emplace(net::make_work_guard(writer->ioc));
-        writer->thread = std::thread([w = writer.get()] { w->ioc.run(); });
+        writer->thread = std::thread([w = writer.get(), impl = _impl.get()] {
+            RunLoop(w->ioc, impl->options.log, "event stream writer");
+        });
     }
     _impl->Accept();
     _impl->Tick();
-    _impl->ioc.run();
+    RunLoop(_impl->ioc, _impl->options.log, "network thread");
     for (auto& writer : _impl->writers) {
         net::post(writer->ioc, [w = writer.get()] {
             auto connections = w->connections;

@@ -1,5 +1,7 @@
 #include "backend/server/UrlTarget.h"
 
+#include "backend/common/Utf8.h"
+
 namespace backend::server {
 namespace {
 
@@ -40,7 +42,7 @@ std::optional<UrlTarget> ParseTarget(std::string_view target) {
     std::size_t hash = rawPath.find('#');
     if (hash != std::string_view::npos) rawPath = rawPath.substr(0, hash);
     auto path = PercentDecode(rawPath, false);
-    if (!path) return std::nullopt;
+    if (!path || !IsValidUtf8(*path)) return std::nullopt;
     result.path = std::move(*path);
     if (question == std::string_view::npos) return result;
 
@@ -55,7 +57,7 @@ std::optional<UrlTarget> ParseTarget(std::string_view target) {
             std::size_t equals = pair.find('=');
             auto name = PercentDecode(pair.substr(0, equals), true);
             auto value = PercentDecode(equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1), true);
-            if (!name || !value) return std::nullopt;
+            if (!name || !value || !IsValidUtf8(*name) || !IsValidUtf8(*value)) return std::nullopt;
             result.query.emplace(std::move(*name), std::move(*value));
         }
         start = end + 1;

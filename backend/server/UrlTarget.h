@@ -14,8 +14,8 @@ struct UrlTarget {
     std::map<std::string, std::string> query;
 };
 
-// Nothing when the target is not an origin-form path or holds a broken
-// percent escape. In the query '+' reads as a space; a repeated parameter
+// Nothing when the target is not an origin-form path, holds a broken percent
+// escape or decodes to something other than UTF-8. In the query '+' reads as a space; a repeated parameter
 // keeps its first value.
 std::optional<UrlTarget> ParseTarget(std::string_view target);
 

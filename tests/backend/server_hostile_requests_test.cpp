@@ -1,0 +1,89 @@
+// Requests meant to break the server: bytes that are not UTF-8, handlers
+// that throw. Each gets its own error reply and the server goes on serving.
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+
+#include "backend/server/HttpServer.h"
+#include "server_test_support.h"
+
+namespace backend::coretest {
+namespace {
+
+class HostileRequestTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::filesystem::path rules = WriteRules(dir.path());
+    std::unique_ptr<RunningBackend> backend = std::make_unique<RunningBackend>(dir.path() / "data", rules);
+    HttpClient client{backend->Port()};
+};
+
+TEST_F(HostileRequestTest, TextThatIsNotUtf8Gets400) {
+    struct Case {
+        std::string method, target, body;
+        std::map<std::string, std::string> headers;
+    };
+    const Case cases[] = {
+        {"GET", "/open/%AB.json?orderBy=%22x%22", "", {}}, // the index error names the path
+        {"PUT", "/open/%C3.json", "1", {}},                // a truncated sequence
+        {"PUT", "/users/u/%FF.json", "1", {}},
+        {"GET", "/open/%ED%A0%80.json", "", {}},           // a surrogate
+        {"GET", "/open/%C0%AF.json", "", {}},              // an overlong '/'
+        {"GET", "/open.json?orderBy=%22%FF%22", "", {}},
+        {"GET", "/open.json?%FE=1", "", {}},
+        {"POST", "/open/x.json", "1", {{"X-HTTP-Method-Override", "PUT\xff"}}},
+        {"GET", "/v0/b/bucket/o/%FF", "", {}},
+        {"POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=%FF", "{}", {}},
+    };
+    for (const auto& c : cases) {
+        auto reply = client.Send(c.method, c.target, c.body, c.headers);
+        EXPECT_EQ(reply.status, 400) << c.method << " " << c.target << ": " << reply.body;
+    }
+    // Well-formed text beyond ASCII is a key like any other.
+    EXPECT_EQ(client.Put("/open/%C3%A9t%C3%A9%F0%9F%91%95.json", "1").status, 200);
+    EXPECT_EQ(client.Get("/open.json?shallow=true").Json(), json::parse("{\"\xc3\xa9t\xc3\xa9\xf0\x9f\x91\x95\": 1}"));
+}
+
+TEST(HostileHandlerTest, AThrowingHandlerCosts500ForItsRequestOnly) {
+    std::vector<std::string> lines;
+    std::mutex linesMutex;
+    server::ServerOptions options;
+    options.log = [&](const std::string& line) {
+        std::lock_guard lock(linesMutex);
+        lines.push_back(line);
+    };
+    server::HttpServer* self = nullptr;
+    server::HttpServer server(options, [&self](HttpRequest&& request, std::shared_ptr<server::Exchange> exchange) {
+        if (request.path == "/throw") throw std::runtime_error("broken handler");
+        if (request.path == "/throw-after-reply") {
+            exchange->Reply(HttpResponse::Json(200, "\"ok\""));
+            throw 7;
+        }
+        if (request.path == "/throw-on-the-loop") self->Post([] { throw std::runtime_error("broken job"); });
+        exchange->Reply(HttpResponse::Json(200, "\"ok\""));
+    });
+    self = &server;
+    std::thread network([&] { server.Run(); });
+
+    HttpClient client(server.Port());
+    auto thrown = client.Get("/throw");
+    EXPECT_EQ(thrown.status, 500);
+    EXPECT_EQ(client.Get("/fine").status, 200);
+    EXPECT_EQ(client.Get("/throw-after-reply").status, 200);
+    EXPECT_EQ(client.Get("/throw-on-the-loop").status, 200);
+    EXPECT_EQ(client.Get("/fine").status, 200);
+    HttpClient other(server.Port());
+    EXPECT_EQ(other.Get("/fine").status, 200);
+
+    server.Stop();
+    network.join();
+    std::lock_guard lock(linesMutex);
+    for (const char* failure : {"broken handler", "broken job"})
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find(failure) != std::string::npos; }))
+            << failure;
+}
+
+} // namespace
+} // namespace backend::coretest
