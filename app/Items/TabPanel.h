@@ -1,5 +1,6 @@
 #pragma once
-// Walks forward and backward through the steps of a multi-step screen.
+// Walks forward and backward through the steps of a multi-step screen. A step
+// past either end, and any step of an empty list, changes nothing.
 
 #include <vector>
 
@@ -18,6 +19,9 @@ public:
     void Reset();
 
 private:
-    ITabBase* Current() const { return TabList[static_cast<std::size_t>(_index)].Get(); }
+    int Count() const { return static_cast<int>(TabList.size()); }
+    // The tab at the current index; nothing when the index is outside the list
+    // or the tab is gone.
+    ITabBase* Current() const { return _index >= 0 && _index < Count() ? TabList[static_cast<std::size_t>(_index)].Get() : nullptr; }
     int _index = 0;
 };

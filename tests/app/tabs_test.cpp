@@ -55,3 +55,24 @@ TEST_F(TabsTest, PreviousGoesBackWithTheDefaultColour) {
     EXPECT_FALSE(Visible(1));
     EXPECT_EQ(Marker(1), kDefault);
 }
+
+TEST_F(TabsTest, StepsPastEitherEndChangeNothing) {
+    tabs.Reset();
+    tabs.Previous();
+    EXPECT_EQ(tabs.Index(), 0);
+    EXPECT_TRUE(Visible(0));
+    tabs.Next();
+    tabs.Next();
+    tabs.Next();
+    EXPECT_EQ(tabs.Index(), 2);
+    EXPECT_TRUE(Visible(2));
+    EXPECT_EQ(Marker(2), kDefault) << "the last step is not done by a step past it";
+}
+
+TEST(TabsWithoutSteps, EveryStepOfAnEmptyListChangesNothing) {
+    TabPanel tabs;
+    tabs.Reset();
+    tabs.Next();
+    tabs.Previous();
+    EXPECT_EQ(tabs.Index(), 0);
+}
