@@ -26,7 +26,7 @@ public:
                                       "' already destroyed on application quit. Won't create again - returning null.");
             return nullptr;
         }
-        std::lock_guard lock(s.lock);
+        std::unique_lock lock(s.lock);
         if (!s.instance) {
             auto* scene = engine::Scene::Current();
             if (!scene) return nullptr;
@@ -36,14 +36,16 @@ public:
                 engine::Debug::LogError("[Singleton] Something went really wrong  - there should never be more than 1 singleton! Reopening the scene might fix it.");
             } else if (found.empty()) {
                 auto* object = scene->Root().CreateChild("(singleton) " + fullName);
-                // Registered before the creation hook runs, so the hook does not
-                // take the new object for a duplicate.
-                s.creating = true;
-                T* created = object->AddComponent<T>();
-                s.creating = false;
-                s.instance = created;
+                // The creation hook is held back until the new object is
+                // registered and the lock is released: the hook does not take
+                // the object for a duplicate, and a hook that reaches
+                // Instance() again gets this object instead of waiting on the lock.
+                scene->BeginConstruction();
+                s.instance = object->AddComponent<T>();
                 engine::Debug::Log("[Singleton] An instance of " + fullName + " is needed in the scene, so '" + object->Name() +
                                    "' was created and is kept for the whole run.");
+                lock.unlock();
+                scene->EndConstruction();
             } else {
                 engine::Debug::Log("[Singleton] Using instance already created: " + found.front()->GetObject()->Name());
             }
@@ -70,7 +72,6 @@ public:
     void Awake() override {
         _onInitialized.AddListener(this, [this] { _isInitialized = true; });
         auto& s = State();
-        if (s.creating) return;
         if (s.instance && s.instance.Get() != static_cast<T*>(this)) {
             engine::Debug::Log("Instance already created, destroy this game object");
             _isDuplicate = true;
@@ -96,7 +97,6 @@ private:
         engine::Ref<T> instance;
         std::mutex lock;
         bool applicationIsQuitting = false;
-        bool creating = false;
     };
     static TypeState& State() {
         static TypeState state;
@@ -104,7 +104,6 @@ private:
             engine::Scene::AddRunResetHook([] {
                 state.instance = nullptr;
                 state.applicationIsQuitting = false;
-                state.creating = false;
             });
             return true;
         }();

@@ -15,6 +15,17 @@ public:
     static constexpr std::string_view FullTypeName = "Dunmarel.Samples.SampleManager";
 };
 
+// A service whose creation hook reaches its own accessor.
+class SelfReachingManager : public Singleton<SelfReachingManager> {
+public:
+    static constexpr std::string_view FullTypeName = "Dunmarel.Samples.SelfReachingManager";
+    SelfReachingManager* SeenInHook = nullptr;
+    void Awake() override {
+        Singleton::Awake();
+        SeenInHook = Instance();
+    }
+};
+
 struct SingletonTest : ::testing::Test {
     engine::Scene scene;
     std::shared_ptr<engine::MemoryLogSink> log = std::make_shared<engine::MemoryLogSink>();
@@ -95,4 +106,13 @@ TEST_F(SingletonTest, AnInactiveMainManagerStartsNothing) {
     EXPECT_TRUE(gui->PanelList.empty()) << "no panel is created";
     EXPECT_FALSE(LoadingManager::IsLoading()) << "nothing is queued";
     EXPECT_EQ(scene.Find("Panel Parent")->ChildCount(), 0u);
+}
+
+TEST_F(SingletonTest, ACreationHookThatReachesTheAccessorGetsTheInstanceBeingCreated) {
+    auto* created = SelfReachingManager::Instance();
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->SeenInHook, created);
+    EXPECT_EQ(SelfReachingManager::Instance(), created);
+    EXPECT_EQ(scene.FindObjectsOfType<SelfReachingManager>().size(), 1u) << "no second object was made";
+    EXPECT_FALSE(log->Contains("Instance already created, destroy this game object"));
 }
