@@ -123,6 +123,10 @@ void LoadingManager::CompleteLoading(std::size_t jobsRun) {
     }
     // Only the jobs of the finished pass leave the queue: jobs that a
     // completion action queued for a new pass stay.
-    auto& queue = Q().queue;
-    queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(std::min(jobsRun, queue.size())));
+    auto& q = Q();
+    q.queue.erase(q.queue.begin(), q.queue.begin() + static_cast<std::ptrdiff_t>(std::min(jobsRun, q.queue.size())));
+    // Jobs appended while the loading screen faded out came too late for the
+    // finished pass and no completion action started one for them: they get
+    // a pass of their own instead of waiting in the queue.
+    if (!q.queue.empty() && q.routine == 0) StartLoading(nullptr);
 }

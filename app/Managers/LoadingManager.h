@@ -1,7 +1,8 @@
 #pragma once
 // Runs a queue of loading jobs strictly one after another behind the loading
 // screen. Jobs appended while a pass runs join that pass; when the last one is
-// done the loading screen fades out and the completion actions run.
+// done the loading screen fades out and the completion actions run. Jobs
+// appended during that fade run in a further pass of their own.
 
 #include <functional>
 #include <memory>

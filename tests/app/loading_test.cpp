@@ -124,6 +124,28 @@ TEST_F(LoadingTest, StartingDuringAPassJoinsItAndWarnsOnce) {
     EXPECT_EQ(run.Log().Count("Loading progress still running"), 2u);
 }
 
+TEST_F(LoadingTest, AJobAppendedDuringTheFinalFadeRunsInAPassOfItsOwn) {
+    Job a("A", order);
+    a.reportAtOnce = false;
+    LoadingManager::AddLoading(&a);
+    int completed = 0;
+    LoadingManager::StartLoading([&] { ++completed; });
+    run.Seconds(1.0);
+    a.Report();
+    // The routine has filled the bar; the loading screen is fading out.
+    for (int i = 0; i < 10 && (bar.empty() || bar.back() != 1.0f); ++i) run.Frames(1);
+    ASSERT_FALSE(bar.empty());
+    ASSERT_EQ(bar.back(), 1.0f);
+    ASSERT_TRUE(run.Gui().GetPanel<LoadingPanel>()->IsVisible());
+    bool lateRan = false;
+    LoadingManager::AddLoading("late", [&] { lateRan = true; });
+    run.Seconds(4.0);
+    EXPECT_TRUE(lateRan);
+    EXPECT_EQ(completed, 1);
+    EXPECT_FALSE(LoadingManager::IsLoading());
+    EXPECT_FALSE(run.Gui().GetPanel<LoadingPanel>()->IsVisible());
+}
+
 TEST_F(LoadingTest, TheBannerIsAskedForAndAMissingAdIsReported) {
     LoadingManager::StartLoading(nullptr);
     EXPECT_TRUE(run.Log().Contains("There is no ads with name Loading Ads"));
