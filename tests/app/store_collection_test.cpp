@@ -219,18 +219,18 @@ TEST_F(CollectionTest, ARecordWithoutSortKeyIsReportedAndDropped) {
 }
 
 TEST_F(CollectionTest, AMarkedRecordTheCustomerMayWriteIsDeleted) {
-    run.SignUp("marked@example.com");
-    const std::string good = "0:1579970411599831%00000000aaaaaaaa";
-    run.AdminPut("Message", {{good, {{"MessageId", good}}}, {"XYZ", {{"MessageId", "XYZ"}}}});
-    auto& messages = FirebaseDatabaseManager::MessageDatabase();
+    const std::string uid = run.SignUp("marked@example.com");
+    const std::string good = "Cart1579970411599831";
+    run.AdminPut("Cart", {{good, {{"CartId", good}, {"UserId", uid}}}, {"XYZ", {{"CartId", "XYZ"}, {"UserId", uid}}}});
+    auto& carts = FirebaseDatabaseManager::CartItemDatabase();
     bool ready = false;
-    messages.OnInitialized().AddListener([&] { ready = true; });
-    messages.Initialize();
+    carts.OnInitialized().AddListener([&] { ready = true; });
+    carts.Initialize();
     ASSERT_TRUE(run.PumpUntil([&] { return ready; }));
-    ASSERT_EQ(messages.List.size(), 1u);
-    EXPECT_EQ(messages.List[0]->MessageId, good);
-    ASSERT_TRUE(run.PumpUntil([&] { return run.AdminGet("Message/XYZ").is_null(); }));
-    EXPECT_FALSE(run.AdminGet("Message/" + good).is_null());
+    ASSERT_EQ(carts.List.size(), 1u);
+    EXPECT_EQ(carts.List[0]->CartId, good);
+    ASSERT_TRUE(run.PumpUntil([&] { return run.AdminGet("Cart/XYZ").is_null(); }));
+    EXPECT_FALSE(run.AdminGet("Cart/" + good).is_null());
 }
 
 TEST_F(CollectionTest, ARecordWithoutIdIsDroppedButTheNodeIsNeverDeleted) {

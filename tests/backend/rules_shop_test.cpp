@@ -31,6 +31,17 @@ json Order(const std::string& id, const std::string& user, int status, const std
             {"CourierCost", 18000}, {"CartItemList", json::array()}, {"indexOn", "UserId"}};
 }
 
+json Line(const std::string& item, json total) {
+    return {{"ShopItemId", item}, {"CartItemSizeList", json::array({{{"Size", "M"}, {"Total", std::move(total)}}})}};
+}
+
+json Message(const std::string& id, const std::string& from) {
+    return {{"MessageId", id},
+            {"data", {{"message", "Halo"}, {"sender", "t1"}}},
+            {"notification", {{"title", "New message from Ana"}, {"body", "Halo"}, {"icon", ""}}},
+            {"to", "shop-token"}, {"from", from}, {"senderName", "Ana"}, {"targetId", ""}};
+}
+
 json Cart(const std::string& id, const std::string& user) {
     return {{"CartId", id}, {"UserId", user}, {"CreatedOn", 1.7e12},
             {"ItemDataList", json::array({{{"ShopItemId", "i1"},
@@ -48,7 +59,7 @@ protected:
         tree["OrderData"]["o3"] = Order("o3", "u2", 0);
         tree["ProfileData"]["u1"] = {{"_email", "ana@example.com"}, {"_role", "user"}};
         tree["ProfileData"]["u2"] = {{"_email", "budi@example.com"}, {"_role", "user"}};
-        tree["Message"]["m1"] = {{"MessageId", "m1"}, {"to", "t2"}, {"data", {{"sender", "t1"}, {"message", "Halo"}}}};
+        tree["Message"]["m1"] = Message("m1", "u1");
         for (const char* uid : {"u1", "u2"}) {
             AuthClaims c;
             c.uid = uid;
@@ -213,13 +224,134 @@ TEST_F(ShopRulesTest, CustomersCreateWaitingOrdersAndDeleteOnlyTheirWaitingOnes)
     }
 }
 
-TEST_F(ShopRulesTest, SignedInCustomersReadAndWriteChatMessages) {
+TEST_F(ShopRulesTest, CartsHoldOnlyWellFormedBoundedLines) {
+    auto withLines = [](std::size_t count) {
+        json cart = Cart("c9", "u1");
+        cart["ItemDataList"] = json::array();
+        for (std::size_t k = 0; k < count; ++k) cart["ItemDataList"].push_back(Line("i1", 1));
+        return cart;
+    };
+    auto with = [](const char* key, json value) {
+        json cart = Cart("c9", "u1");
+        cart[key] = std::move(value);
+        return cart;
+    };
+    auto withLine = [&](json line) { return with("ItemDataList", json::array({std::move(line)})); };
+    json twentyOneSizes = Line("i1", 1);
+    for (int k = 0; k < 20; ++k) twentyOneSizes["CartItemSizeList"].push_back({{"Size", "S"}, {"Total", 0}});
+    json sizeAsNumber = Line("i1", 1);
+    sizeAsNumber["CartItemSizeList"][0]["Size"] = 40;
+    json articleAsNumber = Line("i1", 1);
+    articleAsNumber["ShopItemId"] = 7;
+    json lineWithExtra = Line("i1", 1);
+    lineWithExtra["Price"] = 1;
+
+    struct Case {
+        const char* what;
+        json cart;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"a cart of 50 lines", withLines(50), true},
+        {"a cart of 51 lines", withLines(51), false},
+        {"an empty cart", withLines(0), true},
+        {"1000 pieces of a size", withLine(Line("i1", 1000)), true},
+        {"no pieces of a size", withLine(Line("i1", 0)), true},
+        {"1001 pieces of a size", withLine(Line("i1", 1001)), false},
+        {"-50 pieces", withLine(Line("i1", -50)), false},
+        {"half a piece", withLine(Line("i1", 1.5)), false},
+        {"pieces as text", withLine(Line("i1", "2")), false},
+        {"a size that is a number", withLine(sizeAsNumber), false},
+        {"21 sizes in a line", withLine(twentyOneSizes), false},
+        {"a line without article", withLine({{"CartItemSizeList", Line("i1", 1)["CartItemSizeList"]}}), false},
+        {"an article id that is a number", withLine(articleAsNumber), false},
+        {"a line with a key of its own", withLine(lineWithExtra), false},
+        {"lines that are a text", with("ItemDataList", "many"), false},
+        {"lines keyed by name", with("ItemDataList", {{"a", Line("i1", 1)}}), false},
+        {"a cart with a key of its own", with("Discount", 100), false},
+        {"a negative creation time", with("CreatedOn", -1), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Write(1, {"Cart", "c9"}, c.cart), c.allowed) << c.what;
+    }
+    EXPECT_TRUE(Write(1, {"Cart", "c1", "ItemDataList", "0", "CartItemSizeList", "0", "Total"}, 3));
+    EXPECT_FALSE(Write(1, {"Cart", "c1", "ItemDataList", "0", "CartItemSizeList", "0", "Total"}, -3));
+}
+
+TEST_F(ShopRulesTest, OrdersHoldOnlyWellFormedValues) {
+    auto with = [](const char* key, json value) {
+        json order = Order("o9", "u1", 0);
+        order[key] = std::move(value);
+        return order;
+    };
+    struct Case {
+        const char* what;
+        json order;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"an order with its lines", with("CartItemList", json::array({Line("i1", 2), Line("i2", 0)})), true},
+        {"a free delivery", with("CourierCost", 0), true},
+        {"a courier cost of -5,000,000", with("CourierCost", -5000000), false},
+        {"a courier cost of 18000.5", with("CourierCost", 18000.5), false},
+        {"a courier cost as text", with("CourierCost", "18000"), false},
+        {"a courier cost above 100,000,000", with("CourierCost", 100000001), false},
+        {"-50 pieces", with("CartItemList", json::array({Line("i1", -50)})), false},
+        {"51 lines", with("CartItemList", json(std::vector<json>(51, Line("i1", 1)))), false},
+        {"an address as a number", with("Address", 12), false},
+        {"an address of 1001 characters", with("Address", std::string(1001, 'a')), false},
+        {"a payment method as an object", with("PaymentMethod", {{"bank", "x"}}), false},
+        {"an order with a key of its own", with("Paid", true), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Write(1, {"OrderData", "o9"}, c.order), c.allowed) << c.what;
+    }
+}
+
+TEST_F(ShopRulesTest, ChatMessagesAreReadBySignedInCustomersAndOnlyCreated) {
     QueryInfo sent = ByChild("data/sender", "t1");
     QueryInfo received = ByChild("to", "t1");
     EXPECT_TRUE(Read(1, {"Message"}, &sent));
     EXPECT_TRUE(Read(1, {"Message"}, &received));
     EXPECT_TRUE(Read(2, {"Message", "m1"}));
-    EXPECT_TRUE(Write(1, {"Message", "0:1700000000000000%abc"}, {{"MessageId", "0:1700000000000000%abc"}}));
+
+    const std::string id = "0:1700000000000000%abc";
+    auto with = [&](const char* key, json value) {
+        json message = Message(id, "u1");
+        message[key] = std::move(value);
+        return message;
+    };
+    json withoutData = Message(id, "u1");
+    withoutData.erase("data");
+    json edited = Message("m1", "u1");
+    edited["data"]["message"] = "Halo!";
+    struct Case {
+        const char* what;
+        int who;
+        Path path;
+        json value;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"a new message from oneself", 1, {"Message", id}, Message(id, "u1"), true},
+        {"a new message in another's name", 2, {"Message", id}, Message(id, "u1"), false},
+        {"a message from the text null", 1, {"Message", id}, Message(id, "null"), false},
+        {"a message under another id", 1, {"Message", "0:17"}, Message(id, "u1"), false},
+        {"a message without content", 1, {"Message", id}, withoutData, false},
+        {"a message text as a number", 1, {"Message", id}, with("data", {{"message", 5}, {"sender", "t1"}}), false},
+        {"a content with a key of its own", 1, {"Message", id},
+         with("data", {{"message", "a"}, {"sender", "t1"}, {"x", 1}}), false},
+        {"a notification that is a text", 1, {"Message", id}, with("notification", "ping"), false},
+        {"a message with a key of its own", 1, {"Message", id}, with("priority", "high"), false},
+        {"one's own message rewritten", 1, {"Message", "m1"}, edited, false},
+        {"one's own message text edited", 1, {"Message", "m1", "data", "message"}, "Halo!", false},
+        {"one's own message deleted", 1, {"Message", "m1"}, nullptr, false},
+        {"every message deleted", 1, {"Message"}, nullptr, false},
+        {"the message node replaced", 1, {"Message"}, json{{id, Message(id, "u1")}}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Write(c.who, c.path, c.value), c.allowed) << c.what;
+    }
 }
 
 TEST_F(ShopRulesTest, DeclaresTheIndexesOfTheAppsQueries) {

@@ -17,6 +17,13 @@ TEST(ShopRulesOverHttpTest, AllowedAndRefusedRequests) {
     auto order = [](const std::string& id, const std::string& user, int status, const std::string& resi) {
         return json{{"OrderStatus", status}, {"OrderId", id}, {"UserId", user}, {"Resi", resi}}.dump();
     };
+    json negativeCostOrder = json::parse(order("o5", alice, 0, ""));
+    negativeCostOrder["CourierCost"] = -5000000;
+    const std::string negativeCost = negativeCostOrder.dump();
+    auto message = [](const std::string& id, const std::string& from) {
+        return json{{"MessageId", id}, {"data", {{"message", "Halo"}, {"sender", "s"}}}, {"to", "t"}, {"from", from}}
+            .dump();
+    };
     auto q = [](const std::string& uid) { return "orderBy=%22UserId%22&equalTo=%22" + uid + "%22"; };
 
     struct Case {
@@ -41,7 +48,13 @@ TEST(ShopRulesOverHttpTest, AllowedAndRefusedRequests) {
         {"another's orders by query", "GET", "/OrderData.json?" + q(alice) + "&auth=" + b, "", 401},
         {"all orders", "GET", "/OrderData.json?auth=" + a, "", 401},
         {"delete another's order", "DELETE", "/OrderData/o1.json?auth=" + b, "", 401},
-        {"chat message", "PUT", "/Message/m1.json?auth=" + b, R"({"to": "t", "data": {"sender": "s"}})", 200},
+        {"order at a courier cost of -5,000,000", "PUT", "/OrderData/o5.json?auth=" + a,
+         negativeCost, 401},
+        {"chat message", "PUT", "/Message/m1.json?auth=" + b, message("m1", bob), 200},
+        {"chat message rewritten", "PUT", "/Message/m1.json?auth=" + b, message("m1", bob), 401},
+        {"chat message in another's name", "PUT", "/Message/m2.json?auth=" + b, message("m2", alice), 401},
+        {"chat message deleted", "DELETE", "/Message/m1.json?auth=" + b, "", 401},
+        {"every chat deleted", "DELETE", "/Message.json?auth=" + b, "", 401},
         {"chat by sender", "GET", "/Message.json?orderBy=%22data%2Fsender%22&equalTo=%22s%22&auth=" + a, "", 200},
         {"chat, signed out", "PUT", "/Message/m2.json", R"({"to": "t"})", 401},
         {"delete own waiting order", "DELETE", "/OrderData/o1.json?auth=" + a, "", 200},

@@ -38,7 +38,9 @@ struct Heard {
 
 class DatabaseAgainstBackend : public ::testing::Test, protected SceneRun {
 protected:
-    LocalBackend Server;
+    // Rules of their own: a node any signed-in client may change and remove
+    // (Notes), and owner-only carts and orders.
+    LocalBackend Server{{{"rulesFile", std::string(DUNMAREL_SOURCE_DIR) + "/tests/firebase/client_test.rules.json"}}};
     AuthClient AuthA{Server.Config(), Scene, ""};
     AuthClient AuthB{Server.Config(), Scene, ""};
     DatabaseClient A{Server.Config(), Scene, &AuthA};
@@ -86,13 +88,13 @@ TEST_F(DatabaseAgainstBackend, WritesReplaceTheWholeValueAndReadsGiveKeyAndJson)
 
     // Push-service ids carry ":" and "%": each segment is encoded.
     const std::string id = "0:1579970411599831%8e9256aef9fd7ecd";
-    Write(A, "Message/" + id, {{"MessageId", id}});
-    DataSnapshot node = Read(B, "Message");
+    Write(A, "Notes/" + id, {{"Id", id}});
+    DataSnapshot node = Read(B, "Notes");
     ASSERT_EQ(node.ChildrenCount(), 1u);
     EXPECT_EQ(node.Children()[0].Key(), id);
 
     // Text that is not JSON never leaves the client.
-    EXPECT_EQ(CodeOf(Await(A.SetRawJson("Message/x", "{\"half\":"))), Code(ErrorCode::Failure));
+    EXPECT_EQ(CodeOf(Await(A.SetRawJson("Notes/x", "{\"half\":"))), Code(ErrorCode::Failure));
 }
 
 TEST_F(DatabaseAgainstBackend, QueriesByChildAndRefusalsCarryTheirCodes) {
@@ -107,11 +109,11 @@ TEST_F(DatabaseAgainstBackend, QueriesByChildAndRefusalsCarryTheirCodes) {
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<std::string>{"o1", "o2"}));
 
-    Write(A, "Message/m1", {{"to", "tokenX"}, {"data", {{"sender", "tokenY"}}}});
-    auto bySender = Await(A.Query("Message", {"data/sender", "tokenY"}));
+    Write(A, "Notes/m1", {{"to", "tokenX"}, {"data", {{"sender", "tokenY"}}}});
+    auto bySender = Await(A.Query("Notes", {"data/sender", "tokenY"}));
     ASSERT_TRUE(bySender.IsCompletedSuccessfully()) << MessageOf(bySender);
     EXPECT_EQ(bySender.Result().ChildrenCount(), 1u);
-    auto none = Await(A.Query("Message", {"to", "nobody"}));
+    auto none = Await(A.Query("Notes", {"to", "nobody"}));
     ASSERT_TRUE(none.IsCompletedSuccessfully());
     EXPECT_EQ(none.Result().ChildrenCount(), 0u);
 
@@ -128,18 +130,18 @@ TEST_F(DatabaseAgainstBackend, QueriesByChildAndRefusalsCarryTheirCodes) {
 }
 
 TEST_F(DatabaseAgainstBackend, AListenerHearsChangesAndRemovalsMadeByAnotherClient) {
-    Write(B, "Message/m0", {{"n", 0}});
-    auto listener = A.Listen("Message");
+    Write(B, "Notes/m0", {{"n", 0}});
+    auto listener = A.Listen("Notes");
     Heard heard;
     heard.Attach(*listener);
     ASSERT_TRUE(RunUntil([&] { return heard.values == 1; })); // the first full value
     EXPECT_EQ(heard.events, (std::vector<std::string>{R"(added:m0={"n":0})"}));
     heard.events.clear();
 
-    Write(B, "Message/m1", {{"n", 1}, {"data", {{"sender", "s"}}}});
-    Write(B, "Message/m1/data/sender", "t"); // deep inside a child: the child's whole value changes
-    Write(B, "Message/m0", {{"n", 0}});      // the same value: nothing
-    ASSERT_TRUE(Await(B.Remove("Message/m1")).IsCompletedSuccessfully());
+    Write(B, "Notes/m1", {{"n", 1}, {"data", {{"sender", "s"}}}});
+    Write(B, "Notes/m1/data/sender", "t"); // deep inside a child: the child's whole value changes
+    Write(B, "Notes/m0", {{"n", 0}});      // the same value: nothing
+    ASSERT_TRUE(Await(B.Remove("Notes/m1")).IsCompletedSuccessfully());
     ASSERT_TRUE(RunUntil([&] { return heard.events.size() == 3; }));
     RunFor(0.1);
     EXPECT_EQ(heard.events, (std::vector<std::string>{R"(added:m1={"data":{"sender":"s"},"n":1})",
@@ -147,7 +149,7 @@ TEST_F(DatabaseAgainstBackend, AListenerHearsChangesAndRemovalsMadeByAnotherClie
                                                       R"(removed:m1={"data":{"sender":"t"},"n":1})"}));
 
     // A second listener of the node shares the stream and hears the current value next frame.
-    auto second = A.Listen("/Message/");
+    auto second = A.Listen("/Notes/");
     Heard heardSecond;
     heardSecond.Attach(*second);
     EXPECT_EQ(A.StreamCount(), 1u);
@@ -159,7 +161,7 @@ TEST_F(DatabaseAgainstBackend, AListenerHearsChangesAndRemovalsMadeByAnotherClie
     EXPECT_EQ(A.StreamCount(), 1u);
     second.reset(); // dropping the last listener closes the stream
     EXPECT_EQ(A.StreamCount(), 0u);
-    Write(B, "Message/m2", {{"n", 2}});
+    Write(B, "Notes/m2", {{"n", 2}});
     RunFor(0.1);
     EXPECT_EQ(heard.events.size(), 3u);
     EXPECT_TRUE(heardSecond.events.empty());
@@ -180,9 +182,9 @@ TEST_F(DatabaseAgainstBackend, AQueryListenerFollowsOnlyItsMatches) {
 }
 
 TEST_F(DatabaseAgainstBackend, ADroppedStreamReconnectsWithBackoffWithoutReplayingWhatWasSeen) {
-    Write(B, "Message/m0", {{"n", 0}});
-    Write(B, "Message/m1", {{"n", 1}});
-    auto listener = A.Listen("Message");
+    Write(B, "Notes/m0", {{"n", 0}});
+    Write(B, "Notes/m1", {{"n", 1}});
+    auto listener = A.Listen("Notes");
     Heard heard;
     heard.Attach(*listener);
     ASSERT_TRUE(RunUntil([&] { return heard.values == 1; }));
@@ -195,12 +197,12 @@ TEST_F(DatabaseAgainstBackend, ADroppedStreamReconnectsWithBackoffWithoutReplayi
         for (auto& l : Log->Lines()) all += l.text + "\n";
         return all;
     }();
-    EXPECT_TRUE(LogHas(*Log, "The stream of Message ended"));
+    EXPECT_TRUE(LogHas(*Log, "The stream of Notes ended"));
     EXPECT_TRUE(LogHas(*Log, "reopens in 1 s"));
     EXPECT_FALSE(LogHas(*Log, "reopens in 4 s"));
     Server.Restart(); // the same port and data
-    Write(B, "Message/m1", {{"n", 11}}); // changed while A was away
-    Write(B, "Message/m2", {{"n", 2}});
+    Write(B, "Notes/m1", {{"n", 11}}); // changed while A was away
+    Write(B, "Notes/m2", {{"n", 2}});
     ASSERT_TRUE(RunUntil([&] { return heard.events.size() >= 2; }, 10));
     RunFor(0.2);
     std::sort(heard.events.begin(), heard.events.end());
@@ -208,7 +210,7 @@ TEST_F(DatabaseAgainstBackend, ADroppedStreamReconnectsWithBackoffWithoutReplayi
 
     // Working again.
     heard.events.clear();
-    ASSERT_TRUE(Await(B.Remove("Message/m0")).IsCompletedSuccessfully());
+    ASSERT_TRUE(Await(B.Remove("Notes/m0")).IsCompletedSuccessfully());
     ASSERT_TRUE(RunUntil([&] { return heard.events.size() == 1; }));
     EXPECT_EQ(heard.events[0], R"(removed:m0={"n":0})");
     EXPECT_TRUE(heard.failures.empty());
