@@ -148,6 +148,27 @@ ObjectRecord StorageService::PutObject(const std::string& name, const std::strin
     return store_.Put(name, bytes, contentType, nlohmann::json::object(), clock_());
 }
 
+std::vector<std::pair<std::string, std::string>> DownloadHeaders(const std::string& contentType) {
+    // The bytes are whatever a customer uploaded, served from the origin that
+    // also serves the account pages: never sniffed into something runnable,
+    // never run, and offered as a file unless they are a plain picture.
+    std::vector<std::pair<std::string, std::string>> headers = {
+        {"X-Content-Type-Options", "nosniff"},
+        {"Content-Security-Policy", "default-src 'none'; sandbox"},
+    };
+    if (!IsInlinePicture(contentType)) headers.emplace_back("Content-Disposition", "attachment");
+    return headers;
+}
+
+bool IsInlinePicture(std::string_view contentType) {
+    std::string type;
+    for (char c : contentType.substr(0, contentType.find(';'))) {
+        if (c != ' ' && c != '\t') type += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    // SVG pictures carry scripts.
+    return type.rfind("image/", 0) == 0 && type.size() > 6 && type != "image/svg+xml";
+}
+
 std::string StorageService::DownloadUrl(const ObjectRecord& object, const std::string& baseUrl) const {
     return baseUrl + kPrefix + encoding::PercentEncode(bucket_) + "/o/" + encoding::PercentEncode(object.name) +
            "?alt=media&token=" + FirstToken(object);
@@ -226,6 +247,7 @@ HttpResponse StorageService::HandleObject(const HttpRequest& request, const std:
     HttpResponse response;
     response.status = 200;
     response.contentType = object->contentType;
+    response.headers = DownloadHeaders(object->contentType);
     response.body = std::move(*bytes);
     return response;
 }

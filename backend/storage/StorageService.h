@@ -9,6 +9,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -54,6 +57,14 @@ private:
     std::string bucket_;
     ObjectStore store_;
 };
+
+// Whether a download of this type is shown in place: pictures, but not SVG,
+// which may carry scripts. Everything else is offered as a file.
+bool IsInlinePicture(std::string_view contentType);
+// The headers every download carries: no type sniffing, a policy that lets
+// nothing in the file run or load, and "Content-Disposition: attachment"
+// unless it is a picture shown in place.
+std::vector<std::pair<std::string, std::string>> DownloadHeaders(const std::string& contentType);
 
 // The bucket name the backend serves, from its settings.
 std::string BucketName(const nlohmann::json& settings);

@@ -108,6 +108,39 @@ TEST_F(StorageTest, UploadIntoOwnFolderThenReadMetadataAndBytes) {
     EXPECT_EQ(byToken.body, bytes);
 }
 
+TEST_F(StorageTest, DownloadsAreNeverRunAndOnlyPicturesAreShownInPlace) {
+    struct Case {
+        const char* type;
+        bool attachment;
+    };
+    const Case cases[] = {
+        {"image/png", false},
+        {"IMAGE/JPEG; name=x", false},
+        {"text/html", true},
+        {"image/svg+xml", true},
+        {"Image/SVG+XML ; charset=utf-8", true},
+        {"application/octet-stream", true},
+        {"image/", true},
+        {"", true},
+    };
+    for (const Case& c : cases) {
+        const std::string name = ani_.uid + "/file";
+        ASSERT_EQ(Upload(name, "<script>alert(1)</script>", &ani_, c.type).status, 200) << c.type;
+        HttpResponse download = storage_->Handle(ObjectRequest("GET", name, {{"alt", "media"}}, Auth(ani_)));
+        ASSERT_EQ(download.status, 200) << c.type;
+        std::map<std::string, std::string> headers(download.headers.begin(), download.headers.end());
+        EXPECT_EQ(headers["X-Content-Type-Options"], "nosniff") << c.type;
+        EXPECT_NE(headers["Content-Security-Policy"].find("default-src 'none'"), std::string::npos) << c.type;
+        EXPECT_NE(headers["Content-Security-Policy"].find("sandbox"), std::string::npos) << c.type;
+        EXPECT_EQ(headers.count("Content-Disposition") == 1 && headers["Content-Disposition"] == "attachment",
+                  c.attachment)
+            << c.type;
+    }
+    // Metadata is JSON of the store's own making and needs none of this.
+    HttpResponse metadata = storage_->Handle(ObjectRequest("GET", ani_.uid + "/file", {}, Auth(ani_)));
+    EXPECT_TRUE(metadata.headers.empty());
+}
+
 TEST_F(StorageTest, AccessRules) {
     ASSERT_EQ(Upload(ani_.uid + "/private.txt", "mine", &ani_, "text/plain").status, 200);
     storage_->PutObject("ShopItemData/Item001/icon.jpg", "jpeg bytes", "image/jpeg");
