@@ -1,5 +1,6 @@
 #include "app/Managers/FirebaseFunctionsManager.h"
 
+#include "app/Managers/FirebaseAuthenticationManager.h"
 #include "platform/http/HttpClient.h"
 
 std::string FirebaseFunctionsManager::FunctionAddress(const std::string& function, const std::string& parameter) const {
@@ -17,7 +18,17 @@ engine::Routine FirebaseFunctionsManager::ExecuteFunctionEnumerator(std::string 
                                                                     OnFunctionExecuted onFunctionExecuted) {
     const std::string address = FunctionAddress(function, parameter);
     DebugLog(address);
-    auto request = platform::HttpClient::ForScene(GetScene()).Send(platform::HttpRequest::Get(address));
+    auto get = platform::HttpRequest::Get(address);
+    // The functions serve signed-in callers only: the ID token goes along in
+    // a header (never in the address, which is logged).
+    auto* auth = FirebaseAuthenticationManager::Instance();
+    if (auth && auth->User) {
+        auto pending = auth->GetIdToken();
+        auto token = co_await pending;
+        if (token.IsCompletedSuccessfully() && !token.Result().empty())
+            get.Headers.emplace_back("Authorization", "Bearer " + token.Result());
+    }
+    auto request = platform::HttpClient::ForScene(GetScene()).Send(std::move(get));
     auto done = co_await request;
     platform::HttpResponse response;
     if (done.IsCompletedSuccessfully()) {

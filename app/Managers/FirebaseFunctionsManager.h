@@ -29,8 +29,10 @@ public:
 
     // Starts the request routine and returns at once.
     void ExecuteFunction(const std::string& function, const std::string& parameter, OnFunctionExecuted onFunctionExecuted);
-    // The request routine: writes the address to the log, sends the GET,
-    // waits for it and hands the finished request to the callback.
+    // The request routine: writes the address to the log, sends the GET with
+    // the signed-in account's ID token ("Authorization: Bearer ..."; none
+    // while nobody is signed in), waits for it and hands the finished
+    // request to the callback.
     engine::Routine ExecuteFunctionEnumerator(std::string function, std::string parameter, OnFunctionExecuted onFunctionExecuted);
 
     // Base address + function + "?" + parameter.

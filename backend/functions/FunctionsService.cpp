@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cctype>
 #include <exception>
+#include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +35,16 @@ bool IsTypeName(const std::string& text) {
     return true;
 }
 
+// The account an "Authorization: Bearer <ID token>" header speaks for.
+std::optional<AuthClaims> Caller(const HttpRequest& request, const IdTokenVerifier* verifier) {
+    const std::string* header = request.Header("authorization");
+    constexpr std::string_view scheme = "bearer ";
+    if (!header || !verifier || header->size() <= scheme.size()) return std::nullopt;
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>((*header)[i])) != scheme[i]) return std::nullopt;
+    return verifier->Verify(header->substr(scheme.size()));
+}
+
 } // namespace
 
 FunctionsService::FunctionsService(const ServiceContext& context, Clock clock)
@@ -54,6 +67,8 @@ HttpResponse FunctionsService::GenerateId(const HttpRequest& request) {
     const std::string* text = request.Query("text");
     if (!text) return Error(400, "GenerateId needs the parameter text=<type name>.");
     if (!IsTypeName(*text)) return Error(400, "text must be a type name of letters and underscores.");
+    if (!Caller(request, context_.verifier))
+        return Error(401, "GenerateId needs a signed-in caller: send \"Authorization: Bearer <ID token>\".");
 
     std::int64_t now = clock_();
     std::int64_t number = counter_.Next(now);

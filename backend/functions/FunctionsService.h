@@ -1,9 +1,12 @@
 #pragma once
 // The cloud function the client calls over plain GET:
 //   GET /functions/GenerateId?text=<TypeName>
+//   Authorization: Bearer <ID token>
 //   -> {"Id":"<TypeName><16 digits>","CreatedOn":<milliseconds since 1970 UTC>}
-// The digits are zero-padded to a fixed width, so ids of one type sort the
-// same as text and as numbers: in the order they were made.
+// Only signed-in callers get ids (401 otherwise). The digits are zero-padded
+// to a fixed width, so ids of one type sort the same as text and as numbers:
+// in the order they were made. They are the time in microseconds plus a
+// random step (see IdCounter), so their tail cannot be foretold.
 
 #include <cstdint>
 #include <functional>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "backend/accounts/Encoding.h"
 #include "backend/storage/SqliteFile.h"
 
 namespace backend::functions {
@@ -14,6 +15,18 @@ IdCounter::IdCounter(const std::filesystem::path& dataDir)
 
 IdCounter::~IdCounter() = default;
 
+namespace {
+
+// 1 ... kMaxStep, uniformly (kMaxStep is a power of two).
+std::int64_t RandomStep() {
+    std::string bytes = encoding::RandomBytes(4);
+    std::uint32_t value = 0;
+    for (unsigned char b : bytes) value = (value << 8) | b;
+    return static_cast<std::int64_t>(value % static_cast<std::uint32_t>(IdCounter::kMaxStep)) + 1;
+}
+
+} // namespace
+
 std::int64_t IdCounter::Next(std::int64_t nowMs) {
     sql::SqliteFile::Transaction transaction(*file_);
     std::int64_t last = 0;
@@ -21,7 +34,7 @@ std::int64_t IdCounter::Next(std::int64_t nowMs) {
         auto read = file_->Prepare("SELECT last FROM counter WHERE id = 1");
         if (read.Step()) last = read.Int(0);
     }
-    std::int64_t next = std::max(last + 1, nowMs * 1000);
+    std::int64_t next = std::max(last, nowMs * 1000) + RandomStep();
     file_->Prepare("UPDATE counter SET last = ? WHERE id = 1").Bind(1, next).Run();
     transaction.Commit();
     return next;

@@ -2,6 +2,8 @@
 // Cloud functions over plain GET: the address is the functions base, "/",
 // the function's name, "?" and the parameter text exactly as the caller
 // wrote it ("text=OrderData"; an empty parameter still gives the "?").
+// With an accounts client, calls carry the signed-in account's ID token in
+// "Authorization: Bearer ..." (the functions refuse callers without one).
 
 #include <memory>
 #include <string>
@@ -16,11 +18,16 @@ namespace engine {
 class Scene;
 }
 
+namespace firebase::auth {
+class AuthClient;
+}
+
 namespace firebase::functions {
 
 class FunctionsClient {
 public:
-    FunctionsClient(FirebaseConfig config, engine::Scene& scene);
+    // auth may be null: calls then go without a token.
+    FunctionsClient(FirebaseConfig config, engine::Scene& scene, auth::AuthClient* auth = nullptr);
     ~FunctionsClient();
     FunctionsClient(const FunctionsClient&) = delete;
     FunctionsClient& operator=(const FunctionsClient&) = delete;

@@ -32,6 +32,7 @@ protected:
 } // namespace
 
 TEST_F(FunctionsTest, GenerateIdForAnOrderAsksTheFunctionWithTheTypeName) {
+    run.SignUp("orders@example.com");
     auto reply = Execute("GenerateId", "text=OrderData");
     EXPECT_TRUE(run.Log().Contains("[FirebaseFunctionsManager] " + run.Config().FunctionsUrl + "/GenerateId?text=OrderData"));
     ASSERT_TRUE(reply.IsSuccess()) << reply.Status << " " << reply.Error;
@@ -42,7 +43,14 @@ TEST_F(FunctionsTest, GenerateIdForAnOrderAsksTheFunctionWithTheTypeName) {
     EXPECT_GT(id->CreatedOn, 1.6e12);
 }
 
+TEST_F(FunctionsTest, SignedOutCallersGetNoIdAndHearTheRefusal) {
+    auto reply = Execute("GenerateId", "text=OrderData");
+    EXPECT_FALSE(reply.NetworkFailed());
+    EXPECT_EQ(reply.Status, 401);
+}
+
 TEST_F(FunctionsTest, AnEmptyParameterStillEndsTheAddressWithAQuestionMark) {
+    run.SignUp("empty@example.com");
     auto reply = Execute("GenerateId", "");
     EXPECT_TRUE(run.Log().Contains("[FirebaseFunctionsManager] " + run.Config().FunctionsUrl + "/GenerateId?"));
     // The function refuses a call without type name; the callback hears it all the same.
@@ -59,6 +67,7 @@ TEST_F(FunctionsTest, AFunctionThatCannotBeReachedEndsWithTheNetworkError) {
 }
 
 TEST_F(FunctionsTest, ACollectionAsksForAnIdOfItsRecordType) {
+    run.SignUp("carts@example.com");
     run.InitializeDatabaseManager();
     std::optional<std::string> body;
     FirebaseDatabaseManager::CartItemDatabase().GenerateId([&](const std::string& text) { body = text; });

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <set>
 #include <vector>
 
+#include "backend/accounts/AccountsService.h"
 #include "backend/functions/FunctionsService.h"
 #include "tests/backend/accounts_test_support.h"
 
@@ -11,10 +13,19 @@ using functions::FunctionsService;
 
 class GenerateIdTest : public ::testing::Test {
 protected:
-    GenerateIdTest() { context_.dataDir = dir_.path(); }
+    GenerateIdTest() {
+        context_.dataDir = dir_.path();
+        accounts_ = std::make_unique<accounts::AccountsService>(context_, clock_, FastHashing());
+        context_.verifier = accounts_.get();
+        caller_ = SignUp(*accounts_, "ani@example.com");
+    }
 
+    HttpRequest Call(std::map<std::string, std::string> query, const std::string& method = "GET") const {
+        return Request(method, "/functions/GenerateId", std::move(query), "",
+                       {{"authorization", "Bearer " + caller_.idToken}});
+    }
     nlohmann::json Generate(FunctionsService& service, const std::string& type) {
-        HttpResponse reply = service.Handle(Request("GET", "/functions/GenerateId", {{"text", type}}));
+        HttpResponse reply = service.Handle(Call({{"text", type}}));
         EXPECT_EQ(reply.status, 200) << reply.body;
         return Json(reply);
     }
@@ -22,6 +33,8 @@ protected:
     TempDataDir dir_;
     ServiceContext context_;
     ManualClock clock_;
+    std::unique_ptr<accounts::AccountsService> accounts_;
+    SignedUp caller_;
 };
 
 // The digits after the type name.
@@ -33,7 +46,7 @@ std::string DigitsOf(const nlohmann::json& reply, const std::string& type) {
 
 TEST_F(GenerateIdTest, ReplyHasIdAndCreatedOnInThatOrder) {
     FunctionsService service(context_, clock_);
-    HttpResponse reply = service.Handle(Request("GET", "/functions/GenerateId", {{"text", "Cart"}}));
+    HttpResponse reply = service.Handle(Call({{"text", "Cart"}}));
     ASSERT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body.find("{\"Id\":\"Cart"), 0u) << reply.body;
     nlohmann::json body = Json(reply);
@@ -73,8 +86,56 @@ TEST_F(GenerateIdTest, IdsFollowTheClockWhenItMovesOn) {
     std::string first = DigitsOf(Generate(service, "Cart"), "Cart");
     clock_.AdvanceSeconds(10);
     std::string later = DigitsOf(Generate(service, "Cart"), "Cart");
-    EXPECT_EQ(std::stoll(later), clock_() * 1000);
+    EXPECT_GT(std::stoll(later), clock_() * 1000);
+    EXPECT_LE(std::stoll(later), clock_() * 1000 + functions::IdCounter::kMaxStep);
     EXPECT_LT(first, later);
+}
+
+TEST_F(GenerateIdTest, TheNextIdCannotBeForetold) {
+    // Two backends on the same clock, and one id after another in a burst:
+    // a step of one, or the same sequence twice, would let an account claim
+    // the ids that others are about to get.
+    TempDataDir otherDir;
+    ServiceContext other = context_;
+    other.dataDir = otherDir.path();
+    FunctionsService service(context_, clock_);
+    FunctionsService twin(other, clock_);
+    std::vector<long long> mine, theirs;
+    for (int i = 0; i < 20; ++i) {
+        mine.push_back(std::stoll(DigitsOf(Generate(service, "OrderData"), "OrderData")));
+        theirs.push_back(std::stoll(DigitsOf(Generate(twin, "OrderData"), "OrderData")));
+    }
+    EXPECT_NE(mine, theirs);
+    std::vector<long long> steps;
+    for (std::size_t i = 1; i < mine.size(); ++i) steps.push_back(mine[i] - mine[i - 1]);
+    EXPECT_GT(*std::max_element(steps.begin(), steps.end()), 1);
+    EXPECT_GT(std::set<long long>(steps.begin(), steps.end()).size(), 1u);
+    EXPECT_LE(*std::max_element(steps.begin(), steps.end()), functions::IdCounter::kMaxStep);
+    EXPECT_GE(*std::min_element(steps.begin(), steps.end()), 1);
+}
+
+TEST_F(GenerateIdTest, OnlySignedInCallersGetIds) {
+    FunctionsService service(context_, clock_);
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> headers;
+    };
+    std::string forged = caller_.idToken;
+    forged[forged.size() - 3] = forged[forged.size() - 3] == 'A' ? 'B' : 'A';
+    const Case cases[] = {
+        {"no token", {}},
+        {"another scheme", {{"authorization", "Basic " + caller_.idToken}}},
+        {"a bare token", {{"authorization", caller_.idToken}}},
+        {"a forged token", {{"authorization", "Bearer " + forged}}},
+        {"the scheme alone", {{"authorization", "Bearer "}}},
+    };
+    for (const Case& c : cases) {
+        HttpResponse reply = service.Handle(Request("GET", "/functions/GenerateId", {{"text", "Cart"}}, "", c.headers));
+        EXPECT_EQ(reply.status, 401) << c.name;
+        EXPECT_TRUE(Json(reply)["error"]["message"].is_string()) << c.name;
+    }
+    clock_.AdvanceSeconds(3601);
+    EXPECT_EQ(service.Handle(Call({{"text", "Cart"}})).status, 401) << "an expired token";
 }
 
 TEST_F(GenerateIdTest, BadCallsAreRefused) {
@@ -85,12 +146,12 @@ TEST_F(GenerateIdTest, BadCallsAreRefused) {
         int status;
     };
     const Case cases[] = {
-        {"no text", Request("GET", "/functions/GenerateId"), 400},
-        {"empty text", Request("GET", "/functions/GenerateId", {{"text", ""}}), 400},
-        {"digits would blur the number", Request("GET", "/functions/GenerateId", {{"text", "Cart2"}}), 400},
-        {"punctuation", Request("GET", "/functions/GenerateId", {{"text", "a/b"}}), 400},
-        {"too long", Request("GET", "/functions/GenerateId", {{"text", std::string(65, 'a')}}), 400},
-        {"wrong method", Request("POST", "/functions/GenerateId", {{"text", "Cart"}}), 405},
+        {"no text", Call({}), 400},
+        {"empty text", Call({{"text", ""}}), 400},
+        {"digits would blur the number", Call({{"text", "Cart2"}}), 400},
+        {"punctuation", Call({{"text", "a/b"}}), 400},
+        {"too long", Call({{"text", std::string(65, 'a')}}), 400},
+        {"wrong method", Call({{"text", "Cart"}}, "POST"), 405},
         {"unknown function", Request("GET", "/functions/Nope", {{"text", "Cart"}}), 404},
     };
     for (const Case& c : cases) {

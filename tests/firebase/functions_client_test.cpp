@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "firebase/FirebaseError.h"
+#include "firebase/auth/AuthClient.h"
 #include "firebase/functions/FunctionsClient.h"
 #include "tests/firebase/FirebaseTestRun.h"
 
@@ -9,10 +10,17 @@ using namespace firebasetest;
 
 namespace {
 
-TEST(FunctionsAgainstBackend, GenerateIdAnswersWithANewIdAndTheTime) {
+TEST(FunctionsAgainstBackend, GenerateIdAnswersSignedInCallersWithANewIdAndTheTime) {
     LocalBackend server;
     SceneRun run;
-    FunctionsClient functions(server.Config(), run.Scene);
+    firebase::auth::AuthClient auth(server.Config(), run.Scene, "");
+    FunctionsClient anonymous(server.Config(), run.Scene);
+    auto refused = run.Await(anonymous.CallRaw("GenerateId", "text=OrderData"));
+    ASSERT_TRUE(refused.IsCompletedSuccessfully());
+    EXPECT_EQ(refused.Result().Status, 401);
+    ASSERT_TRUE(run.Await(auth.SignUp("ids@example.com", "secret1")).IsCompletedSuccessfully());
+
+    FunctionsClient functions(server.Config(), run.Scene, &auth);
     EXPECT_EQ(functions.Url("GenerateId", "text=OrderData"), server.Url() + "/functions/GenerateId?text=OrderData");
     EXPECT_EQ(functions.Url("GenerateId", ""), server.Url() + "/functions/GenerateId?");
 
