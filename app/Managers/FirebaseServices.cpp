@@ -142,7 +142,7 @@ const std::string& FirebaseServices::AppInstanceId() {
         text = NewInstanceId();
         platform::Files::CreateDirectories(clients.privateDataFolder, 0700);
         auto written = platform::Files::WriteFile(path, text, platform::FileAccess::OwnerOnly);
-        if (!written.Ok()) engine::Debug::LogWarning("[FirebaseServices] " + written.Error);
+        if (!written.Ok()) engine::Debug::LogWarning("[FirebaseServices] " + written.Message);
     }
     clients.appInstanceId = text;
     return clients.appInstanceId;

@@ -14,7 +14,7 @@ void FirebaseStorageManager::Initialize() {
     const std::string folder = Const::StoragePath();
     if (!platform::Files::Exists(folder)) {
         auto made = platform::Files::CreateDirectories(folder);
-        if (!made.Ok()) engine::Debug::LogError("[FirebaseStorageManager] " + made.Error);
+        if (!made.Ok()) engine::Debug::LogError("[FirebaseStorageManager] " + made.Message);
     }
     Singleton::Initialize();
 }
@@ -30,7 +30,7 @@ engine::Routine FirebaseStorageManager::UploadToFirebaseStorage(std::string file
         upload = engine::Task<Metadata>::FromFailure(firebase::MakeFailure(firebase::ErrorCode::NoSignedInUser, "No account is signed in"));
     } else if (auto file = platform::Files::ReadFile(path); !file.Ok() || !file.Exists) {
         upload = engine::Task<Metadata>::FromFailure(
-            firebase::MakeFailure(firebase::ErrorCode::Failure, file.Ok() ? "There is no file " + path : file.Error));
+            firebase::MakeFailure(firebase::ErrorCode::Failure, file.Ok() ? "There is no file " + path : file.Status.Message));
     } else {
         upload = FirebaseServices::Storage().Upload(auth->User->UserId + "/" + fileName, std::move(file.Bytes));
     }

@@ -45,7 +45,7 @@ void UserData::Save() const {
     const std::string folder = Folder();
     if (!platform::Files::Exists(folder)) {
         auto made = platform::Files::CreateDirectories(folder, 0700);
-        if (!made.Ok()) throw LocalFileError(made.Error);
+        if (!made.Ok()) throw LocalFileError(made.Message);
     }
     Utility::SerializeString(kFileName, folder, engine::json::ToJsonText(*this));
 }

@@ -23,7 +23,7 @@ std::string ShopItemPictureCache::PathFor(std::string_view md5Hash) {
 std::optional<std::vector<std::uint8_t>> ShopItemPictureCache::Read(std::string_view md5Hash) {
     auto file = platform::Files::ReadFile(PathFor(md5Hash));
     if (!file.Ok()) {
-        engine::Debug::LogError("[ShopItemPictureCache] " + file.Error);
+        engine::Debug::LogError("[ShopItemPictureCache] " + file.Status.Message);
         return std::nullopt;
     }
     if (!file.Exists) return std::nullopt;
@@ -34,13 +34,13 @@ bool ShopItemPictureCache::Write(std::string_view md5Hash, const std::vector<std
     const std::string folder = Const::StoragePath();
     if (!platform::Files::Exists(folder)) {
         if (auto made = platform::Files::CreateDirectories(folder); !made.Ok()) {
-            engine::Debug::LogError("[ShopItemPictureCache] " + made.Error);
+            engine::Debug::LogError("[ShopItemPictureCache] " + made.Message);
             return false;
         }
     }
     auto written = platform::Files::WriteFile(PathFor(md5Hash), std::span<const std::uint8_t>(bytes));
     if (!written.Ok()) {
-        engine::Debug::LogError("[ShopItemPictureCache] " + written.Error);
+        engine::Debug::LogError("[ShopItemPictureCache] " + written.Message);
         return false;
     }
     return true;

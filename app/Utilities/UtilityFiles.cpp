@@ -98,20 +98,20 @@ void Utility::WriteFile(std::string_view fileName, std::string_view rootPath, st
     // reader never sees a part.
     auto status = platform::Files::WriteFile(Location(fileName, rootPath, encryptPath), Encrypt(key, data),
                                              platform::FileAccess::OwnerOnly);
-    if (!status.Ok()) throw LocalFileError(status.Error);
+    if (!status.Ok()) throw LocalFileError(status.Message);
 }
 
 std::optional<Utility::Bytes> Utility::ReadFile(std::string_view fileName, std::string_view rootPath, bool encryptPath) {
     Bytes key = RequireKey();
     auto content = platform::Files::ReadFile(Location(fileName, rootPath, encryptPath));
-    if (!content.Ok()) throw LocalFileError(content.Error);
+    if (!content.Ok()) throw LocalFileError(content.Status.Message);
     if (!content.Exists) return std::nullopt;
     return Decrypt(key, content.Bytes);
 }
 
 void Utility::Remove(std::string_view fileName, std::string_view rootPath) {
     auto status = platform::Files::RemoveFile(GetEncryptedPath(fileName, rootPath));
-    if (!status.Ok()) throw LocalFileError(status.Error);
+    if (!status.Ok()) throw LocalFileError(status.Message);
 }
 
 void Utility::SerializeString(std::string_view fileName, std::string_view rootPath, std::string_view value) {

@@ -106,14 +106,14 @@ struct AuthClient::Impl : std::enable_shared_from_this<AuthClient::Impl> {
         Json doc = {{"uid", user->Uid}, {"email", user->Email}, {"refreshToken", user->RefreshToken}};
         auto status = platform::Files::WriteFile(file, doc.dump(), platform::FileAccess::OwnerOnly);
         if (!status.Ok())
-            engine::Debug::LogError(std::string(kLogPrefix) + "The signed-in account could not be kept: " + status.Error);
+            engine::Debug::LogError(std::string(kLogPrefix) + "The signed-in account could not be kept: " + status.Message);
     }
 
     void ForgetSession() {
         std::string file = SessionFile();
         if (file.empty()) return;
         auto status = platform::Files::RemoveFile(file);
-        if (!status.Ok()) engine::Debug::LogError(std::string(kLogPrefix) + status.Error);
+        if (!status.Ok()) engine::Debug::LogError(std::string(kLogPrefix) + status.Message);
     }
 
     void SignedIn(User signedIn) {
@@ -369,7 +369,7 @@ engine::Task<bool> AuthClient::Restore() {
     if (file.empty()) return engine::TaskFromResult(false);
     auto content = platform::Files::ReadFile(file);
     if (!content.Ok()) {
-        engine::Debug::LogError(std::string(kLogPrefix) + "The kept account could not be read: " + content.Error);
+        engine::Debug::LogError(std::string(kLogPrefix) + "The kept account could not be read: " + content.Status.Message);
         return engine::TaskFromResult(false);
     }
     if (!content.Exists) return engine::TaskFromResult(false);

@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
+
+#include "platform/host/SystemError.h"
 
 namespace platform {
 
@@ -16,9 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Failure(std::string_view what, const std::string& path, int error) {
-    return std::string(what) + " " + path + ": " + std::strerror(error);
-}
+using engine::Status;
+using engine::StatusCode;
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
@@ -33,19 +33,23 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+Status ListingError(const std::string& folder, const std::error_code& error) {
+    return Status::Error(CodeOfErrno(error.value()), "Cannot list " + folder + ": " + error.message());
+}
+
 } // namespace
 
 FileContent Files::ReadFile(const std::string& path) {
     FileContent out;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != ENOENT) out.Error = Failure("Cannot open", path, errno);
+        if (errno != ENOENT) out.Status = SystemError("Cannot open", path, errno);
         return out;
     }
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
-        out.Error = "Cannot read " + path + ": it is a folder";
+        out.Status = Status::Error(StatusCode::WrongKind, "Cannot read " + path + ": it is a folder");
         return out;
     }
     if (info.st_size > 0) out.Bytes.reserve(static_cast<std::size_t>(info.st_size));
@@ -55,7 +59,7 @@ FileContent Files::ReadFile(const std::string& path) {
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            out.Error = Failure("Cannot read", path, errno);
+            out.Status = SystemError("Cannot read", path, errno);
             out.Bytes.clear();
             ::close(fd);
             return out;
@@ -67,12 +71,12 @@ FileContent Files::ReadFile(const std::string& path) {
     return out;
 }
 
-FileStatus Files::WriteFile(const std::string& path, std::span<const std::uint8_t> bytes, FileAccess access) {
+Status Files::WriteFile(const std::string& path, std::span<const std::uint8_t> bytes, FileAccess access) {
     static std::atomic<unsigned> counter{0};
     std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
     mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return {Failure("Cannot write", path, errno)};
+    if (fd < 0) return SystemError("Cannot write", path, errno);
     // The mode of open is narrowed by the umask only; make owner-only exact.
     if (access == FileAccess::OwnerOnly) ::fchmod(fd, 0600);
     bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
@@ -87,12 +91,12 @@ FileStatus Files::WriteFile(const std::string& path, std::span<const std::uint8_
     }
     if (!ok) {
         ::unlink(temp.c_str());
-        return {Failure("Cannot write", path, error)};
+        return SystemError("Cannot write", path, error);
     }
     return {};
 }
 
-FileStatus Files::WriteFile(const std::string& path, std::string_view text, FileAccess access) {
+Status Files::WriteFile(const std::string& path, std::string_view text, FileAccess access) {
     return WriteFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), access);
 }
 
@@ -106,7 +110,7 @@ FileList Files::ListFiles(const std::string& folder) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) {
-        out.Error = "Cannot list " + folder + ": " + ec.message();
+        out.Status = ListingError(folder, ec);
         return out;
     }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
@@ -114,20 +118,21 @@ FileList Files::ListFiles(const std::string& folder) {
         std::error_code typeError;
         if (it->is_regular_file(typeError)) out.Names.push_back(it->path().filename().string());
     }
-    if (ec) out.Error = "Cannot list " + folder + ": " + ec.message();
+    if (ec) out.Status = ListingError(folder, ec);
     std::sort(out.Names.begin(), out.Names.end());
     return out;
 }
 
-FileStatus Files::RemoveFile(const std::string& path) {
+Status Files::RemoveFile(const std::string& path) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {"Cannot remove " + path + ": it is a folder"};
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {Failure("Cannot remove", path, errno)};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return Status::Error(StatusCode::WrongKind, "Cannot remove " + path + ": it is a folder");
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return SystemError("Cannot remove", path, errno);
     return {};
 }
 
-FileStatus Files::CreateDirectories(const std::string& folder, unsigned mode) {
-    if (folder.empty()) return {"Cannot create a folder without a name"};
+Status Files::CreateDirectories(const std::string& folder, unsigned mode) {
+    if (folder.empty()) return Status::Error(StatusCode::InvalidData, "Cannot create a folder without a name");
     std::string partial;
     std::size_t pos = 0;
     while (pos <= folder.size()) {
@@ -137,11 +142,11 @@ FileStatus Files::CreateDirectories(const std::string& folder, unsigned mode) {
         pos = next + 1;
         if (partial.empty()) continue; // the root of an absolute path
         if (::mkdir(partial.c_str(), static_cast<mode_t>(mode)) == 0) continue;
-        if (errno != EEXIST) return {Failure("Cannot create", partial, errno)};
+        if (errno != EEXIST) return SystemError("Cannot create", partial, errno);
     }
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return {"Cannot create " + folder + ": something else is in the way"};
+        return Status::Error(StatusCode::WrongKind, "Cannot create " + folder + ": something else is in the way");
     return {};
 }
 

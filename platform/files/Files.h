@@ -1,6 +1,7 @@
 #pragma once
-// Whole-file operations that report failures as values (a message naming the
-// path and the reason) and never throw or abort. Writes replace the file
+// Whole-file operations that report failures as values (a status whose code
+// says what went wrong and whose message names the path and the reason) and
+// never throw or abort. Writes replace the file
 // atomically: the bytes go to a temporary file beside it, which is then
 // renamed over the old one, so a reader sees the old file or the new one,
 // never a part.
@@ -11,25 +12,22 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+#include "engine/tasks/Status.h"
 
-struct FileStatus {
-    std::string Error; // empty on success
-    bool Ok() const { return Error.empty(); }
-};
+namespace platform {
 
 struct FileContent {
     std::vector<std::uint8_t> Bytes;
-    bool Exists = false; // a missing file is no error: Exists is false and Error empty
-    std::string Error;
-    bool Ok() const { return Error.empty(); }
+    bool Exists = false; // a missing file is no error: Exists is false and the status Ok
+    engine::Status Status;
+    bool Ok() const { return Status.Ok(); }
     std::string Text() const { return {Bytes.begin(), Bytes.end()}; }
 };
 
 struct FileList {
     std::vector<std::string> Names; // regular files only, sorted
-    std::string Error;
-    bool Ok() const { return Error.empty(); }
+    engine::Status Status;
+    bool Ok() const { return Status.Ok(); }
 };
 
 enum class FileAccess {
@@ -40,16 +38,16 @@ enum class FileAccess {
 class Files {
 public:
     static FileContent ReadFile(const std::string& path);
-    static FileStatus WriteFile(const std::string& path, std::span<const std::uint8_t> bytes,
-                                FileAccess access = FileAccess::Default);
-    static FileStatus WriteFile(const std::string& path, std::string_view text, FileAccess access = FileAccess::Default);
+    static engine::Status WriteFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                                    FileAccess access = FileAccess::Default);
+    static engine::Status WriteFile(const std::string& path, std::string_view text, FileAccess access = FileAccess::Default);
     static bool Exists(const std::string& path);
     // The names of the files directly in the folder.
     static FileList ListFiles(const std::string& folder);
     // Removing a file that is not there succeeds.
-    static FileStatus RemoveFile(const std::string& path);
+    static engine::Status RemoveFile(const std::string& path);
     // The folder and its missing parents; mode applies to the folders made.
-    static FileStatus CreateDirectories(const std::string& folder, unsigned mode = 0755);
+    static engine::Status CreateDirectories(const std::string& folder, unsigned mode = 0755);
 };
 
 } // namespace platform

@@ -29,7 +29,7 @@ SettingsStore::SettingsStore(std::string filePath) : _path(std::move(filePath)) 
 void SettingsStore::Load() {
     auto content = Files::ReadFile(_path);
     if (!content.Ok()) {
-        engine::Debug::LogError("[SettingsStore] " + content.Error);
+        engine::Debug::LogError("[SettingsStore] " + content.Status.Message);
         return;
     }
     if (!content.Exists) return;
@@ -53,7 +53,7 @@ bool SettingsStore::Save() const {
     // Invalid UTF-8 is written replaced rather than aborting the write.
     auto status = Files::WriteFile(_path, json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace),
                                    FileAccess::OwnerOnly);
-    if (!status.Ok()) engine::Debug::LogError("[SettingsStore] " + status.Error);
+    if (!status.Ok()) engine::Debug::LogError("[SettingsStore] " + status.Message);
     return status.Ok();
 }
 

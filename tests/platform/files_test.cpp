@@ -4,12 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/files/Files.h"
 #include "platform/files/Paths.h"
 
+namespace engine {
+void PrintTo(StatusCode code, std::ostream* out) { *out << "code " << static_cast<int>(code); }
+} // namespace engine
+
+using engine::StatusCode;
 using platform::FileAccess;
 using platform::Files;
 using platform::Paths;
@@ -112,32 +118,65 @@ TEST_F(FilesTest, OwnerOnlyFilesAre0600WhateverTheUmask) {
     EXPECT_EQ(ModeOf(In("plain2")), 0644u);
 }
 
-TEST_F(FilesTest, FailuresAreValuesNamingThePath) {
+TEST_F(FilesTest, FailuresAreValuesWithACodeAndAMessageNamingThePath) {
     auto missing = Files::ReadFile(In("nothing"));
     EXPECT_TRUE(missing.Ok());
     EXPECT_FALSE(missing.Exists);
+    EXPECT_TRUE(Files::RemoveFile(In("nothing")).Ok());
 
     ASSERT_TRUE(Files::CreateDirectories(In("folder")).Ok());
-    auto folder = Files::ReadFile(In("folder"));
-    EXPECT_FALSE(folder.Ok());
-    EXPECT_NE(folder.Error.find(In("folder")), std::string::npos);
-
-    auto noFolder = Files::WriteFile(In("no/such/file"), std::string_view("x"));
-    EXPECT_FALSE(noFolder.Ok());
-    EXPECT_NE(noFolder.Error.find(In("no/such/file")), std::string::npos);
-
-    // Writing over a folder fails and leaves the folder and no temporary file.
-    EXPECT_FALSE(Files::WriteFile(In("folder"), std::string_view("x")).Ok());
-    EXPECT_TRUE(std::filesystem::is_directory(In("folder")));
-    EXPECT_TRUE(Files::ListFiles(_dir).Names.empty());
-
-    EXPECT_TRUE(Files::RemoveFile(In("nothing")).Ok());
-    EXPECT_FALSE(Files::RemoveFile(In("folder")).Ok());
-    EXPECT_FALSE(Files::ListFiles(In("nothing")).Ok());
-
     ASSERT_TRUE(Files::WriteFile(In("file"), std::string_view("x")).Ok());
-    EXPECT_FALSE(Files::CreateDirectories(In("file/sub")).Ok());
-    EXPECT_FALSE(Files::CreateDirectories(In("file")).Ok());
+    struct Case {
+        const char* what;
+        engine::Status status;
+        StatusCode code;
+        std::string path;
+    };
+    for (auto& c : std::vector<Case>{
+             {"read a folder", Files::ReadFile(In("folder")).Status, StatusCode::WrongKind, In("folder")},
+             {"write into a missing folder", Files::WriteFile(In("no/such/file"), std::string_view("x")),
+              StatusCode::NotFound, In("no/such/file")},
+             {"write over a folder", Files::WriteFile(In("folder"), std::string_view("x")), StatusCode::WrongKind,
+              In("folder")},
+             {"remove a folder", Files::RemoveFile(In("folder")), StatusCode::WrongKind, In("folder")},
+             {"list a missing folder", Files::ListFiles(In("nothing")).Status, StatusCode::NotFound, In("nothing")},
+             {"folder below a file", Files::CreateDirectories(In("file/sub")), StatusCode::WrongKind, In("file/sub")},
+             {"folder where a file is", Files::CreateDirectories(In("file")), StatusCode::WrongKind, In("file")},
+         }) {
+        EXPECT_EQ(c.status.Code, c.code) << c.what << ": " << c.status.Message;
+        EXPECT_NE(c.status.Message.find(c.path), std::string::npos) << c.what << ": " << c.status.Message;
+    }
+    // The failed write over a folder left the folder and no temporary file.
+    EXPECT_TRUE(std::filesystem::is_directory(In("folder")));
+    EXPECT_EQ(Files::ListFiles(_dir).Names, std::vector<std::string>{"file"});
+}
+
+// A folder in which this process may not make files: one of mode 0500 or,
+// for a process the modes do not bind (root), sysfs, which makes no files on
+// request. Empty when neither refuses.
+std::string FolderThatRefusesNewFiles(const std::string& scratch) {
+    std::string locked = scratch + "/locked";
+    ::mkdir(locked.c_str(), 0500);
+    for (const std::string& folder : {locked, std::string("/sys")}) {
+        std::string probe = folder + "/probe";
+        int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 && errno == EACCES) return folder;
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(probe.c_str());
+        }
+    }
+    return {};
+}
+
+TEST_F(FilesTest, NotFoundAndPermissionDeniedDifferByCode) {
+    std::string refusing = FolderThatRefusesNewFiles(_dir);
+    if (refusing.empty()) GTEST_SKIP() << "no folder here refuses new files to this process";
+    auto denied = Files::WriteFile(refusing + "/f", std::string_view("x"));
+    auto missing = Files::WriteFile(In("missing/f"), std::string_view("x"));
+    EXPECT_EQ(denied.Code, StatusCode::PermissionDenied) << denied.Message;
+    EXPECT_EQ(missing.Code, StatusCode::NotFound) << missing.Message;
+    EXPECT_NE(denied.Message.find(refusing + "/f"), std::string::npos) << denied.Message;
 }
 
 TEST_F(FilesTest, ListRemoveAndCreateDirectories) {
