@@ -163,10 +163,14 @@ public:
         event.data = json::parse(frame.substr(dataAt + 7), nullptr, false);
         return event;
     }
-    // The next event other than keep-alive.
+    // The next event other than keep-alive, within the timeout (however many
+    // keep-alives come meanwhile).
     std::optional<Event> NextData(std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            auto event = Next(timeout);
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            auto event = Next(left);
             if (!event || event->name != "keep-alive") return event;
         }
     }
