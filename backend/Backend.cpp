@@ -15,6 +15,7 @@
 
 #include "backend/ServiceContext.h"
 #include "backend/accounts/AccountsService.h"
+#include "backend/common/Clock.h"
 #include "backend/admin/AdminEndpoint.h"
 #include "backend/admin/AdminSecret.h"
 #include "backend/admin/DataDirLock.h"
@@ -58,6 +59,7 @@ bool IsLoopback(const std::string& address) {
 struct Backend::Impl {
     BackendOptions options;
     std::function<void(const std::string&)> log;
+    std::shared_ptr<const Clock> clock; // never null
     std::unique_ptr<admin::DataDirLock> lock;
     std::unique_ptr<server::HttpServer> server;
     std::unique_ptr<database::RealtimeDatabase> database;
@@ -164,6 +166,8 @@ void Backend::Impl::Seed() {
 Backend::Backend(BackendOptions options) : _impl(std::make_unique<Impl>()) {
     _impl->options = std::move(options);
     _impl->log = _impl->options.log ? _impl->options.log : [](const std::string& line) { std::cerr << line << "\n"; };
+    // A clock that is not the backend's to free: the system clock lives for the whole program.
+    _impl->clock = _impl->options.clock ? _impl->options.clock : std::shared_ptr<const Clock>(&SystemClock(), [](const Clock*) {});
 }
 
 Backend::~Backend() {
@@ -220,6 +224,7 @@ void Backend::Start() {
     if (settings.contains("databaseCheckpointBytes") && settings["databaseCheckpointBytes"].is_number_integer() &&
         settings["databaseCheckpointBytes"].get<std::int64_t>() > 0)
         engine.checkpointBytes = settings["databaseCheckpointBytes"].get<std::size_t>();
+    engine.nowMs = [clock = impl.clock] { return clock->NowMs(); };
     engine.post = [server = impl.server.get()](std::function<void()> fn) { server->Post(std::move(fn)); };
     engine.log = impl.log;
     try {
@@ -241,7 +246,7 @@ void Backend::Start() {
     };
     impl.context.readDatabase = [&impl](const std::string& path) { return impl.ReadHook(path); };
 
-    impl.accounts = std::make_unique<accounts::AccountsService>(impl.context);
+    impl.accounts = std::make_unique<accounts::AccountsService>(impl.context, [clock = impl.clock] { return clock->NowMs(); });
     impl.context.verifier = impl.accounts.get();
     impl.database->SetVerifier(impl.accounts.get());
     impl.routes = {impl.accounts.get()};
@@ -253,10 +258,9 @@ void Backend::Start() {
     impl.services.push_back(std::make_unique<analytics::AnalyticsService>(impl.context.dataDir));
     for (auto& service : impl.services) impl.routes.push_back(service.get());
 
-    impl.server->EverySecond([&impl] {
-        auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
-        impl.database->Streams().Tick(now.count(), impl.keepAliveSeconds);
-    });
+    auto tick = [&impl] { impl.database->Streams().Tick(impl.clock->NowSeconds(), impl.keepAliveSeconds); };
+    tick(); // nothing runs yet; the first keep-alive interval counts from the start
+    impl.server->EverySecond(tick);
     impl.serviceWork.emplace(net::make_work_guard(impl.serviceIoc));
     impl.serviceThread = std::thread([&impl] { impl.serviceIoc.run(); });
     std::promise<void> running;

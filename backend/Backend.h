@@ -19,6 +19,8 @@
 
 namespace backend {
 
+class Clock;
+
 struct BackendOptions {
     std::filesystem::path dataDir;          // created when missing (owner-only)
     std::uint16_t port = 0;                 // 0: any free port
@@ -36,6 +38,9 @@ struct BackendOptions {
     std::function<void(const std::string&)> log;
     // Whether the demo shop is written on first start with an empty data directory.
     bool seedDemoShop = true;
+    // The time tokens are issued and checked by, keep-alives are paced by and
+    // server timestamps are taken from; the system clock when null.
+    std::shared_ptr<const Clock> clock;
 };
 
 // The rules file used when none is given.

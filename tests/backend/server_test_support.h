@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/Backend.h"
+#include "backend/common/Clock.h"
 
 namespace backend::coretest {
 
@@ -233,15 +234,16 @@ inline std::filesystem::path WriteRules(const std::filesystem::path& dir, const 
 }
 
 // A backend on an ephemeral port, on a data directory that outlives it (so a
-// test can restart it).
+// test can restart it); on the system clock unless given one.
 class RunningBackend {
 public:
     RunningBackend(const std::filesystem::path& dataDir, const std::filesystem::path& rulesFile,
-                   json settings = json::object()) {
+                   json settings = json::object(), std::shared_ptr<const Clock> clock = nullptr) {
         BackendOptions options;
         options.dataDir = dataDir;
         options.rulesFile = rulesFile;
         options.settings = std::move(settings);
+        options.clock = std::move(clock);
         options.seedDemoShop = false;
         options.log = [](const std::string&) {};
         _backend = std::make_unique<Backend>(options);
