@@ -10,6 +10,11 @@ namespace backend::database {
 
 using DbPath = std::vector<std::string>;
 
+// How deep the tree goes, as in the hosted service: a stored value lies at
+// most 32 keys below the root. Requests are held to it before anything walks
+// their path or value recursively.
+constexpr std::size_t kMaxDepth = 32;
+
 // A key may not be empty, contain . $ # [ ] / or ASCII control characters,
 // be longer than 768 bytes (as in the hosted service) or be other than UTF-8.
 bool IsValidKey(std::string_view key);

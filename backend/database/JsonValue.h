@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -21,6 +22,15 @@ enum class NormalizeResult { Ok, InvalidKey };
 // values ({".sv": "timestamp"}) become nowMs, {".value": v, ".priority": p}
 // becomes v. A value that holds nothing becomes null.
 NormalizeResult Normalize(Json& value, std::int64_t nowMs);
+
+// How many arrays and objects the JSON text nests at its deepest, counted up
+// to `limit + 1` only (so a hostile body costs one pass up to that point).
+// Brackets inside strings do not count; the text need not be valid JSON.
+std::size_t NestingDepth(std::string_view text, std::size_t limit);
+
+// The same count over a parsed value (recursive: call it on values whose
+// text passed NestingDepth).
+std::size_t NestingDepth(const Json& value);
 
 // Appends the wire form of a stored value; indent > 0 pretty-prints.
 void AppendWire(const Json& value, std::string& out, int indent = 0);

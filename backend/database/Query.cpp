@@ -117,7 +117,8 @@ ParsedOptions ParseRequestOptions(const std::map<std::string, std::string>& para
         else if (by == "$priority") q.orderBy = OrderBy::Priority;
         else {
             auto path = ParsePath(by);
-            if (!path || path->empty()) return std::string("orderBy must be a valid JSON encoded path");
+            if (!path || path->empty() || path->size() > kMaxDepth)
+                return std::string("orderBy must be a valid JSON encoded path");
             q.orderBy = OrderBy::Child;
             q.child = std::move(*path);
             q.childText = by;

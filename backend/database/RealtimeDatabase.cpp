@@ -17,6 +17,9 @@ namespace {
 const char* kBadData = "Invalid data; couldn't parse JSON object, array, or value.";
 const char* kBadPatch = "Invalid data; couldn't parse JSON object. Are you sending a JSON object with valid key names?";
 
+const std::string kTooDeepPath = "Invalid path: more than " + std::to_string(kMaxDepth) + " levels deep";
+const std::string kTooDeepData = "Invalid data; it would lie more than " + std::to_string(kMaxDepth) + " levels deep";
+
 HttpResponse Unavailable() {
     return DatabaseError(503, "The database could not store the last writes and refuses requests; restart the backend.");
 }
@@ -110,6 +113,7 @@ std::optional<HttpResponse> RealtimeDatabase::Prepare(const HttpRequest& request
         return DatabaseError(404, "Not Found: database paths end with .json");
     auto path = ParsePath(std::string_view(raw).substr(0, raw.size() - suffix.size()));
     if (!path) return DatabaseError(400, "Invalid path: Invalid token in path");
+    if (path->size() > kMaxDepth) return DatabaseError(400, kTooDeepPath);
     target.path = std::move(*path);
 
     auto parsed = ParseRequestOptions(request.query);
@@ -203,6 +207,10 @@ void RealtimeDatabase::Write(const HttpRequest& request, const std::string& meth
         op = WriteOp::Set(target.path, Json());
         echo = "null";
     } else {
+        // Levels left below the target for the value (a push id takes one).
+        const std::size_t used = target.path.size() + (method == "POST" ? 1 : 0);
+        const std::size_t room = used < kMaxDepth ? kMaxDepth - used : 0;
+        if (NestingDepth(request.body, room) > room) return reply(DatabaseError(400, kTooDeepData));
         Json body = Json::parse(request.body, nullptr, false);
         if (body.is_discarded()) return reply(DatabaseError(400, method == "PATCH" ? kBadPatch : kBadData));
         if (method == "PATCH") {
@@ -211,6 +219,7 @@ void RealtimeDatabase::Write(const HttpRequest& request, const std::string& meth
             for (auto& [key, value] : body.get_ref<Json::object_t&>()) {
                 auto relative = ParsePath(key);
                 if (!relative || relative->empty()) return reply(DatabaseError(400, kBadPatch));
+                if (relative->size() + NestingDepth(value) > room) return reply(DatabaseError(400, kTooDeepData));
                 if (Normalize(value, now) != NormalizeResult::Ok) return reply(DatabaseError(400, kBadPatch));
                 entries.emplace_back(std::move(*relative), value);
             }

@@ -41,6 +41,24 @@ TEST(JsonValueTest, NormalizeThenWireForm) {
     }
 }
 
+TEST(JsonValueTest, NestingDepthCountsOnlyBracketsOutsideStrings) {
+    struct Case {
+        const char* text;
+        std::size_t limit, depth;
+    };
+    const Case cases[] = {
+        {"1", 8, 0},
+        {R"([1, [2], {"a": {"b": []}}])", 8, 4},
+        {R"({"a": "]]]]", "b": [[1]]})", 8, 3},    // closers in a string close nothing
+        {R"("\"[[[")", 8, 0},                       // an escaped quote does not end the string
+        {R"(["\\", [[1]]])", 8, 3},                 // an escaped backslash does
+        {"]]]][", 8, 1},                            // stray closers do not go below zero
+        {"[[[[[[[[[[", 3, 4},                       // counting stops past the limit
+    };
+    for (const auto& c : cases) EXPECT_EQ(NestingDepth(c.text, c.limit), c.depth) << c.text;
+    EXPECT_EQ(NestingDepth(Json::parse(R"([1, [2], {"a": {"b": []}}])")), 4u);
+}
+
 TEST(TreeTest, SettingNullRemovesEmptiedAncestors) {
     Tree tree;
     tree.Set({"a", "b", "c"}, 1);

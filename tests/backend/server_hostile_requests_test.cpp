@@ -45,6 +45,60 @@ TEST_F(HostileRequestTest, TextThatIsNotUtf8Gets400) {
     EXPECT_EQ(client.Get("/open.json?shallow=true").Json(), json::parse("{\"\xc3\xa9t\xc3\xa9\xf0\x9f\x91\x95\": 1}"));
 }
 
+// "/open" followed by keys k1..kN, as a path of N + 1 levels.
+std::string DeepPath(std::size_t levels) {
+    std::string path = "open";
+    for (std::size_t i = 1; i < levels; ++i) path += "/k" + std::to_string(i);
+    return path;
+}
+
+std::string Repeat(const std::string& text, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+std::string Nested(std::size_t levels, const std::string& inner = "1") {
+    std::string text;
+    for (std::size_t i = 0; i < levels; ++i) text += "{\"n\":";
+    text += inner;
+    text.append(levels, '}');
+    return text;
+}
+
+TEST_F(HostileRequestTest, NothingLiesMoreThan32LevelsDeep) {
+    struct Case {
+        std::string method, target, body;
+        int status;
+    };
+    const Case cases[] = {
+        // What used to overflow the stack.
+        {"PUT", "/open/deep.json", std::string(100000, '[') + std::string(100000, ']'), 400},
+        {"PATCH", "/open.json", json{{DeepPath(30000), 1}}.dump(), 400},
+        {"GET", "/open" + Repeat("/a", 30000) + ".json", "", 400}, // (within the header limit)
+        {"GET", "/open.json?orderBy=" + Encode(json("a" + Repeat("/a", 10000)).dump()), "", 400},
+        // The limit itself: the path's keys, a patch's keys and the value's
+        // levels together.
+        {"GET", "/" + DeepPath(32) + ".json", "", 200},
+        {"GET", "/" + DeepPath(33) + ".json", "", 400},
+        {"PUT", "/open/a.json", Nested(30), 200},
+        {"PUT", "/open/a.json", Nested(31), 400},
+        {"PUT", "/open/a.json", "\"[[[[{{{{\"", 200}, // brackets in a string nest nothing
+        {"POST", "/" + DeepPath(31) + ".json", "1", 200},
+        {"POST", "/" + DeepPath(31) + ".json", Nested(1), 400},
+        {"PATCH", "/open.json", json{{DeepPath(31).substr(5), json::parse(Nested(1))}}.dump(), 200},
+        {"PATCH", "/open.json", json{{"x", 1}, {DeepPath(32).substr(5), json::parse(Nested(1))}}.dump(), 400},
+        {"PATCH", "/open.json", json{{"x", json::parse(Nested(31))}}.dump(), 400},
+    };
+    for (const auto& c : cases) {
+        auto reply = client.Send(c.method, c.target, c.body);
+        EXPECT_EQ(reply.status, c.status) << c.method << " " << c.target.substr(0, 80) << " " << c.body.substr(0, 80)
+                                          << ": " << reply.body.substr(0, 200);
+    }
+    EXPECT_EQ(client.Get("/open/x.json").body, "null"); // the refused patch wrote none of its keys
+    EXPECT_EQ(client.Get("/" + DeepPath(31) + ".json").Json().size(), 1u);
+}
+
 TEST(HostileHandlerTest, AThrowingHandlerCosts500ForItsRequestOnly) {
     std::vector<std::string> lines;
     std::mutex linesMutex;
