@@ -20,6 +20,20 @@ const char* kBadPatch = "Invalid data; couldn't parse JSON object. Are you sendi
 const std::string kTooDeepPath = "Invalid path: more than " + std::to_string(kMaxDepth) + " levels deep";
 const std::string kTooDeepData = "Invalid data; it would lie more than " + std::to_string(kMaxDepth) + " levels deep";
 
+const std::string kTooManyKeys = "Invalid data; a patch may set at most " + std::to_string(kMaxPatchKeys) + " keys";
+
+// Two entries of a patch where the first's path is the second's or lies above
+// it. In the order of paths a path's descendants follow it directly, so
+// comparing neighbours is enough.
+std::optional<std::pair<std::size_t, std::size_t>> FindAncestorPair(const std::vector<std::pair<DbPath, Json>>& entries) {
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return entries[a].first < entries[b].first; });
+    for (std::size_t i = 1; i < order.size(); ++i)
+        if (IsPrefix(entries[order[i - 1]].first, entries[order[i]].first)) return std::pair(order[i - 1], order[i]);
+    return std::nullopt;
+}
+
 HttpResponse Unavailable() {
     return DatabaseError(503, "The database could not store the last writes and refuses requests; restart the backend.");
 }
@@ -215,6 +229,7 @@ void RealtimeDatabase::Write(const HttpRequest& request, const std::string& meth
         if (body.is_discarded()) return reply(DatabaseError(400, method == "PATCH" ? kBadPatch : kBadData));
         if (method == "PATCH") {
             if (!body.is_object()) return reply(DatabaseError(400, kBadPatch));
+            if (body.size() > kMaxPatchKeys) return reply(DatabaseError(400, kTooManyKeys));
             std::vector<std::pair<DbPath, Json>> entries;
             for (auto& [key, value] : body.get_ref<Json::object_t&>()) {
                 auto relative = ParsePath(key);
@@ -223,11 +238,9 @@ void RealtimeDatabase::Write(const HttpRequest& request, const std::string& meth
                 if (Normalize(value, now) != NormalizeResult::Ok) return reply(DatabaseError(400, kBadPatch));
                 entries.emplace_back(std::move(*relative), value);
             }
-            for (std::size_t i = 0; i < entries.size(); ++i)
-                for (std::size_t j = 0; j < entries.size(); ++j)
-                    if (i != j && IsPrefix(entries[i].first, entries[j].first))
-                        return reply(DatabaseError(400, "Invalid data; path " + JoinPath(entries[i].first) +
-                                                            " is an ancestor of " + JoinPath(entries[j].first)));
+            if (auto overlap = FindAncestorPair(entries))
+                return reply(DatabaseError(400, "Invalid data; path " + JoinPath(entries[overlap->first].first) +
+                                                    " is an ancestor of " + JoinPath(entries[overlap->second].first)));
             echo = "{";
             for (const auto& [relative, value] : entries) {
                 if (echo.size() > 1) echo += ',';

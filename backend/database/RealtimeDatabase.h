@@ -14,6 +14,10 @@ namespace backend::database {
 
 class PushIdGenerator;
 
+// The most keys one PATCH may set: each costs rules, events and journal work
+// on the database thread, which every client shares.
+constexpr std::size_t kMaxPatchKeys = 1000;
+
 class RealtimeDatabase {
 public:
     using Reply = std::function<void(HttpResponse)>;

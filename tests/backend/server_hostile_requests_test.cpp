@@ -99,6 +99,34 @@ TEST_F(HostileRequestTest, NothingLiesMoreThan32LevelsDeep) {
     EXPECT_EQ(client.Get("/" + DeepPath(31) + ".json").Json().size(), 1u);
 }
 
+TEST_F(HostileRequestTest, PatchKeysMayNotOverlapAndAreCapped) {
+    struct Case {
+        std::vector<std::string> keys;
+        int status;
+    };
+    const Case cases[] = {
+        {{"a/b", "a"}, 400},
+        {{"a/b/c", "a/c", "a/b"}, 400},       // apart in the order the keys came
+        {{"a/b", "/a//b/"}, 400},             // two spellings of one path
+        {{"a", "ab", "a-b", "b/a", "c"}, 200}, // a text prefix is not an ancestor
+    };
+    for (const auto& c : cases) {
+        json body = json::object();
+        for (const auto& key : c.keys) body[key] = 1;
+        auto reply = client.Send("PATCH", "/open/p.json", body.dump());
+        EXPECT_EQ(reply.status, c.status) << body.dump() << ": " << reply.body;
+    }
+
+    json most = json::object(), tooMany = json::object();
+    for (int i = 0; i < 1000; ++i) most["k" + std::to_string(i)] = i;
+    tooMany = most;
+    tooMany["one-more"] = 0;
+    EXPECT_EQ(client.Send("PATCH", "/open/many.json", tooMany.dump()).status, 400);
+    EXPECT_EQ(client.Get("/open/many.json").body, "null");
+    EXPECT_EQ(client.Send("PATCH", "/open/many.json", most.dump()).status, 200);
+    EXPECT_EQ(client.Get("/open/many.json?shallow=true").Json().size(), 1000u);
+}
+
 TEST(HostileHandlerTest, AThrowingHandlerCosts500ForItsRequestOnly) {
     std::vector<std::string> lines;
     std::mutex linesMutex;
