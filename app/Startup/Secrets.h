@@ -5,10 +5,14 @@
 
 #include <string>
 
+#include "engine/tasks/Status.h"
+
 struct Secrets {
     std::string EncryptionKey;
 
     // DUNMAREL_ENCRYPTION_KEY wins; otherwise <privateFolder>/secrets.json,
-    // created with a fresh random key when missing. Throws on an unreadable file.
-    static Secrets LoadOrCreate(const std::string& privateFolder);
+    // created with a fresh random key when missing. A file that cannot be
+    // read or written, or does not read as JSON (InvalidData, the file left
+    // as it is), fails with its status and leaves secrets alone.
+    static engine::Status LoadOrCreate(const std::string& privateFolder, Secrets* secrets);
 };

@@ -1,6 +1,7 @@
 #include "app/Startup/ShopApp.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "app/Layout/LayoutRegistry.h"
 #include "app/Layout/PanelSettings.h"
@@ -123,7 +124,9 @@ void ShopApp::BuildHierarchy() {
     auto* panelParent = root.CreateChild("Panel Parent");
     panelParent->Rect().StretchToParent();
 
-    auto secrets = Secrets::LoadOrCreate(Const::PrivateDataFolder());
+    Secrets secrets;
+    if (auto status = Secrets::LoadOrCreate(Const::PrivateDataFolder(), &secrets); !status.Ok())
+        throw std::runtime_error(status.Message);
 
     // The service objects are placed with their settings before any creation
     // hook runs; MainManager comes last so every service exists when the

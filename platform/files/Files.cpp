@@ -150,4 +150,10 @@ Status Files::CreateDirectories(const std::string& folder, unsigned mode) {
     return {};
 }
 
+Status Files::CreatePrivateFolder(const std::string& folder) {
+    Status status = CreateDirectories(folder, 0700);
+    if (status.Ok() && ::chmod(folder.c_str(), 0700) != 0) return SystemError("Cannot make owner-only", folder, errno);
+    return status;
+}
+
 } // namespace platform

@@ -48,6 +48,9 @@ public:
     static engine::Status RemoveFile(const std::string& path);
     // The folder and its missing parents; mode applies to the folders made.
     static engine::Status CreateDirectories(const std::string& folder, unsigned mode = 0755);
+    // The folder and its missing parents, the folder itself owner-only (0700)
+    // even when it was there before with a wider mode.
+    static engine::Status CreatePrivateFolder(const std::string& folder);
 };
 
 } // namespace platform

@@ -1,16 +1,13 @@
 #include "platform/files/Paths.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
 #include "engine/log/Debug.h"
 #include "platform/files/Files.h"
-#include "platform/host/SystemError.h"
 
 namespace platform {
 
@@ -55,9 +52,8 @@ const std::string& Paths::DataDirectory() {
 std::string Paths::PrivateDataFolder() {
     std::string folder = Join(DataDirectory(), "private");
     if (PreparedPrivateFolder() == folder) return folder;
-    auto status = Files::CreateDirectories(folder, 0700);
-    // Made earlier, or by hand, with a wider mode: narrow it.
-    if (status.Ok() && ::chmod(folder.c_str(), 0700) != 0) status = SystemError("Cannot make owner-only", folder, errno);
+    // Made earlier, or by hand, with a wider mode: narrowed.
+    auto status = Files::CreatePrivateFolder(folder);
     if (!status.Ok()) engine::Debug::LogError("[Paths] The private data folder is not usable: " + status.Message);
     PreparedPrivateFolder() = folder; // tried once per data directory
     return folder;
