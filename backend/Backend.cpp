@@ -26,6 +26,7 @@
 #include "backend/remoteconfig/RemoteConfigService.h"
 #include "backend/seed/DemoShop.h"
 #include "backend/server/HttpServer.h"
+#include "backend/server/RouteDispatcher.h"
 #include "backend/storage/StorageService.h"
 
 #ifndef DUNMAREL_DEFAULT_RULES_FILE
@@ -67,8 +68,8 @@ struct Backend::Impl {
     ServiceContext context;
     std::unique_ptr<accounts::AccountsService> accounts;
     std::unique_ptr<storage::StorageService> storage;
-    std::vector<std::unique_ptr<Service>> services; // in the order they are asked
-    std::vector<Service*> routes;
+    std::vector<std::unique_ptr<Service>> services;
+    std::unique_ptr<server::RouteDispatcher> dispatcher;
 
     net::io_context serviceIoc{1};
     std::optional<net::executor_work_guard<net::io_context::executor_type>> serviceWork;
@@ -78,46 +79,36 @@ struct Backend::Impl {
     bool started = false;
     int keepAliveSeconds = 30;
 
-    void Route(HttpRequest&& request, std::shared_ptr<server::Exchange> exchange);
+    std::vector<Route> DatabaseRoutes();
     void WriteHook(const std::string& path, const nlohmann::json& value);
     nlohmann::json ReadHook(const std::string& path);
     void Seed();
 };
 
-void Backend::Impl::Route(HttpRequest&& request, std::shared_ptr<server::Exchange> exchange) {
-    if (admin::AdminEndpoint::Matches(request)) {
-        adminEndpoint->Handle(request, [exchange](HttpResponse r) { exchange->Reply(std::move(r)); });
-        return;
-    }
-    for (Service* service : routes) {
-        if (!service->Matches(request)) continue;
-        net::post(serviceIoc, [this, service, request = std::move(request), exchange]() {
-            HttpResponse response;
-            try {
-                response = service->Handle(request);
-            } catch (const std::exception& e) {
-                log(std::string("service failure: ") + e.what());
-                response = HttpResponse::Json(500, R"({"error":{"code":500,"message":"Internal error"}})");
-            } catch (...) {
-                log("service failure");
-                response = HttpResponse::Json(500, R"({"error":{"code":500,"message":"Internal error"}})");
-            }
-            exchange->Reply(std::move(response));
-        });
-        return;
-    }
-    if (database::RealtimeDatabase::WantsStream(request)) {
-        database->OpenStream(
-            request,
-            [this, exchange] {
-                return exchange->StartStream([this](database::StreamSink* sink) {
-                    if (database) database->Streams().Remove(sink);
-                });
-            },
-            [exchange](HttpResponse r) { exchange->Reply(std::move(r)); });
-        return;
-    }
-    database->Handle(request, [exchange](HttpResponse r) { exchange->Reply(std::move(r)); });
+// Every path no other route takes is the database's; its own reply tells a
+// path that does not end in ".json".
+std::vector<Route> Backend::Impl::DatabaseRoutes() {
+    return {
+        {.methods = {"GET"},
+         .pattern = "/{path...}",
+         .thread = RouteThread::Database,
+         .eventStream = true,
+         .handler = ExchangeHandler([this](HttpRequest&& request, std::shared_ptr<server::Exchange> exchange) {
+             database->OpenStream(
+                 request,
+                 [this, exchange] {
+                     return exchange->StartStream([this](database::StreamSink* sink) {
+                         if (database) database->Streams().Remove(sink);
+                     });
+                 },
+                 [exchange](HttpResponse r) { exchange->Reply(std::move(r)); });
+         })},
+        {.pattern = "/{path...}",
+         .thread = RouteThread::Database,
+         .handler = ReplyHandler([this](const HttpRequest& request, std::function<void(HttpResponse)> reply) {
+             database->Handle(request, std::move(reply));
+         })},
+    };
 }
 
 void Backend::Impl::WriteHook(const std::string& path, const nlohmann::json& value) {
@@ -213,7 +204,7 @@ void Backend::Start() {
     serverOptions.log = impl.log;
     impl.server = std::make_unique<server::HttpServer>(
         serverOptions, [&impl](HttpRequest&& request, std::shared_ptr<server::Exchange> exchange) {
-            impl.Route(std::move(request), std::move(exchange));
+            impl.dispatcher->Dispatch(std::move(request), std::move(exchange));
         });
 
     database::EngineOptions engine;
@@ -232,7 +223,7 @@ void Backend::Start() {
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string(e.what()) + " (rules: " + rulesFile.string() + ")");
     }
-    impl.adminEndpoint = std::make_unique<admin::AdminEndpoint>(secret, *impl.database);
+    impl.adminEndpoint = std::make_unique<admin::AdminEndpoint>(*impl.database);
 
     const std::string host = options.listenAddress.find(':') != std::string::npos ? "[" + options.listenAddress + "]"
                              : options.listenAddress == "0.0.0.0"                 ? std::string("127.0.0.1")
@@ -249,14 +240,26 @@ void Backend::Start() {
     impl.accounts = std::make_unique<accounts::AccountsService>(impl.context, [clock = impl.clock] { return clock->NowMs(); });
     impl.context.verifier = impl.accounts.get();
     impl.database->SetVerifier(impl.accounts.get());
-    impl.routes = {impl.accounts.get()};
     impl.storage = std::make_unique<storage::StorageService>(impl.context);
-    impl.routes.push_back(impl.storage.get());
     impl.services.push_back(std::make_unique<functions::FunctionsService>(impl.context));
     impl.services.push_back(std::make_unique<remoteconfig::RemoteConfigService>(impl.context));
     impl.services.push_back(std::make_unique<hosting::HostingService>());
     impl.services.push_back(std::make_unique<analytics::AnalyticsService>(impl.context.dataDir));
-    for (auto& service : impl.services) impl.routes.push_back(service.get());
+
+    std::vector<Route> routes = impl.DatabaseRoutes();
+    auto add = [&routes](Service& service) {
+        for (Route& route : service.Routes()) routes.push_back(std::move(route));
+    };
+    add(*impl.adminEndpoint);
+    add(*impl.accounts);
+    add(*impl.storage);
+    for (auto& service : impl.services) add(*service);
+    server::DispatchOptions dispatch;
+    dispatch.postToService = [&impl](std::function<void()> job) { net::post(impl.serviceIoc, std::move(job)); };
+    dispatch.verifier = impl.accounts.get();
+    dispatch.adminSecret = secret;
+    dispatch.log = impl.log;
+    impl.dispatcher = std::make_unique<server::RouteDispatcher>(server::RouteTable(std::move(routes)), std::move(dispatch));
 
     auto tick = [&impl] { impl.database->Streams().Tick(impl.clock->NowSeconds(), impl.keepAliveSeconds); };
     tick(); // nothing runs yet; the first keep-alive interval counts from the start
@@ -295,7 +298,7 @@ void Backend::Stop() {
     impl.networkThread.join();
     impl.serviceWork.reset(); // the service thread finishes what is queued, then ends
     impl.serviceThread.join();
-    impl.routes.clear();
+    impl.dispatcher.reset();
     impl.services.clear();
     impl.storage.reset();
     impl.adminEndpoint.reset();
@@ -307,6 +310,10 @@ void Backend::Stop() {
 
 std::uint16_t Backend::Port() const {
     return _impl->server ? _impl->server->Port() : 0;
+}
+
+const server::RouteTable* Backend::Routes() const {
+    return _impl->dispatcher ? &_impl->dispatcher->Table() : nullptr;
 }
 
 std::string Backend::BaseUrl() const {

@@ -21,6 +21,10 @@ namespace backend {
 
 class Clock;
 
+namespace server {
+class RouteTable;
+}
+
 struct BackendOptions {
     std::filesystem::path dataDir;          // created when missing (owner-only)
     std::uint16_t port = 0;                 // 0: any free port
@@ -62,6 +66,8 @@ public:
 
     std::uint16_t Port() const;
     std::string BaseUrl() const; // "http://127.0.0.1:PORT"
+    // Every route the server answers; null while stopped.
+    const server::RouteTable* Routes() const;
 
 private:
     struct Impl;

@@ -9,11 +9,11 @@
 // still null for it), then `verifier` is set to the accounts service, then
 // every other service is built.
 //
-// Threads: Service::Handle of the non-database services is called on one
-// service thread, one request at a time, so a service needs no locks for its
-// own state. IdTokenVerifier::Verify is called from the database thread as
-// well, concurrently with Handle: it must be safe for that (read-only state,
-// or its own lock).
+// Threads: the handlers of service-thread routes run on one service thread,
+// one request at a time, so a service needs no locks for its own state.
+// IdTokenVerifier::Verify is called from the database thread as well,
+// concurrently with those handlers: it must be safe for that (read-only
+// state, or its own lock).
 
 #include <filesystem>
 #include <functional>

@@ -12,6 +12,9 @@ namespace {
 
 constexpr const char* kAccountsPrefix = "/identitytoolkit.googleapis.com/v1/accounts:";
 constexpr const char* kLegacyPrefix = "/www.googleapis.com/identitytoolkit/v3/relyingparty/";
+// Sign-in methods of the hosted service that this backend does not offer.
+constexpr const char* kRefusedMethods[] = {"signInWithIdp", "signInWithCustomToken", "signInWithPhoneNumber",
+                                           "createAuthUri"};
 constexpr const char* kTokenPath = "/securetoken.googleapis.com/v1/token";
 constexpr const char* kActionPath = "/__/auth/action";
 constexpr std::int64_t kResetCodeLifetimeMs = 3600 * 1000;
@@ -26,9 +29,11 @@ const std::map<std::string, std::string>& LegacyNames() {
     return names;
 }
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
 HttpResponse Fail(const std::string& message) { return googleapi::Error(400, message); }
+
+HttpResponse MethodNotFound(const HttpRequest& = {}) {
+    return googleapi::Error(404, "Method not found.", "NOT_FOUND", "notFound");
+}
 
 HttpResponse Ok(const nlohmann::ordered_json& body) { return HttpResponse::Json(200, body.dump()); }
 
@@ -139,12 +144,6 @@ AccountsService::AccountsService(const ServiceContext& context, Clock clock, Pas
       signer_(context.dataDir / kSecretFileName, projectId_),
       store_(context.dataDir) {}
 
-bool AccountsService::Matches(const HttpRequest& request) const {
-    const std::string& path = request.path;
-    return StartsWith(path, kAccountsPrefix) || StartsWith(path, kLegacyPrefix) || path == kTokenPath ||
-           path == kActionPath;
-}
-
 std::optional<AuthClaims> AccountsService::Verify(const std::string& idToken) const {
     return signer_.Check(idToken, clock_() / 1000).claims;
 }
@@ -153,43 +152,72 @@ IdTokenState AccountsService::Inspect(const std::string& idToken) const {
     return signer_.Check(idToken, clock_() / 1000).state;
 }
 
-HttpResponse AccountsService::Handle(const HttpRequest& request) {
-    try {
-        if (request.path == kActionPath) return HandleActionPage(request);
-        if (request.method != "POST") {
-            return googleapi::Error(404, "Method not found.", "NOT_FOUND", "notFound");
-        }
-        if (auto refused = googleapi::CheckApiKey(request, apiKey_)) return *refused;
-        if (request.path == kTokenPath) return HandleTokenRefresh(request);
-        if (StartsWith(request.path, kAccountsPrefix)) {
-            return HandleAccounts(request.path.substr(std::char_traits<char>::length(kAccountsPrefix)), request);
-        }
-        std::string legacy = request.path.substr(std::char_traits<char>::length(kLegacyPrefix));
-        auto it = LegacyNames().find(legacy);
-        if (it == LegacyNames().end()) return googleapi::Error(404, "Method not found.", "NOT_FOUND", "notFound");
-        return HandleAccounts(it->second, request);
-    } catch (const std::exception& failure) {
-        if (context_.log) context_.log(std::string("accounts: internal error: ") + failure.what());
-        return googleapi::Error(500, "INTERNAL_ERROR", "INTERNAL", "backendError");
-    }
+std::vector<Route> AccountsService::Routes() {
+    const std::pair<const char*, BodyHandler> methods[] = {
+        {"signUp", [this](const nlohmann::json& body) { return SignUp(body); }},
+        {"signInWithPassword", [this](const nlohmann::json& body) { return SignInWithPassword(body); }},
+        {"sendOobCode", [this](const nlohmann::json& body) { return SendOobCode(body); }},
+        {"lookup", [this](const nlohmann::json& body) { return Lookup(body); }},
+        {"update", [this](const nlohmann::json& body) { return Update(body); }},
+        {"delete", [this](const nlohmann::json& body) { return Delete(body); }},
+        {"resetPassword", [this](const nlohmann::json& body) { return ResetPassword(body); }},
+    };
+    auto handlerOf = [&methods](const std::string& name) {
+        for (const auto& [method, handler] : methods)
+            if (name == method) return handler;
+        throw std::logic_error("no accounts method " + name);
+    };
+
+    std::vector<Route> routes;
+    auto post = [&routes](std::string pattern, AnswerHandler handler) {
+        routes.push_back({.methods = {"POST"}, .pattern = std::move(pattern), .handler = std::move(handler)});
+    };
+    for (const auto& [name, handler] : methods) post(kAccountsPrefix + std::string(name), AccountsMethod(handler));
+    for (const char* name : kRefusedMethods)
+        post(kAccountsPrefix + std::string(name),
+             AccountsMethod([](const nlohmann::json&) { return Fail("OPERATION_NOT_ALLOWED"); }));
+    post(kAccountsPrefix + std::string("{method...}"),
+         AccountsMethod([](const nlohmann::json&) { return MethodNotFound(); }));
+    for (const auto& [legacy, name] : LegacyNames()) post(kLegacyPrefix + legacy, AccountsMethod(handlerOf(name)));
+    post(kLegacyPrefix + std::string("{name...}"), Guarded([this](const HttpRequest& request) {
+             if (auto refused = googleapi::CheckApiKey(request, apiKey_)) return *refused;
+             return MethodNotFound();
+         }));
+    post(kTokenPath, Guarded([this](const HttpRequest& request) {
+             if (auto refused = googleapi::CheckApiKey(request, apiKey_)) return *refused;
+             return HandleTokenRefresh(request);
+         }));
+    for (const std::string& pattern : {kAccountsPrefix + std::string("{method...}"),
+                                      kLegacyPrefix + std::string("{name...}"), std::string(kTokenPath)})
+        routes.push_back({.pattern = pattern, .handler = AnswerHandler(MethodNotFound)});
+
+    auto page = Guarded([this](const HttpRequest& request) { return HandleActionPage(request); });
+    routes.push_back({.methods = {"GET", "POST"}, .pattern = kActionPath, .handler = page});
+    routes.push_back({.pattern = kActionPath, .handler = AnswerHandler([](const HttpRequest&) {
+                          return HtmlPage(405, "Something went wrong", "<p>This page only shows and takes forms.</p>");
+                      })});
+    return routes;
 }
 
-HttpResponse AccountsService::HandleAccounts(const std::string& method, const HttpRequest& request) {
-    nlohmann::json body = nlohmann::json::parse(request.body.empty() ? std::string("{}") : request.body, nullptr,
-                                                false);
-    if (!body.is_object()) return googleapi::Error(400, "Invalid JSON payload received.", "INVALID_ARGUMENT");
-    if (method == "signUp") return SignUp(body);
-    if (method == "signInWithPassword") return SignInWithPassword(body);
-    if (method == "sendOobCode") return SendOobCode(body);
-    if (method == "lookup") return Lookup(body);
-    if (method == "update") return Update(body);
-    if (method == "delete") return Delete(body);
-    if (method == "resetPassword") return ResetPassword(body);
-    if (method == "signInWithIdp" || method == "signInWithCustomToken" || method == "signInWithPhoneNumber" ||
-        method == "createAuthUri") {
-        return Fail("OPERATION_NOT_ALLOWED");
-    }
-    return googleapi::Error(404, "Method not found.", "NOT_FOUND", "notFound");
+AnswerHandler AccountsService::Guarded(AnswerHandler handler) {
+    return [this, handler = std::move(handler)](const HttpRequest& request) {
+        try {
+            return handler(request);
+        } catch (const std::exception& failure) {
+            if (context_.log) context_.log(std::string("accounts: internal error: ") + failure.what());
+            return googleapi::Error(500, "INTERNAL_ERROR", "INTERNAL", "backendError");
+        }
+    };
+}
+
+AnswerHandler AccountsService::AccountsMethod(BodyHandler handler) {
+    return Guarded([this, handler = std::move(handler)](const HttpRequest& request) {
+        if (auto refused = googleapi::CheckApiKey(request, apiKey_)) return *refused;
+        nlohmann::json body = nlohmann::json::parse(request.body.empty() ? std::string("{}") : request.body,
+                                                    nullptr, false);
+        if (!body.is_object()) return googleapi::Error(400, "Invalid JSON payload received.", "INVALID_ARGUMENT");
+        return handler(body);
+    });
 }
 
 AccountsService::Tokens AccountsService::IssueTokens(const UserRecord& user) {
@@ -498,8 +526,6 @@ HttpResponse AccountsService::HandleActionPage(const HttpRequest& request) {
         auto form = encoding::ParseFormBody(request.body);
         if (!form) return HtmlPage(400, "Something went wrong", "<p>The form could not be read.</p>");
         fields = std::move(*form);
-    } else if (request.method != "GET") {
-        return HtmlPage(405, "Something went wrong", "<p>This page only shows and takes forms.</p>");
     }
     std::string mode = fields["mode"];
     std::string code = fields["oobCode"];

@@ -20,7 +20,7 @@
 #include "backend/accounts/AccountStore.h"
 #include "backend/accounts/IdTokenSigner.h"
 #include "backend/accounts/PasswordHash.h"
-#include "backend/http/HttpMessage.h"
+#include "backend/http/Route.h"
 
 namespace backend::accounts {
 
@@ -37,8 +37,7 @@ public:
     explicit AccountsService(const ServiceContext& context, Clock clock = SystemClockMs,
                              PasswordHashLimits hashLimits = {});
 
-    bool Matches(const HttpRequest& request) const override;
-    HttpResponse Handle(const HttpRequest& request) override;
+    std::vector<Route> Routes() override;
 
     std::optional<AuthClaims> Verify(const std::string& idToken) const override;
     IdTokenState Inspect(const std::string& idToken) const override;
@@ -51,7 +50,12 @@ private:
         std::string refreshToken;
     };
 
-    HttpResponse HandleAccounts(const std::string& method, const HttpRequest& request);
+    using BodyHandler = std::function<HttpResponse(const nlohmann::json& body)>;
+    // An accounts method: the API key checked, the JSON body read, then the handler.
+    AnswerHandler AccountsMethod(BodyHandler handler);
+    // Turns a handler's exception into the service's 500 reply.
+    AnswerHandler Guarded(AnswerHandler handler);
+
     HttpResponse HandleTokenRefresh(const HttpRequest& request);
     HttpResponse HandleActionPage(const HttpRequest& request);
 

@@ -1,61 +1,97 @@
 #include "backend/admin/AdminEndpoint.h"
 
-#include "backend/admin/AdminSecret.h"
 #include "backend/database/RealtimeDatabase.h"
 
 namespace backend::admin {
 
 using database::DatabaseError;
+using database::DbPath;
 using database::Json;
 
 namespace {
-constexpr std::string_view kPrefix = "/.admin/";
+
 constexpr std::string_view kDbPrefix = "/.admin/db";
-} // namespace
 
-AdminEndpoint::AdminEndpoint(std::string secret, database::RealtimeDatabase& database)
-    : _secret(std::move(secret)), _database(database) {}
+using Reply = std::function<void(HttpResponse)>;
+// What a method does with the database path it names.
+using PathHandler = std::function<void(const HttpRequest&, DbPath, Reply)>;
 
-bool AdminEndpoint::Matches(const HttpRequest& request) {
-    return request.path.compare(0, kPrefix.size(), kPrefix) == 0;
+ReplyHandler OnPath(PathHandler handler) {
+    return [handler = std::move(handler)](const HttpRequest& request, Reply reply) {
+        auto path = database::ParsePath(std::string_view(request.path).substr(kDbPrefix.size()));
+        if (!path) return reply(DatabaseError(400, "Invalid path: Invalid token in path"));
+        handler(request, std::move(*path), std::move(reply));
+    };
 }
 
-void AdminEndpoint::Handle(const HttpRequest& request, std::function<void(HttpResponse)> reply) {
-    const std::string* authorization = request.Header("authorization");
-    const std::string bearer = "Bearer ";
-    if (!authorization || authorization->compare(0, bearer.size(), bearer) != 0 ||
-        !SecretsEqual(std::string_view(*authorization).substr(bearer.size()), _secret))
-        return reply(DatabaseError(401, "Permission denied"));
-    if (request.path.compare(0, kDbPrefix.size(), kDbPrefix) != 0 ||
-        (request.path.size() > kDbPrefix.size() && request.path[kDbPrefix.size()] != '/'))
-        return reply(DatabaseError(404, "Not Found"));
-    auto path = database::ParsePath(std::string_view(request.path).substr(kDbPrefix.size()));
-    if (!path) return reply(DatabaseError(400, "Invalid path: Invalid token in path"));
+// Nothing, after replying, when the body is not JSON.
+std::optional<Json> ParseBody(const HttpRequest& request, const Reply& reply) {
+    Json body = Json::parse(request.body, nullptr, false);
+    if (!body.is_discarded()) return body;
+    reply(DatabaseError(400, "Invalid data; couldn't parse JSON object, array, or value."));
+    return std::nullopt;
+}
 
-    auto done = [reply](bool ok) {
+std::function<void(bool)> WriteDone(Reply reply) {
+    return [reply = std::move(reply)](bool ok) {
         reply(ok ? HttpResponse::Json(200, "{}") : DatabaseError(503, "The write was not stored"));
     };
-    if (request.method == "GET") {
-        return _database.AdminRead(*path, [reply](bool ok, Json value) {
+}
+
+} // namespace
+
+AdminEndpoint::AdminEndpoint(database::RealtimeDatabase& database) : _database(database) {}
+
+std::vector<Route> AdminEndpoint::Routes() {
+    auto read = OnPath([this](const HttpRequest&, DbPath path, Reply reply) {
+        _database.AdminRead(path, [reply](bool ok, Json value) {
             reply(ok ? HttpResponse::Json(200, database::ToWire(value)) : DatabaseError(503, "The read failed"));
         });
-    }
-    if (request.method == "DELETE") return _database.AdminWrite(database::WriteOp::Set(*path, Json()), done);
-
-    Json body = Json::parse(request.body, nullptr, false);
-    if (body.is_discarded()) return reply(DatabaseError(400, "Invalid data; couldn't parse JSON object, array, or value."));
-    if (request.method == "PUT") return _database.AdminWrite(database::WriteOp::Set(*path, std::move(body)), done);
-    if (request.method == "PATCH") {
-        if (!body.is_object()) return reply(DatabaseError(400, "Invalid data; couldn't parse JSON object."));
-        std::vector<std::pair<database::DbPath, Json>> entries;
-        for (auto& [key, value] : body.items()) {
+    });
+    auto remove = OnPath([this](const HttpRequest&, DbPath path, Reply reply) {
+        _database.AdminWrite(database::WriteOp::Set(std::move(path), Json()), WriteDone(std::move(reply)));
+    });
+    auto put = OnPath([this](const HttpRequest& request, DbPath path, Reply reply) {
+        auto body = ParseBody(request, reply);
+        if (!body) return;
+        _database.AdminWrite(database::WriteOp::Set(std::move(path), std::move(*body)), WriteDone(std::move(reply)));
+    });
+    auto patch = OnPath([this](const HttpRequest& request, DbPath path, Reply reply) {
+        auto body = ParseBody(request, reply);
+        if (!body) return;
+        if (!body->is_object()) return reply(DatabaseError(400, "Invalid data; couldn't parse JSON object."));
+        std::vector<std::pair<DbPath, Json>> entries;
+        for (auto& [key, value] : body->items()) {
             auto relative = database::ParsePath(key);
             if (!relative || relative->empty()) return reply(DatabaseError(400, "Invalid path: " + key));
             entries.emplace_back(std::move(*relative), value);
         }
-        return _database.AdminWrite(database::WriteOp::Update(*path, std::move(entries)), done);
+        _database.AdminWrite(database::WriteOp::Update(std::move(path), std::move(entries)), WriteDone(std::move(reply)));
+    });
+    auto other = OnPath([](const HttpRequest& request, DbPath, Reply reply) {
+        if (ParseBody(request, reply)) reply(DatabaseError(405, "Method not allowed"));
+    });
+
+    std::vector<Route> routes;
+    for (std::string pattern : {std::string(kDbPrefix), std::string(kDbPrefix) + "/{path...}"}) {
+        auto add = [&](std::vector<std::string> methods, ReplyHandler handler) {
+            routes.push_back({.methods = std::move(methods),
+                              .pattern = pattern,
+                              .thread = RouteThread::Database,
+                              .credential = Credential::AdminSecret,
+                              .handler = std::move(handler)});
+        };
+        add({"GET"}, read);
+        add({"DELETE"}, remove);
+        add({"PUT"}, put);
+        add({"PATCH"}, patch);
+        add({}, other);
     }
-    reply(DatabaseError(405, "Method not allowed"));
+    routes.push_back({.pattern = "/.admin/{rest...}",
+                      .thread = RouteThread::Database,
+                      .credential = Credential::AdminSecret,
+                      .handler = AnswerHandler([](const HttpRequest&) { return DatabaseError(404, "Not Found"); })});
+    return routes;
 }
 
 } // namespace backend::admin

@@ -3,12 +3,13 @@
 //   GET|PUT|PATCH|DELETE /.admin/db/<path>   with "Authorization: Bearer <secret>"
 // Reads and writes the database without access rules; a write is answered
 // once durable and reaches event streams like any other. (No database key
-// may contain '.', so these paths never meet the database's own.)
+// may contain '.', so these paths never meet the database's own.) The
+// server checks the secret before any of these routes runs.
 
 #include <functional>
 #include <string>
 
-#include "backend/http/HttpMessage.h"
+#include "backend/http/Route.h"
 
 namespace backend::database {
 class RealtimeDatabase;
@@ -16,16 +17,14 @@ class RealtimeDatabase;
 
 namespace backend::admin {
 
-class AdminEndpoint {
+class AdminEndpoint final : public Service {
 public:
-    AdminEndpoint(std::string secret, database::RealtimeDatabase& database);
+    explicit AdminEndpoint(database::RealtimeDatabase& database);
 
-    static bool Matches(const HttpRequest& request);
-    // On the database thread; reply may come later.
-    void Handle(const HttpRequest& request, std::function<void(HttpResponse)> reply);
+    // On the database thread; a reply may come later.
+    std::vector<Route> Routes() override;
 
 private:
-    std::string _secret;
     database::RealtimeDatabase& _database;
 };
 

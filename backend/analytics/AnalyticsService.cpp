@@ -23,16 +23,25 @@ AnalyticsService::AnalyticsService(const std::filesystem::path& dataDir)
 
 AnalyticsService::~AnalyticsService() = default;
 
-bool AnalyticsService::Matches(const HttpRequest& request) const {
-    return request.path == "/mp/collect" || request.path == "/debug/mp/collect";
-}
-
-HttpResponse AnalyticsService::Handle(const HttpRequest& request) {
-    if (request.method != "POST") {
+std::vector<Route> AnalyticsService::Routes() {
+    auto postOnly = [](const HttpRequest&) {
         HttpResponse response = HttpResponse::Json(405, R"({"error":"POST only"})");
         response.headers.emplace_back("Allow", "POST");
         return response;
-    }
+    };
+    return {
+        {.methods = {"POST"},
+         .pattern = "/mp/collect",
+         .handler = AnswerHandler([this](const HttpRequest& request) { return Collect(request, false); })},
+        {.pattern = "/mp/collect", .handler = AnswerHandler(postOnly)},
+        {.methods = {"POST"},
+         .pattern = "/debug/mp/collect",
+         .handler = AnswerHandler([this](const HttpRequest& request) { return Collect(request, true); })},
+        {.pattern = "/debug/mp/collect", .handler = AnswerHandler(postOnly)},
+    };
+}
+
+HttpResponse AnalyticsService::Collect(const HttpRequest& request, bool debug) {
     HttpResponse accepted;
     accepted.status = 204;
     accepted.contentType.clear();
@@ -59,7 +68,7 @@ HttpResponse AnalyticsService::Handle(const HttpRequest& request) {
         ++kept;
     }
     transaction.Commit();
-    if (request.path == "/debug/mp/collect") return HttpResponse::Json(200, R"({"validationMessages":[]})");
+    if (debug) return HttpResponse::Json(200, R"({"validationMessages":[]})");
     return accepted;
 }
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/http/HttpMessage.h"
+#include "backend/http/Route.h"
 
 namespace backend::sql {
 class SqliteFile;
@@ -23,13 +23,15 @@ public:
     explicit AnalyticsService(const std::filesystem::path& dataDir);
     ~AnalyticsService() override;
 
-    bool Matches(const HttpRequest& request) const override;
-    HttpResponse Handle(const HttpRequest& request) override;
+    std::vector<Route> Routes() override;
 
     // Every kept event, oldest first: {"app", "instance", "name", "params", "receivedAtMs"}.
     nlohmann::json Events() const;
 
 private:
+    // debug: the validation endpoint, which answers its (empty) findings.
+    HttpResponse Collect(const HttpRequest& request, bool debug);
+
     mutable std::mutex _mutex;
     std::unique_ptr<sql::SqliteFile> _db;
 };

@@ -113,12 +113,6 @@ RealtimeDatabase::~RealtimeDatabase() {
     _engine->SetWriteObserver(nullptr);
 }
 
-bool RealtimeDatabase::WantsStream(const HttpRequest& request) {
-    if (request.method != "GET") return false;
-    const std::string* accept = request.Header("accept");
-    return accept && accept->find("text/event-stream") != std::string::npos;
-}
-
 std::optional<HttpResponse> RealtimeDatabase::Prepare(const HttpRequest& request, Target& target) {
     if (_engine->Failed()) return Unavailable();
     const std::string& raw = request.path;

@@ -28,9 +28,6 @@ public:
 
     void SetVerifier(const IdTokenVerifier* verifier) { _verifier = verifier; }
 
-    // True for a GET that asks for an event stream.
-    static bool WantsStream(const HttpRequest& request);
-
     // A REST request; reply is called on the database thread, possibly later
     // (after the commit of what it depends on).
     void Handle(const HttpRequest& request, Reply reply);

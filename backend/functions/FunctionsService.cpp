@@ -12,7 +12,6 @@
 namespace backend::functions {
 namespace {
 
-constexpr const char* kPrefix = "/functions/";
 constexpr std::size_t kMaxTypeNameLength = 64;
 
 std::int64_t NowMs() {
@@ -50,20 +49,29 @@ std::optional<AuthClaims> Caller(const HttpRequest& request, const IdTokenVerifi
 FunctionsService::FunctionsService(const ServiceContext& context, Clock clock)
     : context_(context), clock_(clock ? std::move(clock) : Clock(NowMs)), counter_(context.dataDir) {}
 
-bool FunctionsService::Matches(const HttpRequest& request) const { return request.path.rfind(kPrefix, 0) == 0; }
+std::vector<Route> FunctionsService::Routes() {
+    return {
+        {.methods = {"GET"}, .pattern = "/functions/GenerateId", .handler = Guarded(&FunctionsService::GenerateId)},
+        {.pattern = "/functions/GenerateId",
+         .handler = AnswerHandler([](const HttpRequest&) { return Error(405, "GenerateId is called with GET."); })},
+        {.pattern = "/functions/{name...}", .handler = AnswerHandler([](const HttpRequest& request) {
+             return Error(404, "Function not found: " + request.Param("name"));
+         })},
+    };
+}
 
-HttpResponse FunctionsService::Handle(const HttpRequest& request) {
-    try {
-        if (request.path == "/functions/GenerateId") return GenerateId(request);
-        return Error(404, "Function not found: " + request.path.substr(std::char_traits<char>::length(kPrefix)));
-    } catch (const std::exception& failure) {
-        if (context_.log) context_.log(std::string("functions: internal error: ") + failure.what());
-        return Error(500, "Internal error.");
-    }
+AnswerHandler FunctionsService::Guarded(HttpResponse (FunctionsService::*handler)(const HttpRequest&)) {
+    return [this, handler](const HttpRequest& request) {
+        try {
+            return (this->*handler)(request);
+        } catch (const std::exception& failure) {
+            if (context_.log) context_.log(std::string("functions: internal error: ") + failure.what());
+            return Error(500, "Internal error.");
+        }
+    };
 }
 
 HttpResponse FunctionsService::GenerateId(const HttpRequest& request) {
-    if (request.method != "GET") return Error(405, "GenerateId is called with GET.");
     const std::string* text = request.Query("text");
     if (!text) return Error(400, "GenerateId needs the parameter text=<type name>.");
     if (!IsTypeName(*text)) return Error(400, "text must be a type name of letters and underscores.");

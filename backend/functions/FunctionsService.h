@@ -13,7 +13,7 @@
 
 #include "backend/ServiceContext.h"
 #include "backend/functions/IdCounter.h"
-#include "backend/http/HttpMessage.h"
+#include "backend/http/Route.h"
 
 namespace backend::functions {
 
@@ -25,11 +25,12 @@ public:
 
     explicit FunctionsService(const ServiceContext& context, Clock clock = {});
 
-    bool Matches(const HttpRequest& request) const override;
-    HttpResponse Handle(const HttpRequest& request) override;
+    std::vector<Route> Routes() override;
 
 private:
     HttpResponse GenerateId(const HttpRequest& request);
+    // Turns a handler's exception into the service's 500 reply.
+    AnswerHandler Guarded(HttpResponse (FunctionsService::*handler)(const HttpRequest&));
 
     const ServiceContext& context_;
     Clock clock_;

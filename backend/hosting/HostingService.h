@@ -2,14 +2,13 @@
 // The web hosting root: GET / (and /index.html) answers a small page with 200,
 // which is all the client's connectivity check asks of it.
 
-#include "backend/http/HttpMessage.h"
+#include "backend/http/Route.h"
 
 namespace backend::hosting {
 
 class HostingService final : public Service {
 public:
-    bool Matches(const HttpRequest& request) const override;
-    HttpResponse Handle(const HttpRequest& request) override;
+    std::vector<Route> Routes() override;
 };
 
 } // namespace backend::hosting

@@ -1,7 +1,7 @@
 #pragma once
 // The plain request and response that every backend service handles. The
 // server turns wire messages into these; services never see sockets, so each
-// one can be tested by calling Handle directly.
+// route's handler can be tested by calling it directly.
 
 #include <cstdint>
 #include <map>
@@ -12,6 +12,15 @@
 
 namespace backend {
 
+// Who a verified ID token speaks for.
+struct AuthClaims {
+    std::string uid;
+    std::string email;
+    bool emailVerified = false;
+    std::int64_t issuedAtSeconds = 0;
+    std::int64_t expiresAtSeconds = 0;
+};
+
 struct HttpRequest {
     std::string method;                         // "GET", "PUT", ... (upper case)
     std::string path;                           // percent-decoded path, no query: "/Cart/abc.json"
@@ -19,6 +28,11 @@ struct HttpRequest {
     std::map<std::string, std::string> query;   // percent-decoded query parameters
     std::map<std::string, std::string> headers; // header names in lower case
     std::string body;
+    // Set by the server from the route that takes the request: the path
+    // pattern's parameters, and who its ID token speaks for when the route
+    // needs one.
+    std::map<std::string, std::string> params;
+    std::optional<AuthClaims> auth;
 
     const std::string* Query(const std::string& name) const {
         auto it = query.find(name);
@@ -27,6 +41,11 @@ struct HttpRequest {
     const std::string* Header(const std::string& lowerName) const {
         auto it = headers.find(lowerName);
         return it == headers.end() ? nullptr : &it->second;
+    }
+    // A path parameter of the route; empty when the pattern has none of that name.
+    std::string Param(const std::string& name) const {
+        auto it = params.find(name);
+        return it == params.end() ? std::string() : it->second;
     }
 };
 
@@ -44,14 +63,6 @@ struct HttpResponse {
     }
 };
 
-// Who a verified ID token speaks for.
-struct AuthClaims {
-    std::string uid;
-    std::string email;
-    bool emailVerified = false;
-    std::int64_t issuedAtSeconds = 0;
-    std::int64_t expiresAtSeconds = 0;
-};
 
 // Why a token was refused: expired tokens get their own error replies
 // ("Auth token is expired", TOKEN_EXPIRED, auth_revoked).
@@ -69,15 +80,6 @@ public:
     virtual IdTokenState Inspect(const std::string& idToken) const {
         return Verify(idToken) ? IdTokenState::Valid : IdTokenState::Invalid;
     }
-};
-
-// One service of the backend (database, accounts, file store, ...). The server
-// asks every service in turn whether it takes a request.
-class Service {
-public:
-    virtual ~Service() = default;
-    virtual bool Matches(const HttpRequest& request) const = 0;
-    virtual HttpResponse Handle(const HttpRequest& request) = 0;
 };
 
 } // namespace backend

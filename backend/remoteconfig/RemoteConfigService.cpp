@@ -8,25 +8,9 @@
 namespace backend::remoteconfig {
 namespace {
 
+constexpr const char* kFetchPath = "/v1/projects/{project}/namespaces/{namespace}:fetch";
 constexpr const char* kHostPrefix = "/firebaseremoteconfig.googleapis.com";
 constexpr const char* kTemplateVersion = "1";
-
-// "/v1/projects/<p>/namespaces/<n>:fetch", with or without the host prefix.
-bool IsFetchPath(std::string path) {
-    if (path.rfind(kHostPrefix, 0) == 0) path.erase(0, std::char_traits<char>::length(kHostPrefix));
-    const std::string projects = "/v1/projects/";
-    const std::string suffix = ":fetch";
-    if (path.rfind(projects, 0) != 0 || path.size() < projects.size() + suffix.size() ||
-        path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0) {
-        return false;
-    }
-    std::string middle = path.substr(projects.size(), path.size() - projects.size() - suffix.size());
-    size_t slash = middle.find('/');
-    if (slash == std::string::npos || slash == 0) return false;
-    const std::string namespaces = "/namespaces/";
-    return middle.compare(slash, namespaces.size(), namespaces) == 0 && middle.size() > slash + namespaces.size() &&
-           middle.find('/', slash + namespaces.size()) == std::string::npos;
-}
 
 nlohmann::ordered_json EntriesFrom(const nlohmann::json& settings) {
     nlohmann::ordered_json entries = nlohmann::ordered_json::object();
@@ -53,10 +37,20 @@ RemoteConfigService::RemoteConfigService(const ServiceContext& context)
       entries_(EntriesFrom(context.settings)),
       etag_(EtagOf(entries_)) {}
 
-bool RemoteConfigService::Matches(const HttpRequest& request) const { return IsFetchPath(request.path); }
+std::vector<Route> RemoteConfigService::Routes() {
+    std::vector<Route> routes;
+    for (std::string pattern : {std::string(kFetchPath), kHostPrefix + std::string(kFetchPath)}) {
+        routes.push_back({.methods = {"POST"},
+                          .pattern = pattern,
+                          .handler = AnswerHandler([this](const HttpRequest& request) { return Fetch(request); })});
+        routes.push_back({.pattern = pattern, .handler = AnswerHandler([](const HttpRequest&) {
+                              return googleapi::Error(404, "Method not found.", "NOT_FOUND", "notFound");
+                          })});
+    }
+    return routes;
+}
 
-HttpResponse RemoteConfigService::Handle(const HttpRequest& request) {
-    if (request.method != "POST") return googleapi::Error(404, "Method not found.", "NOT_FOUND", "notFound");
+HttpResponse RemoteConfigService::Fetch(const HttpRequest& request) {
     if (auto refused = googleapi::CheckApiKey(request, apiKey_)) return *refused;
     if (!request.body.empty()) {
         nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/ServiceContext.h"
-#include "backend/http/HttpMessage.h"
+#include "backend/http/Route.h"
 
 namespace backend::remoteconfig {
 
@@ -18,10 +18,11 @@ class RemoteConfigService final : public Service {
 public:
     explicit RemoteConfigService(const ServiceContext& context);
 
-    bool Matches(const HttpRequest& request) const override;
-    HttpResponse Handle(const HttpRequest& request) override;
+    std::vector<Route> Routes() override;
 
 private:
+    HttpResponse Fetch(const HttpRequest& request);
+
     std::string apiKey_;
     nlohmann::ordered_json entries_;
     std::string etag_;

@@ -140,8 +140,6 @@ StorageService::StorageService(const ServiceContext& context, Clock clock)
       bucket_(BucketName(context.settings)),
       store_(context.dataDir) {}
 
-bool StorageService::Matches(const HttpRequest& request) const { return request.path.rfind(kPrefix, 0) == 0; }
-
 ObjectRecord StorageService::PutObject(const std::string& name, const std::string& bytes,
                                        const std::string& contentType) {
     if (!IsValidObjectName(name)) throw std::invalid_argument("invalid object name: " + name);
@@ -193,40 +191,93 @@ nlohmann::ordered_json StorageService::Metadata(const ObjectRecord& object) cons
     return metadata;
 }
 
-HttpResponse StorageService::Handle(const HttpRequest& request) {
+std::vector<Route> StorageService::Routes() {
+    const std::string list = "/v0/b/{bucket}/o";
+    const std::string object = "/v0/b/{bucket}/o/{name...}";
+    return {
+        {.methods = {"POST"}, .pattern = list, .handler = OnList(&StorageService::UploadNamedInQuery)},
+        {.methods = {"GET"}, .pattern = list, .handler = OnList(&StorageService::ListObjects)},
+        {.pattern = list, .handler = OnList(&StorageService::ListMethodNotAllowed)},
+        {.methods = {"POST"}, .pattern = object, .handler = OnObject(&StorageService::UploadToName)},
+        {.methods = {"GET"}, .pattern = object, .handler = OnObject(&StorageService::ReadObject)},
+        {.methods = {"DELETE"}, .pattern = object, .handler = OnObject(&StorageService::DeleteObject)},
+        {.pattern = object, .handler = OnObject(&StorageService::ObjectMethodNotAllowed)},
+        {.pattern = "/v0/b/{rest...}",
+         .handler = AnswerHandler([](const HttpRequest&) { return StorageError(404, "Not Found."); })},
+    };
+}
+
+HttpResponse StorageService::Guarded(const std::function<HttpResponse()>& handler) {
     try {
-        auto target = ParseTarget(request);
-        if (!target || target->bucket != bucket_) return StorageError(404, "Not Found.");
-        if (target->hasObject) {
-            if (!target->decoded || !IsValidObjectName(target->object)) return BadName();
-            return HandleObject(request, target->object);
-        }
-        if (request.method == "POST") {
-            const std::string* name = request.Query("name");
-            return Upload(request, name ? *name : std::string());
-        }
-        if (request.method == "GET") return StorageError(501, "Listing objects is not offered by this backend.");
-        return StorageError(405, "Method not allowed.");
+        return handler();
     } catch (const std::exception& failure) {
         if (context_.log) context_.log(std::string("storage: internal error: ") + failure.what());
         return StorageError(500, "Internal error.");
     }
 }
 
-HttpResponse StorageService::HandleObject(const HttpRequest& request, const std::string& name) {
-    if (request.method == "POST") return Upload(request, name); // the byte upload of some clients
+// The routes match the decoded path; the bucket and the object name are read
+// from the raw target, where an escaped '/' belongs to the name. A target
+// that reads differently there ("/o/" with nothing after it is the list) is
+// handled as it reads.
+AnswerHandler StorageService::OnList(ListHandler handler) {
+    return [this, handler](const HttpRequest& request) {
+        return Guarded([&]() -> HttpResponse {
+            auto target = ParseTarget(request);
+            if (!target || target->bucket != bucket_ || target->hasObject) return StorageError(404, "Not Found.");
+            return (this->*handler)(request);
+        });
+    };
+}
 
+AnswerHandler StorageService::OnObject(ObjectHandler handler) {
+    return [this, handler](const HttpRequest& request) {
+        return Guarded([&]() -> HttpResponse {
+            auto target = ParseTarget(request);
+            if (!target || target->bucket != bucket_) return StorageError(404, "Not Found.");
+            if (!target->hasObject) {
+                if (request.method == "POST") return UploadNamedInQuery(request);
+                if (request.method == "GET") return ListObjects(request);
+                return ListMethodNotAllowed(request);
+            }
+            if (!target->decoded || !IsValidObjectName(target->object)) return BadName();
+            return (this->*handler)(request, target->object);
+        });
+    };
+}
+
+HttpResponse StorageService::UploadNamedInQuery(const HttpRequest& request) {
+    const std::string* name = request.Query("name");
+    return Upload(request, name ? *name : std::string());
+}
+
+HttpResponse StorageService::ListObjects(const HttpRequest&) {
+    return StorageError(501, "Listing objects is not offered by this backend.");
+}
+
+HttpResponse StorageService::ListMethodNotAllowed(const HttpRequest&) {
+    return StorageError(405, "Method not allowed.");
+}
+
+HttpResponse StorageService::DeleteObject(const HttpRequest& request, const std::string& name) {
     Caller caller = IdentifyCaller(request, context_.verifier);
     if (caller.badToken) return StorageError(401, "Invalid or expired authentication token.");
+    if (!MayWrite(caller, name)) return Denied();
+    if (!store_.Remove(name)) return NotFound();
+    HttpResponse response;
+    response.status = 204;
+    return response;
+}
 
-    if (request.method == "DELETE") {
-        if (!MayWrite(caller, name)) return Denied();
-        if (!store_.Remove(name)) return NotFound();
-        HttpResponse response;
-        response.status = 204;
-        return response;
-    }
-    if (request.method != "GET") return StorageError(405, "Method not allowed.");
+HttpResponse StorageService::ObjectMethodNotAllowed(const HttpRequest& request, const std::string&) {
+    Caller caller = IdentifyCaller(request, context_.verifier);
+    if (caller.badToken) return StorageError(401, "Invalid or expired authentication token.");
+    return StorageError(405, "Method not allowed.");
+}
+
+HttpResponse StorageService::ReadObject(const HttpRequest& request, const std::string& name) {
+    Caller caller = IdentifyCaller(request, context_.verifier);
+    if (caller.badToken) return StorageError(401, "Invalid or expired authentication token.");
 
     const std::string* alt = request.Query("alt");
     bool media = alt && *alt == "media";
@@ -250,6 +301,10 @@ HttpResponse StorageService::HandleObject(const HttpRequest& request, const std:
     response.headers = DownloadHeaders(object->contentType);
     response.body = std::move(*bytes);
     return response;
+}
+
+HttpResponse StorageService::UploadToName(const HttpRequest& request, const std::string& name) {
+    return Upload(request, name);
 }
 
 HttpResponse StorageService::Upload(const HttpRequest& request, std::string name) {

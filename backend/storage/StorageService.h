@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/ServiceContext.h"
-#include "backend/http/HttpMessage.h"
+#include "backend/http/Route.h"
 #include "backend/storage/ObjectStore.h"
 
 namespace backend::storage {
@@ -32,8 +32,7 @@ public:
     // projectId defaulting to "dunmarel-local").
     explicit StorageService(const ServiceContext& context, Clock clock = {});
 
-    bool Matches(const HttpRequest& request) const override;
-    HttpResponse Handle(const HttpRequest& request) override;
+    std::vector<Route> Routes() override;
 
     const std::string& Bucket() const { return bucket_; }
 
@@ -49,7 +48,21 @@ public:
     nlohmann::ordered_json Metadata(const ObjectRecord& object) const;
 
 private:
-    HttpResponse HandleObject(const HttpRequest& request, const std::string& name);
+    // What a route does with the bucket's object list or with one object
+    // (its decoded name); called once the target names this bucket.
+    using ListHandler = HttpResponse (StorageService::*)(const HttpRequest& request);
+    using ObjectHandler = HttpResponse (StorageService::*)(const HttpRequest& request, const std::string& name);
+    AnswerHandler OnList(ListHandler handler);
+    AnswerHandler OnObject(ObjectHandler handler);
+    HttpResponse Guarded(const std::function<HttpResponse()>& handler);
+
+    HttpResponse UploadNamedInQuery(const HttpRequest& request);
+    HttpResponse ListObjects(const HttpRequest& request);
+    HttpResponse ListMethodNotAllowed(const HttpRequest& request);
+    HttpResponse ReadObject(const HttpRequest& request, const std::string& name);
+    HttpResponse DeleteObject(const HttpRequest& request, const std::string& name);
+    HttpResponse ObjectMethodNotAllowed(const HttpRequest& request, const std::string& name);
+    HttpResponse UploadToName(const HttpRequest& request, const std::string& name); // the byte upload of some clients
     HttpResponse Upload(const HttpRequest& request, std::string name);
 
     const ServiceContext& context_;

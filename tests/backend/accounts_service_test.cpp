@@ -126,18 +126,18 @@ TEST_F(AccountsTest, ErrorRepliesCarryTheHostedMessages) {
 TEST_F(AccountsTest, MalformedBodiesAndUnknownMethodsAreRefusedCleanly) {
     HttpRequest broken = Request("POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp", {{"key", "k"}},
                                  "{\"email\": ", {{"content-type", "application/json"}});
-    HttpResponse reply = Service().Handle(broken);
+    HttpResponse reply = Call(Service(), broken);
     EXPECT_EQ(reply.status, 400);
     EXPECT_EQ(Json(reply)["error"]["status"], "INVALID_ARGUMENT");
 
-    HttpResponse array = Service().Handle(Request("POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp",
+    HttpResponse array = Call(Service(), Request("POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp",
                                                   {{"key", "k"}}, "[1,2]"));
     EXPECT_EQ(array.status, 400);
 
     HttpResponse unknown = CallAccounts(Service(), "frobnicate", nlohmann::json::object());
     EXPECT_EQ(unknown.status, 404);
 
-    HttpResponse get = Service().Handle(Request("GET", "/identitytoolkit.googleapis.com/v1/accounts:lookup", {{"key", "k"}}));
+    HttpResponse get = Call(Service(), Request("GET", "/identitytoolkit.googleapis.com/v1/accounts:lookup", {{"key", "k"}}));
     EXPECT_EQ(get.status, 404);
 
     // A text where a text belongs is all that counts: a number is no e-mail.
@@ -146,12 +146,12 @@ TEST_F(AccountsTest, MalformedBodiesAndUnknownMethodsAreRefusedCleanly) {
 }
 
 TEST_F(AccountsTest, ApiKeyIsRequiredAndCheckedWhenTheSettingsNameOne) {
-    HttpResponse missing = Service().Handle(
+    HttpResponse missing = Call(Service(), 
         Request("POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp", {}, "{}"));
     EXPECT_EQ(missing.status, 403);
     EXPECT_EQ(Json(missing)["error"]["status"], "PERMISSION_DENIED");
 
-    HttpResponse refresh = Service().Handle(Request("POST", "/securetoken.googleapis.com/v1/token", {{"key", ""}},
+    HttpResponse refresh = Call(Service(), Request("POST", "/securetoken.googleapis.com/v1/token", {{"key", ""}},
                                                     "grant_type=refresh_token&refresh_token=x",
                                                     {{"content-type", "application/x-www-form-urlencoded"}}));
     EXPECT_EQ(refresh.status, 403);
@@ -166,7 +166,7 @@ TEST_F(AccountsTest, ApiKeyIsRequiredAndCheckedWhenTheSettingsNameOne) {
                                       "the-right-key");
     EXPECT_EQ(right.status, 200) << right.body;
 
-    HttpResponse header = Service().Handle(
+    HttpResponse header = Call(Service(), 
         Request("POST", "/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword", {},
                 R"({"email":"a@b.id","password":"secret1"})", {{"x-goog-api-key", "the-right-key"}}));
     EXPECT_EQ(header.status, 200) << header.body;
@@ -182,7 +182,7 @@ TEST_F(AccountsTest, TokensExpireAfterOneHourAndRefreshGivesNewOnes) {
     EXPECT_EQ(ErrorMessage(CallAccounts(Service(), "lookup", {{"idToken", created.idToken}})), "TOKEN_EXPIRED");
 
     // Form body, as the token service documents it.
-    HttpResponse form = Service().Handle(Request("POST", "/securetoken.googleapis.com/v1/token", {{"key", "k"}},
+    HttpResponse form = Call(Service(), Request("POST", "/securetoken.googleapis.com/v1/token", {{"key", "k"}},
                                                  "grant_type=refresh_token&refresh_token=" +
                                                      encoding::PercentEncode(created.refreshToken),
                                                  {{"content-type", "application/x-www-form-urlencoded"}}));
@@ -198,7 +198,7 @@ TEST_F(AccountsTest, TokensExpireAfterOneHourAndRefreshGivesNewOnes) {
     EXPECT_EQ(claims->uid, created.uid);
 
     // JSON body with the camel-case names some clients send.
-    HttpResponse json = Service().Handle(Request(
+    HttpResponse json = Call(Service(), Request(
         "POST", "/securetoken.googleapis.com/v1/token", {{"key", "k"}},
         nlohmann::json{{"grantType", "refresh_token"}, {"refreshToken", created.refreshToken}}.dump(),
         {{"content-type", "application/json"}}));
@@ -213,7 +213,7 @@ TEST_F(AccountsTest, RefreshErrors) {
         {"grant_type=refresh_token&refresh_token=not-one-of-ours", "INVALID_REFRESH_TOKEN"},
     };
     for (const auto& [body, message] : cases) {
-        HttpResponse reply = Service().Handle(Request("POST", "/securetoken.googleapis.com/v1/token", {{"key", "k"}},
+        HttpResponse reply = Call(Service(), Request("POST", "/securetoken.googleapis.com/v1/token", {{"key", "k"}},
                                                       body, {{"content-type", "application/x-www-form-urlencoded"}}));
         EXPECT_EQ(reply.status, 400) << body;
         EXPECT_EQ(ErrorMessage(reply), message) << body;
@@ -296,16 +296,16 @@ TEST_F(AccountsTest, PasswordResetThroughTheMailedLinkPage) {
     EXPECT_EQ(mail.requestType, "PASSWORD_RESET");
     std::string code = mail.link.substr(mail.link.find("oobCode=") + 8);
 
-    HttpResponse form = Service().Handle(Request("GET", "/__/auth/action", {{"mode", "resetPassword"}, {"oobCode", code}}));
+    HttpResponse form = Call(Service(), Request("GET", "/__/auth/action", {{"mode", "resetPassword"}, {"oobCode", code}}));
     EXPECT_EQ(form.status, 200);
     EXPECT_NE(form.contentType.find("text/html"), std::string::npos);
     EXPECT_NE(form.body.find("name=\"newPassword\""), std::string::npos);
 
-    HttpResponse weak = Service().Handle(Request("POST", "/__/auth/action", {}, "mode=resetPassword&oobCode=" + code + "&newPassword=123",
+    HttpResponse weak = Call(Service(), Request("POST", "/__/auth/action", {}, "mode=resetPassword&oobCode=" + code + "&newPassword=123",
                                                  {{"content-type", "application/x-www-form-urlencoded"}}));
     EXPECT_EQ(weak.status, 400);
 
-    HttpResponse saved = Service().Handle(Request("POST", "/__/auth/action", {},
+    HttpResponse saved = Call(Service(), Request("POST", "/__/auth/action", {},
                                                   "mode=resetPassword&oobCode=" + code + "&newPassword=baru%2B123",
                                                   {{"content-type", "application/x-www-form-urlencoded"}}));
     EXPECT_EQ(saved.status, 200) << saved.body;
@@ -355,7 +355,7 @@ TEST_F(AccountsTest, DeletedAccountsLoseTheirSessions) {
     HttpResponse deleted = CallAccounts(Service(), "delete", {{"idToken", created.idToken}});
     ASSERT_EQ(deleted.status, 200) << deleted.body;
     EXPECT_EQ(ErrorMessage(CallAccounts(Service(), "lookup", {{"idToken", created.idToken}})), "USER_NOT_FOUND");
-    HttpResponse refresh = Service().Handle(Request("POST", "/securetoken.googleapis.com/v1/token", {{"key", "k"}},
+    HttpResponse refresh = Call(Service(), Request("POST", "/securetoken.googleapis.com/v1/token", {{"key", "k"}},
                                                     "grant_type=refresh_token&refresh_token=" + created.refreshToken,
                                                     {{"content-type", "application/x-www-form-urlencoded"}}));
     EXPECT_EQ(ErrorMessage(refresh), "INVALID_REFRESH_TOKEN");
@@ -363,10 +363,10 @@ TEST_F(AccountsTest, DeletedAccountsLoseTheirSessions) {
 }
 
 TEST_F(AccountsTest, LegacyMethodNamesReachTheSameOperations) {
-    HttpResponse reply = Service().Handle(Request("POST", "/www.googleapis.com/identitytoolkit/v3/relyingparty/signupNewUser",
+    HttpResponse reply = Call(Service(), Request("POST", "/www.googleapis.com/identitytoolkit/v3/relyingparty/signupNewUser",
                                                   {{"key", "k"}}, R"({"email":"lina@example.com","password":"secret1"})"));
     ASSERT_EQ(reply.status, 200) << reply.body;
-    HttpResponse signIn = Service().Handle(Request("POST", "/www.googleapis.com/identitytoolkit/v3/relyingparty/verifyPassword",
+    HttpResponse signIn = Call(Service(), Request("POST", "/www.googleapis.com/identitytoolkit/v3/relyingparty/verifyPassword",
                                                    {{"key", "k"}}, R"({"email":"lina@example.com","password":"secret1"})"));
     EXPECT_EQ(signIn.status, 200) << signIn.body;
 }

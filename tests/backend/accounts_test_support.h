@@ -18,6 +18,7 @@
 #include "backend/accounts/AccountsService.h"
 #include "backend/accounts/Encoding.h"
 #include "backend/http/HttpMessage.h"
+#include "tests/backend/route_test_support.h"
 
 namespace backend::testing {
 
@@ -75,7 +76,7 @@ inline std::string ErrorMessage(const HttpResponse& response) {
 
 inline HttpResponse CallAccounts(Service& service, const std::string& method, const nlohmann::json& body,
                                  const std::string& key = "test-key") {
-    return service.Handle(Request("POST", "/identitytoolkit.googleapis.com/v1/accounts:" + method,
+    return Call(service, Request("POST", "/identitytoolkit.googleapis.com/v1/accounts:" + method,
                                   {{"key", key}}, body.dump(), {{"content-type", "application/json"}}));
 }
 

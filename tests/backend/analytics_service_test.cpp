@@ -3,8 +3,11 @@
 #include <filesystem>
 
 #include "backend/analytics/AnalyticsService.h"
+#include "tests/backend/route_test_support.h"
 
 namespace {
+
+using backend::testing::Call;
 
 struct AnalyticsServiceTest : ::testing::Test {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dunmarel-analytics-" + std::to_string(::getpid()));
@@ -28,7 +31,7 @@ struct AnalyticsServiceTest : ::testing::Test {
 TEST_F(AnalyticsServiceTest, KeepsTheEventsOfARequestAcrossARestart) {
     {
         backend::analytics::AnalyticsService service(dir);
-        auto response = service.Handle(Post(R"({"app_instance_id":"abc","events":[{"name":"Order Created","params":{"OrderId":"o1"}},)"
+        auto response = Call(service, Post(R"({"app_instance_id":"abc","events":[{"name":"Order Created","params":{"OrderId":"o1"}},)"
                                             R"({"name":"Error","params":{"Message":"x"}}]})"));
         EXPECT_EQ(response.status, 204);
         EXPECT_TRUE(response.body.empty());
@@ -55,7 +58,7 @@ TEST_F(AnalyticsServiceTest, MalformedBodiesAreAcceptedAndDroppedAndOnlyPostIsAl
     };
     std::size_t total = 0;
     for (auto& c : cases) {
-        EXPECT_EQ(service.Handle(Post(c.body)).status, 204) << c.body;
+        EXPECT_EQ(Call(service, Post(c.body)).status, 204) << c.body;
         total += c.kept;
         EXPECT_EQ(service.Events().size(), total) << c.body;
     }
@@ -63,10 +66,10 @@ TEST_F(AnalyticsServiceTest, MalformedBodiesAreAcceptedAndDroppedAndOnlyPostIsAl
     std::string many = R"({"events":[)";
     for (int i = 0; i < 30; ++i) many += std::string(i ? "," : "") + R"({"name":"e"})";
     many += "]}";
-    service.Handle(Post(many));
+    Call(service, Post(many));
     EXPECT_EQ(service.Events().size(), total + 25);
 
     auto get = Post("");
     get.method = "GET";
-    EXPECT_EQ(service.Handle(get).status, 405);
+    EXPECT_EQ(Call(service, get).status, 405);
 }

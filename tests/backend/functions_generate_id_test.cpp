@@ -20,12 +20,12 @@ protected:
         caller_ = SignUp(*accounts_, "ani@example.com");
     }
 
-    HttpRequest Call(std::map<std::string, std::string> query, const std::string& method = "GET") const {
+    HttpRequest SignedRequest(std::map<std::string, std::string> query, const std::string& method = "GET") const {
         return Request(method, "/functions/GenerateId", std::move(query), "",
                        {{"authorization", "Bearer " + caller_.idToken}});
     }
     nlohmann::json Generate(FunctionsService& service, const std::string& type) {
-        HttpResponse reply = service.Handle(Call({{"text", type}}));
+        HttpResponse reply = testing::Call(service, SignedRequest({{"text", type}}));
         EXPECT_EQ(reply.status, 200) << reply.body;
         return Json(reply);
     }
@@ -46,7 +46,7 @@ std::string DigitsOf(const nlohmann::json& reply, const std::string& type) {
 
 TEST_F(GenerateIdTest, ReplyHasIdAndCreatedOnInThatOrder) {
     FunctionsService service(context_, clock_);
-    HttpResponse reply = service.Handle(Call({{"text", "Cart"}}));
+    HttpResponse reply = testing::Call(service, SignedRequest({{"text", "Cart"}}));
     ASSERT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body.find("{\"Id\":\"Cart"), 0u) << reply.body;
     nlohmann::json body = Json(reply);
@@ -130,12 +130,12 @@ TEST_F(GenerateIdTest, OnlySignedInCallersGetIds) {
         {"the scheme alone", {{"authorization", "Bearer "}}},
     };
     for (const Case& c : cases) {
-        HttpResponse reply = service.Handle(Request("GET", "/functions/GenerateId", {{"text", "Cart"}}, "", c.headers));
+        HttpResponse reply = testing::Call(service, Request("GET", "/functions/GenerateId", {{"text", "Cart"}}, "", c.headers));
         EXPECT_EQ(reply.status, 401) << c.name;
         EXPECT_TRUE(Json(reply)["error"]["message"].is_string()) << c.name;
     }
     clock_.AdvanceSeconds(3601);
-    EXPECT_EQ(service.Handle(Call({{"text", "Cart"}})).status, 401) << "an expired token";
+    EXPECT_EQ(testing::Call(service, SignedRequest({{"text", "Cart"}})).status, 401) << "an expired token";
 }
 
 TEST_F(GenerateIdTest, BadCallsAreRefused) {
@@ -146,21 +146,21 @@ TEST_F(GenerateIdTest, BadCallsAreRefused) {
         int status;
     };
     const Case cases[] = {
-        {"no text", Call({}), 400},
-        {"empty text", Call({{"text", ""}}), 400},
-        {"digits would blur the number", Call({{"text", "Cart2"}}), 400},
-        {"punctuation", Call({{"text", "a/b"}}), 400},
-        {"too long", Call({{"text", std::string(65, 'a')}}), 400},
-        {"wrong method", Call({{"text", "Cart"}}, "POST"), 405},
+        {"no text", SignedRequest({}), 400},
+        {"empty text", SignedRequest({{"text", ""}}), 400},
+        {"digits would blur the number", SignedRequest({{"text", "Cart2"}}), 400},
+        {"punctuation", SignedRequest({{"text", "a/b"}}), 400},
+        {"too long", SignedRequest({{"text", std::string(65, 'a')}}), 400},
+        {"wrong method", SignedRequest({{"text", "Cart"}}, "POST"), 405},
         {"unknown function", Request("GET", "/functions/Nope", {{"text", "Cart"}}), 404},
     };
     for (const Case& c : cases) {
-        HttpResponse reply = service.Handle(c.request);
+        HttpResponse reply = testing::Call(service, c.request);
         EXPECT_EQ(reply.status, c.status) << c.name;
         EXPECT_TRUE(Json(reply)["error"]["message"].is_string()) << c.name;
     }
-    EXPECT_TRUE(service.Matches(Request("GET", "/functions/GenerateId")));
-    EXPECT_FALSE(service.Matches(Request("GET", "/functionsGenerateId")));
+    EXPECT_TRUE(TakesRequest(service, Request("GET", "/functions/GenerateId")));
+    EXPECT_FALSE(TakesRequest(service, Request("GET", "/functionsGenerateId")));
 }
 
 } // namespace

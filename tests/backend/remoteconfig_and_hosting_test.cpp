@@ -21,8 +21,8 @@ TEST(RemoteConfigTest, FetchAnswersTheTokenFromTheSettings) {
 
     for (std::string path : {std::string(kFetch), "/firebaseremoteconfig.googleapis.com" + std::string(kFetch)}) {
         HttpRequest request = Fetch(path);
-        ASSERT_TRUE(service.Matches(request)) << path;
-        HttpResponse reply = service.Handle(request);
+        ASSERT_TRUE(TakesRequest(service, request)) << path;
+        HttpResponse reply = Call(service, request);
         ASSERT_EQ(reply.status, 200) << reply.body;
         nlohmann::json body = Json(reply);
         EXPECT_EQ(body["state"], "UPDATE");
@@ -30,7 +30,7 @@ TEST(RemoteConfigTest, FetchAnswersTheTokenFromTheSettings) {
         ASSERT_EQ(reply.headers.size(), 1u);
         EXPECT_EQ(reply.headers[0].first, "ETag");
 
-        HttpResponse again = service.Handle(Fetch(path, {{"if-none-match", reply.headers[0].second}}));
+        HttpResponse again = Call(service, Fetch(path, {{"if-none-match", reply.headers[0].second}}));
         EXPECT_EQ(Json(again)["state"], "NO_CHANGE");
         EXPECT_FALSE(Json(again).contains("entries"));
     }
@@ -41,36 +41,38 @@ TEST(RemoteConfigTest, ValuesAreTextsAndChangesGiveANewEtag) {
     first.settings["remoteConfig"] = {{"server_messenger_token", "one"}, {"retries", 3}};
     ServiceContext second;
     second.settings["remoteConfig"] = {{"server_messenger_token", "two"}, {"retries", 3}};
-    HttpResponse a = RemoteConfigService(first).Handle(Fetch(kFetch));
-    HttpResponse b = RemoteConfigService(second).Handle(Fetch(kFetch));
+    RemoteConfigService firstService(first);
+    RemoteConfigService secondService(second);
+    HttpResponse a = Call(firstService, Fetch(kFetch));
+    HttpResponse b = Call(secondService, Fetch(kFetch));
     EXPECT_EQ(Json(a)["entries"]["retries"], "3");
     EXPECT_NE(a.headers[0].second, b.headers[0].second);
     // The stale ETag of the first settings brings the new values.
-    EXPECT_EQ(Json(RemoteConfigService(second).Handle(Fetch(kFetch, {{"if-none-match", a.headers[0].second}})))["state"],
+    EXPECT_EQ(Json(Call(secondService, Fetch(kFetch, {{"if-none-match", a.headers[0].second}})))["state"],
               "UPDATE");
 }
 
 TEST(RemoteConfigTest, RefusedRequests) {
     ServiceContext context;
     RemoteConfigService service(context);
-    EXPECT_EQ(Json(service.Handle(Fetch(kFetch)))["state"], "EMPTY_CONFIG");
+    EXPECT_EQ(Json(Call(service, Fetch(kFetch)))["state"], "EMPTY_CONFIG");
 
     HttpRequest noKey = Fetch(kFetch);
     noKey.query.clear();
-    EXPECT_EQ(service.Handle(noKey).status, 403);
+    EXPECT_EQ(Call(service, noKey).status, 403);
 
     HttpRequest badBody = Fetch(kFetch);
     badBody.body = "{not json";
-    EXPECT_EQ(service.Handle(badBody).status, 400);
+    EXPECT_EQ(Call(service, badBody).status, 400);
 
     HttpRequest get = Fetch(kFetch);
     get.method = "GET";
-    EXPECT_EQ(service.Handle(get).status, 404);
+    EXPECT_EQ(Call(service, get).status, 404);
 
     for (const char* path : {"/v1/projects/p/namespaces/firebase:fetchx", "/v1/projects//namespaces/firebase:fetch",
                              "/v1/projects/p/namespaces/:fetch", "/v1/projects/p/other/firebase:fetch",
                              "/v1/projects/p/namespaces/a/b:fetch"}) {
-        EXPECT_FALSE(service.Matches(Fetch(path))) << path;
+        EXPECT_FALSE(TakesRequest(service, Fetch(path))) << path;
     }
 }
 
@@ -78,16 +80,16 @@ TEST(HostingTest, RootAnswersAPage) {
     hosting::HostingService hosting;
     for (const char* path : {"/", "/index.html"}) {
         HttpRequest request = Request("GET", path);
-        ASSERT_TRUE(hosting.Matches(request));
-        HttpResponse reply = hosting.Handle(request);
+        ASSERT_TRUE(TakesRequest(hosting, request));
+        HttpResponse reply = Call(hosting, request);
         EXPECT_EQ(reply.status, 200);
         EXPECT_EQ(reply.contentType, "text/html; charset=utf-8");
         EXPECT_NE(reply.body.find("<html>"), std::string::npos);
     }
-    EXPECT_EQ(hosting.Handle(Request("HEAD", "/")).status, 200);
-    EXPECT_EQ(hosting.Handle(Request("POST", "/")).status, 405);
-    EXPECT_FALSE(hosting.Matches(Request("GET", "/.json")));
-    EXPECT_FALSE(hosting.Matches(Request("GET", "/other")));
+    EXPECT_EQ(Call(hosting, Request("HEAD", "/")).status, 200);
+    EXPECT_EQ(Call(hosting, Request("POST", "/")).status, 405);
+    EXPECT_FALSE(TakesRequest(hosting, Request("GET", "/.json")));
+    EXPECT_FALSE(TakesRequest(hosting, Request("GET", "/other")));
 }
 
 } // namespace

@@ -31,7 +31,7 @@ protected:
         request.path = decoded.value_or(path);
         std::string query = address.substr(address.find('?') + 1);
         request.query = encoding::ParseFormBody(query).value_or(std::map<std::string, std::string>{});
-        return storage_->Handle(request);
+        return Call(*storage_, request);
     }
 
     TempDataDir dir_;

@@ -42,7 +42,7 @@ protected:
                         const std::string& type = "image/png") {
         std::map<std::string, std::string> headers = {{"content-type", type}};
         if (user) headers["authorization"] = "Firebase " + user->idToken;
-        return storage_->Handle(Request("POST", kObjects, {{"name", name}, {"uploadType", "media"}}, bytes, headers));
+        return Call(*storage_, Request("POST", kObjects, {{"name", name}, {"uploadType", "media"}}, bytes, headers));
     }
 
     TempDataDir dir_;
@@ -91,18 +91,18 @@ TEST_F(StorageTest, UploadIntoOwnFolderThenReadMetadataAndBytes) {
     std::string token = metadata["downloadTokens"];
     EXPECT_EQ(token.size(), 36u);
 
-    HttpResponse read = storage_->Handle(ObjectRequest("GET", ani_.uid + "/profile_picture.png", {}, Auth(ani_)));
+    HttpResponse read = Call(*storage_, ObjectRequest("GET", ani_.uid + "/profile_picture.png", {}, Auth(ani_)));
     ASSERT_EQ(read.status, 200) << read.body;
     EXPECT_EQ(Json(read), metadata);
 
     HttpResponse download =
-        storage_->Handle(ObjectRequest("GET", ani_.uid + "/profile_picture.png", {{"alt", "media"}}, Auth(ani_)));
+        Call(*storage_, ObjectRequest("GET", ani_.uid + "/profile_picture.png", {{"alt", "media"}}, Auth(ani_)));
     ASSERT_EQ(download.status, 200);
     EXPECT_EQ(download.body, bytes);
     EXPECT_EQ(download.contentType, "image/png");
 
     // The download token alone opens it, as a download address does.
-    HttpResponse byToken = storage_->Handle(
+    HttpResponse byToken = Call(*storage_, 
         ObjectRequest("GET", ani_.uid + "/profile_picture.png", {{"alt", "media"}, {"token", token}}));
     ASSERT_EQ(byToken.status, 200);
     EXPECT_EQ(byToken.body, bytes);
@@ -126,7 +126,7 @@ TEST_F(StorageTest, DownloadsAreNeverRunAndOnlyPicturesAreShownInPlace) {
     for (const Case& c : cases) {
         const std::string name = ani_.uid + "/file";
         ASSERT_EQ(Upload(name, "<script>alert(1)</script>", &ani_, c.type).status, 200) << c.type;
-        HttpResponse download = storage_->Handle(ObjectRequest("GET", name, {{"alt", "media"}}, Auth(ani_)));
+        HttpResponse download = Call(*storage_, ObjectRequest("GET", name, {{"alt", "media"}}, Auth(ani_)));
         ASSERT_EQ(download.status, 200) << c.type;
         std::map<std::string, std::string> headers(download.headers.begin(), download.headers.end());
         EXPECT_EQ(headers["X-Content-Type-Options"], "nosniff") << c.type;
@@ -137,7 +137,7 @@ TEST_F(StorageTest, DownloadsAreNeverRunAndOnlyPicturesAreShownInPlace) {
             << c.type;
     }
     // Metadata is JSON of the store's own making and needs none of this.
-    HttpResponse metadata = storage_->Handle(ObjectRequest("GET", ani_.uid + "/file", {}, Auth(ani_)));
+    HttpResponse metadata = Call(*storage_, ObjectRequest("GET", ani_.uid + "/file", {}, Auth(ani_)));
     EXPECT_TRUE(metadata.headers.empty());
 }
 
@@ -155,22 +155,22 @@ TEST_F(StorageTest, AccessRules) {
         {"upload signed out", Upload(ani_.uid + "/x.png", "b", nullptr), 403},
         {"upload into the catalogue", Upload("ShopItemData/Item001/icon.jpg", "b", &ani_), 403},
         {"upload as the bare folder name", Upload(ani_.uid, "b", &ani_), 403},
-        {"metadata of another user's file", storage_->Handle(ObjectRequest("GET", ani_.uid + "/private.txt", {}, Auth(budi_))), 403},
-        {"bytes signed out", storage_->Handle(ObjectRequest("GET", ani_.uid + "/private.txt", {{"alt", "media"}})), 403},
+        {"metadata of another user's file", Call(*storage_, ObjectRequest("GET", ani_.uid + "/private.txt", {}, Auth(budi_))), 403},
+        {"bytes signed out", Call(*storage_, ObjectRequest("GET", ani_.uid + "/private.txt", {{"alt", "media"}})), 403},
         {"bytes with a wrong download token",
-         storage_->Handle(ObjectRequest("GET", ani_.uid + "/private.txt", {{"alt", "media"}, {"token", "nope"}})), 403},
-        {"catalogue metadata signed out", storage_->Handle(ObjectRequest("GET", "ShopItemData/Item001/icon.jpg")), 200},
+         Call(*storage_, ObjectRequest("GET", ani_.uid + "/private.txt", {{"alt", "media"}, {"token", "nope"}})), 403},
+        {"catalogue metadata signed out", Call(*storage_, ObjectRequest("GET", "ShopItemData/Item001/icon.jpg")), 200},
         {"catalogue bytes signed out",
-         storage_->Handle(ObjectRequest("GET", "ShopItemData/Item001/icon.jpg", {{"alt", "media"}})), 200},
-        {"missing catalogue picture", storage_->Handle(ObjectRequest("GET", "ShopItemData/Item999/icon.jpg")), 404},
-        {"missing own file", storage_->Handle(ObjectRequest("GET", ani_.uid + "/none.png", {}, Auth(ani_))), 404},
+         Call(*storage_, ObjectRequest("GET", "ShopItemData/Item001/icon.jpg", {{"alt", "media"}})), 200},
+        {"missing catalogue picture", Call(*storage_, ObjectRequest("GET", "ShopItemData/Item999/icon.jpg")), 404},
+        {"missing own file", Call(*storage_, ObjectRequest("GET", ani_.uid + "/none.png", {}, Auth(ani_))), 404},
         {"a token this backend did not sign",
-         storage_->Handle(ObjectRequest("GET", "ShopItemData/Item001/icon.jpg", {}, {{"authorization", "Firebase x.y.z"}})), 401},
+         Call(*storage_, ObjectRequest("GET", "ShopItemData/Item001/icon.jpg", {}, {{"authorization", "Firebase x.y.z"}})), 401},
         {"an unknown scheme",
-         storage_->Handle(ObjectRequest("GET", "ShopItemData/Item001/icon.jpg", {}, {{"authorization", "Basic abc"}})), 401},
-        {"the bearer form", storage_->Handle(ObjectRequest("GET", ani_.uid + "/private.txt", {},
+         Call(*storage_, ObjectRequest("GET", "ShopItemData/Item001/icon.jpg", {}, {{"authorization", "Basic abc"}})), 401},
+        {"the bearer form", Call(*storage_, ObjectRequest("GET", ani_.uid + "/private.txt", {},
                                                             {{"authorization", "Bearer " + ani_.idToken}})), 200},
-        {"another bucket", storage_->Handle(Request("GET", "/v0/b/other.appspot.com/o/ShopItemData%2FItem001%2Ficon.jpg")), 404},
+        {"another bucket", Call(*storage_, Request("GET", "/v0/b/other.appspot.com/o/ShopItemData%2FItem001%2Ficon.jpg")), 404},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.reply.status, c.status) << c.name << ": " << c.reply.body;
@@ -194,7 +194,7 @@ TEST_F(StorageTest, NamesThatLeaveTheirFolderAreRefused) {
     for (const std::string& name : names) {
         HttpResponse viaQuery = Upload(name, "b", &ani_);
         EXPECT_EQ(viaQuery.status, 400) << "upload of " << name.substr(0, 40);
-        HttpResponse viaPath = storage_->Handle(ObjectRequest("GET", name, {{"alt", "media"}}, Auth(ani_)));
+        HttpResponse viaPath = Call(*storage_, ObjectRequest("GET", name, {{"alt", "media"}}, Auth(ani_)));
         if (!name.empty()) {
             EXPECT_EQ(viaPath.status, 400) << "read of " << name.substr(0, 40);
         }
@@ -202,9 +202,9 @@ TEST_F(StorageTest, NamesThatLeaveTheirFolderAreRefused) {
     // Escapes decode before the check: %2E%2E is "..".
     HttpRequest encoded = Request("GET", std::string(kObjects) + "/x");
     encoded.rawTarget = std::string(kObjects) + "/" + uid + "%2F%2E%2E%2F" + budi_.uid + "%2Fx?alt=media";
-    EXPECT_EQ(storage_->Handle(encoded).status, 400);
+    EXPECT_EQ(Call(*storage_, encoded).status, 400);
     encoded.rawTarget = std::string(kObjects) + "/" + uid + "%2Fbad%zzescape";
-    EXPECT_EQ(storage_->Handle(encoded).status, 400);
+    EXPECT_EQ(Call(*storage_, encoded).status, 400);
 
     // Exactly 1024 bytes is still a name.
     std::string longest = uid + "/" + std::string(1024 - uid.size() - 1, 'n');
@@ -236,7 +236,7 @@ TEST_F(StorageTest, ObjectsSurviveARestart) {
     std::string token = Json(Upload(ani_.uid + "/keep.png", "kept bytes", &ani_))["downloadTokens"];
     storage_.reset();
     storage_ = std::make_unique<StorageService>(context_, clock_);
-    HttpResponse read = storage_->Handle(ObjectRequest("GET", ani_.uid + "/keep.png", {{"alt", "media"}, {"token", token}}));
+    HttpResponse read = Call(*storage_, ObjectRequest("GET", ani_.uid + "/keep.png", {{"alt", "media"}, {"token", token}}));
     ASSERT_EQ(read.status, 200);
     EXPECT_EQ(read.body, "kept bytes");
 }
@@ -246,7 +246,7 @@ TEST_F(StorageTest, MultipartAndPathUploads) {
     std::string body = "--B1\r\nContent-Type: application/json; charset=utf-8\r\n\r\n" +
                        nlohmann::json{{"name", name}, {"contentType", "image/jpeg"}, {"metadata", {{"k", "v"}}}}.dump() +
                        "\r\n--B1\r\nContent-Type: image/jpeg\r\n\r\nJPEG\r\nBYTES\r\n--B1--";
-    HttpResponse multipart = storage_->Handle(Request("POST", kObjects, {}, body,
+    HttpResponse multipart = Call(*storage_, Request("POST", kObjects, {}, body,
                                                       {{"content-type", "multipart/related; boundary=B1"},
                                                        {"x-goog-upload-protocol", "multipart"},
                                                        {"authorization", "Firebase " + ani_.idToken}}));
@@ -259,15 +259,15 @@ TEST_F(StorageTest, MultipartAndPathUploads) {
 
     HttpRequest byPath = ObjectRequest("POST", ani_.uid + "/raw.bin", {}, {{"authorization", "Bearer " + ani_.idToken}});
     byPath.body = "raw";
-    HttpResponse raw = storage_->Handle(byPath);
+    HttpResponse raw = Call(*storage_, byPath);
     ASSERT_EQ(raw.status, 200) << raw.body;
     EXPECT_EQ(Json(raw)["contentType"], "application/octet-stream");
 
-    HttpResponse broken = storage_->Handle(Request("POST", kObjects, {{"name", name}}, "--B1\r\nno end",
+    HttpResponse broken = Call(*storage_, Request("POST", kObjects, {{"name", name}}, "--B1\r\nno end",
                                                    {{"content-type", "multipart/related; boundary=B1"},
                                                     {"authorization", "Firebase " + ani_.idToken}}));
     EXPECT_EQ(broken.status, 400);
-    HttpResponse resumable = storage_->Handle(Request("POST", kObjects, {{"name", name}}, "",
+    HttpResponse resumable = Call(*storage_, Request("POST", kObjects, {{"name", name}}, "",
                                                       {{"x-goog-upload-protocol", "resumable"},
                                                        {"authorization", "Firebase " + ani_.idToken}}));
     EXPECT_EQ(resumable.status, 400);
@@ -275,10 +275,10 @@ TEST_F(StorageTest, MultipartAndPathUploads) {
 
 TEST_F(StorageTest, DeleteOwnObjects) {
     ASSERT_EQ(Upload(ani_.uid + "/gone.png", "b", &ani_).status, 200);
-    EXPECT_EQ(storage_->Handle(ObjectRequest("DELETE", ani_.uid + "/gone.png", {}, Auth(budi_))).status, 403);
-    EXPECT_EQ(storage_->Handle(ObjectRequest("DELETE", ani_.uid + "/gone.png", {}, Auth(ani_))).status, 204);
-    EXPECT_EQ(storage_->Handle(ObjectRequest("GET", ani_.uid + "/gone.png", {}, Auth(ani_))).status, 404);
-    EXPECT_EQ(storage_->Handle(ObjectRequest("DELETE", ani_.uid + "/gone.png", {}, Auth(ani_))).status, 404);
+    EXPECT_EQ(Call(*storage_, ObjectRequest("DELETE", ani_.uid + "/gone.png", {}, Auth(budi_))).status, 403);
+    EXPECT_EQ(Call(*storage_, ObjectRequest("DELETE", ani_.uid + "/gone.png", {}, Auth(ani_))).status, 204);
+    EXPECT_EQ(Call(*storage_, ObjectRequest("GET", ani_.uid + "/gone.png", {}, Auth(ani_))).status, 404);
+    EXPECT_EQ(Call(*storage_, ObjectRequest("DELETE", ani_.uid + "/gone.png", {}, Auth(ani_))).status, 404);
 }
 
 TEST(MultipartTest, RefusesBodiesOfTheWrongShape) {

@@ -1,0 +1,82 @@
+#include "backend/server/RouteDispatcher.h"
+
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "backend/admin/AdminSecret.h"
+
+namespace backend::server {
+namespace {
+
+HttpResponse ErrorJson(int code, const std::string& message, const std::string& status = "") {
+    nlohmann::ordered_json error = {{"code", code}, {"message", message}};
+    if (!status.empty()) error["status"] = status;
+    return HttpResponse::Json(code, nlohmann::ordered_json{{"error", error}}.dump());
+}
+
+} // namespace
+
+std::string BearerToken(const HttpRequest& request) {
+    const std::string* authorization = request.Header("authorization");
+    constexpr std::string_view bearer = "Bearer ";
+    if (!authorization || authorization->compare(0, bearer.size(), bearer) != 0) return {};
+    return authorization->substr(bearer.size());
+}
+
+RouteDispatcher::RouteDispatcher(RouteTable table, DispatchOptions options)
+    : _table(std::move(table)), _options(std::move(options)) {}
+
+std::optional<HttpResponse> RouteDispatcher::CheckCredential(const Route& route, HttpRequest& request) const {
+    switch (route.credential) {
+    case Credential::None:
+        return std::nullopt;
+    case Credential::AdminSecret: {
+        const std::string* authorization = request.Header("authorization");
+        constexpr std::string_view bearer = "Bearer ";
+        if (!authorization || authorization->compare(0, bearer.size(), bearer) != 0 ||
+            !admin::SecretsEqual(std::string_view(*authorization).substr(bearer.size()), _options.adminSecret))
+            return HttpResponse::Json(401, "{\n  \"error\" : \"Permission denied\"\n}\n");
+        return std::nullopt;
+    }
+    case Credential::IdToken: {
+        std::string token = BearerToken(request);
+        if (!token.empty() && _options.verifier) request.auth = _options.verifier->Verify(token);
+        if (!request.auth) return ErrorJson(401, "The request needs a valid ID token.", "UNAUTHENTICATED");
+        return std::nullopt;
+    }
+    }
+    return std::nullopt;
+}
+
+void RouteDispatcher::Dispatch(HttpRequest&& request, std::shared_ptr<Exchange> exchange) const {
+    auto match = _table.Find(request);
+    if (!match) return exchange->Reply(ErrorJson(404, "Not Found"));
+    const Route& route = *match->route;
+    request.params = std::move(match->params);
+    if (auto refused = CheckCredential(route, request)) return exchange->Reply(std::move(*refused));
+
+    if (route.thread == RouteThread::Database) {
+        if (auto* answer = std::get_if<AnswerHandler>(&route.handler)) return exchange->Reply((*answer)(request));
+        if (auto* later = std::get_if<ReplyHandler>(&route.handler))
+            return (*later)(request, [exchange](HttpResponse response) { exchange->Reply(std::move(response)); });
+        return std::get<ExchangeHandler>(route.handler)(std::move(request), std::move(exchange));
+    }
+    // The table holds only answering handlers on the service thread.
+    const AnswerHandler* answer = &std::get<AnswerHandler>(route.handler);
+    _options.postToService([this, answer, request = std::move(request), exchange = std::move(exchange)] {
+        HttpResponse response;
+        try {
+            response = (*answer)(request);
+        } catch (const std::exception& e) {
+            if (_options.log) _options.log(std::string("service failure: ") + e.what());
+            response = HttpResponse::Json(500, R"({"error":{"code":500,"message":"Internal error"}})");
+        } catch (...) {
+            if (_options.log) _options.log("service failure");
+            response = HttpResponse::Json(500, R"({"error":{"code":500,"message":"Internal error"}})");
+        }
+        exchange->Reply(std::move(response));
+    });
+}
+
+} // namespace backend::server
