@@ -1,14 +1,18 @@
 #pragma once
-// The native message box with one button. The platform has no dialog of its
-// own yet: until one is set, the box is written to the log as a warning
-// ("[Message box] title: text [button]"). The window or a test may set the
-// presenter that shows it.
+// The native message box with one button: the host's message dialog
+// (platform/host/MessageDialog.h), under the names the app uses.
 
-#include <functional>
 #include <string>
+#include <utility>
 
-using NativeMessagePresenter = std::function<void(const std::string& title, const std::string& text, const std::string& button)>;
+#include "platform/host/MessageDialog.h"
+
+using NativeMessagePresenter = platform::MessageDialog::Presenter;
 
 // An empty presenter goes back to the log line. The presenter belongs to the run.
-void SetNativeMessagePresenter(NativeMessagePresenter presenter);
-void ShowNativeMessage(const std::string& title, const std::string& text, const std::string& button);
+inline void SetNativeMessagePresenter(NativeMessagePresenter presenter) {
+    platform::MessageDialog::SetPresenter(std::move(presenter));
+}
+inline void ShowNativeMessage(const std::string& title, const std::string& text, const std::string& button) {
+    platform::MessageDialog::Show(title, text, button);
+}

@@ -1,7 +1,6 @@
 #include "app/Managers/FirebaseServices.h"
 
 #include <memory>
-#include <random>
 #include <stdexcept>
 
 #include "engine/core/Scene.h"
@@ -11,12 +10,9 @@
 #include "firebase/database/DatabaseClient.h"
 #include "firebase/remoteconfig/RemoteConfigClient.h"
 #include "firebase/storage/StorageClient.h"
-#include "platform/files/Files.h"
-#include "platform/files/Paths.h"
+#include "platform/host/InstallationId.h"
 
 namespace {
-
-constexpr const char* kInstanceIdFile = "app-instance-id";
 
 // Declared in the order the clients depend on each other: the accounts
 // client outlives the clients that ask it for tokens.
@@ -60,14 +56,6 @@ engine::Scene& CurrentScene() {
     auto* scene = engine::Scene::Current();
     if (!scene) throw std::logic_error("the backend clients need a running scene");
     return *scene;
-}
-
-std::string NewInstanceId() {
-    std::random_device random;
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string id;
-    for (int i = 0; i < 32; ++i) id += hex[random() % 16];
-    return id;
 }
 
 } // namespace
@@ -130,20 +118,9 @@ firebase::analytics::AnalyticsClient& FirebaseServices::Analytics() {
 const std::string& FirebaseServices::AppInstanceId() {
     auto& clients = Clients();
     if (!clients.appInstanceId.empty()) return clients.appInstanceId;
-    if (clients.privateDataFolder.empty()) {
-        clients.appInstanceId = NewInstanceId();
-        return clients.appInstanceId;
-    }
-    const std::string path = platform::Paths::Join(clients.privateDataFolder, kInstanceIdFile);
-    auto stored = platform::Files::ReadFile(path);
-    std::string text = stored.Ok() && stored.Exists ? stored.Text() : std::string();
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    if (text.empty()) {
-        text = NewInstanceId();
-        platform::Files::CreateDirectories(clients.privateDataFolder, 0700);
-        auto written = platform::Files::WriteFile(path, text, platform::FileAccess::OwnerOnly);
-        if (!written.Ok()) engine::Debug::LogWarning("[FirebaseServices] " + written.Message);
-    }
-    clients.appInstanceId = text;
+    auto status = clients.privateDataFolder.empty()
+                      ? platform::InstallationId::Fresh(&clients.appInstanceId)
+                      : platform::InstallationId::LoadOrCreate(clients.privateDataFolder, &clients.appInstanceId);
+    if (!status.Ok()) engine::Debug::LogWarning("[FirebaseServices] " + status.Message);
     return clients.appInstanceId;
 }

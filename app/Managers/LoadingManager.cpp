@@ -1,12 +1,12 @@
 #include "app/Managers/LoadingManager.h"
 
-#include <malloc.h>
 
 #include <algorithm>
 
 #include "app/Managers/AdsManager.h"
 #include "app/Managers/GuiManager.h"
 #include "app/Panels/LoadingPanel.h"
+#include "platform/host/Memory.h"
 
 using Dunmarel::Assets::Scripts::Managers::GuiManager;
 
@@ -107,7 +107,7 @@ engine::Routine LoadingManager::LoadingRoutine() {
     // The loading screen still covers the display: the one point where memory
     // no longer in use goes back to the system.
     for (auto& job : q.queue) job->LoadingAction.RemoveAllListeners();
-    malloc_trim(0);
+    platform::Memory::ReturnFreeMemory();
     q.routine = 0;
     std::size_t ran = q.queue.size();
     if (auto* panel = q.loadingPanel.Get()) panel->Deactivate([this, ran] { CompleteLoading(ran); });

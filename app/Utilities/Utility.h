@@ -80,7 +80,8 @@ public:
     static std::string DeserializeString(std::string_view fileName, std::string_view rootPath);
 
     // --- text ---
-    // length bytes of the operating system's random source, in standard Base64.
+    // length bytes of the operating system's random source, in standard
+    // Base64. Throws std::runtime_error when the source fails.
     static std::string GenerateRandomPW(std::size_t length);
     // Milliseconds since 1970-01-01 00:00:00 UTC as the local date and time
     // (the TZ rules of the process), rounded to whole milliseconds. Throws

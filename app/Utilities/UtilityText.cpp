@@ -1,29 +1,17 @@
 // Random passwords, money, times, titles and error titles.
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cmath>
 #include <ctime>
-#include <system_error>
+#include <stdexcept>
 
 #include "app/Records/AuthErrorEnum.h"
 #include "app/Utilities/Base64.h"
 #include "app/Utilities/Utility.h"
+#include "platform/host/Random.h"
 
 namespace Dunmarel::Assets::Scripts::Utilities {
 
 namespace {
-
-void FillRandom(std::uint8_t* out, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::getrandom(out + done, size - done, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw std::system_error(errno, std::generic_category(), "the system's random source failed");
-        done += static_cast<std::size_t>(n);
-    }
-}
 
 bool IsLowerCaseLetter(char c) { return c >= 'a' && c <= 'z'; }
 
@@ -31,7 +19,7 @@ bool IsLowerCaseLetter(char c) { return c >= 'a' && c <= 'z'; }
 
 std::string Utility::GenerateRandomPW(std::size_t length) {
     Bytes bytes(length);
-    FillRandom(bytes.data(), bytes.size());
+    if (auto drawn = platform::Random::Fill(bytes); !drawn.Ok()) throw std::runtime_error(drawn.Message);
     return ToBase64(bytes);
 }
 
