@@ -1,8 +1,9 @@
-// The shop panel with 1,000 tiles (pictures arrived, the bars around it)
-// scrolling: each frame moves the list by 4 pixels, back and forth over
-// 2,000 pixels, runs the layout pass and draws the frame with SDL's software
-// renderer at 390 x 844, as the window does without a GPU. The time per
-// iteration is the frame time; 16.7 ms is 60 frames per second.
+// The shop panel with 1,000 and 10,000 tiles (pictures arrived, the bars
+// around it) scrolling: each frame moves the list by 4 pixels, back and forth
+// over 2,000 pixels, runs the layout pass and draws the frame with SDL's
+// software renderer at 390 x 844, as the window does without a GPU. The time
+// per iteration is the frame time; 16.7 ms is 60 frames per second. The
+// layout-only benchmark times the layout pass of the same scroll steps.
 
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
@@ -41,12 +42,16 @@ private:
     render::DrawList _list;
 };
 
-void BM_ShopPanelScrollFrame(benchmark::State& state) {
-    bench_catalogue::CatalogueScene catalogue(static_cast<int>(state.range(0)));
-    // Every tile in the list: the selection of all hot offers and categories at once is not one the app has, so show them all.
+// Every tile in the list: the selection of all hot offers and categories at once is not one the app has, so show them all.
+engine::ScrollRect* ShowAllTiles(bench_catalogue::CatalogueScene& catalogue) {
     for (const auto& record : FirebaseDatabaseManager::ShopItemDatabase().List) record->Show(true);
     engine::layout::UpdateNow(*catalogue.scene);
-    auto* scroll = catalogue.Shop()->ShopItemDataParent->Parent()->Parent()->GetComponent<engine::ScrollRect>();
+    return catalogue.Shop()->ShopItemDataParent->Parent()->Parent()->GetComponent<engine::ScrollRect>();
+}
+
+void BM_ShopPanelScrollFrame(benchmark::State& state) {
+    bench_catalogue::CatalogueScene catalogue(static_cast<int>(state.range(0)));
+    auto* scroll = ShowAllTiles(catalogue);
     SoftwareFrame frame;
     frame.Draw(*catalogue.scene);
     float offset = 0, step = 4;
@@ -61,7 +66,21 @@ void BM_ShopPanelScrollFrame(benchmark::State& state) {
     state.counters["draw_commands"] = static_cast<double>(frame.Commands());
     state.counters["scroll_range_px"] = scroll->ScrollRange().y;
 }
-BENCHMARK(BM_ShopPanelScrollFrame)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShopPanelScrollFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ShopPanelScrollLayout(benchmark::State& state) {
+    bench_catalogue::CatalogueScene catalogue(static_cast<int>(state.range(0)));
+    auto* scroll = ShowAllTiles(catalogue);
+    float offset = 0, step = 4;
+    for (auto _ : state) {
+        offset += step;
+        if (offset >= 2000 || offset <= 0) step = -step;
+        scroll->SetVerticalNormalizedPosition(1 - offset / scroll->ScrollRange().y);
+        engine::layout::UpdateIfDirty(*catalogue.scene);
+    }
+    state.counters["tiles"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_ShopPanelScrollLayout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
