@@ -123,7 +123,7 @@ void BM_TextMeasure(benchmark::State& state) {
     float width = 240;
     for (auto _ : state) {
         width = width > 300 ? 200 : width + 1; // a new width each time, so nothing is cached
-        text->GetObject()->Rect().worldRect.width = width;
+        text->GetObject()->Rect().SetLaidOutRect({0, 0, width, 100});
         benchmark::DoNotOptimize(text->Lines().size());
     }
 }

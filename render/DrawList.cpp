@@ -89,7 +89,7 @@ private:
         for (auto& component : object.Components()) Draw(*component, object, alpha);
         if (object.ChildCount() == 0) return;
         if (masks) {
-            PushClip(object.Rect().worldRect);
+            PushClip(object.WorldRect());
             if (Clip().width <= 0 || Clip().height <= 0) {
                 PopClip(); // nothing below can show
                 return;
@@ -152,12 +152,12 @@ private:
 
     void DrawImage(const engine::Image& image, const Object& object, engine::Color color) {
         const auto& sprite = image.GetSprite();
-        if (!sprite) return Fill(object.Rect().worldRect, color, image.CornerRadius(), object);
+        if (!sprite) return Fill(object.WorldRect(), color, image.CornerRadius(), object);
         Picture(image.DrawRect(), sprite, {0, 0, 1, 1}, color, image.CornerRadius(), object);
     }
 
     void DrawRaw(const engine::RawImage& raw, const Object& object, engine::Color color) {
-        Picture(object.Rect().worldRect, raw.GetTexture(), raw.UvRect(), color, 0, object);
+        Picture(object.WorldRect(), raw.GetTexture(), raw.UvRect(), color, 0, object);
     }
 
     void TextLineCommand(const engine::Text& text, const Object& object, engine::Color color, std::string_view content, float x,
@@ -180,7 +180,7 @@ private:
         const engine::InputField* input = _focusedInput && _focusedInput->TextComponent() == &text ? _focusedInput : nullptr;
         const auto& lines = text.Lines();
         if (lines.empty() && !input) return;
-        const Rect& rect = object.Rect().worldRect;
+        Rect rect = object.WorldRect();
         std::vector<LineSpan> spans;
         float shift = 0;
         if (input) {
@@ -219,7 +219,7 @@ private:
         }
         if (spans.empty()) {
             // An empty label: where its first line would start.
-            const Rect& r = text.GetObject()->Rect().worldRect;
+            Rect r = text.GetObject()->WorldRect();
             float h = text.LineHeight();
             float fx = text.HAlign() == engine::HorizontalAlign::Left ? 0.0f : text.HAlign() == engine::HorizontalAlign::Center ? 0.5f : 1.0f;
             float fy = text.VAlign() == engine::VerticalAlign::Top ? 0.0f : text.VAlign() == engine::VerticalAlign::Middle ? 0.5f : 1.0f;

@@ -103,7 +103,7 @@ struct Window::Impl {
         auto& events = engine::EventSystem::Of(scene);
         engine::Component* focused = events.Focused() ? events.FocusedComponent() : nullptr;
         if (focused && !textInputOn) {
-            const auto& r = focused->GetObject()->Rect().worldRect;
+            auto r = focused->GetObject()->WorldRect();
             SDL_Rect area{static_cast<int>(r.x * uiScale), static_cast<int>(r.y * uiScale), static_cast<int>(r.width * uiScale),
                           static_cast<int>(r.height * uiScale)};
             SDL_SetTextInputRect(&area);

@@ -13,10 +13,8 @@ void BusySpinner::Awake() {
         double angle = 2 * std::numbers::pi * i / kDots;
         float x = static_cast<float>(std::sin(angle)) * Radius, y = static_cast<float>(-std::cos(angle)) * Radius;
         auto* dot = object->CreateChild("Dot" + std::to_string(i));
-        auto& rect = dot->Rect();
-        rect.anchorMin = rect.anchorMax = {0.5f, 0.5f};
-        rect.offsetMin = {x - DotSize / 2, y - DotSize / 2};
-        rect.offsetMax = {x + DotSize / 2, y + DotSize / 2};
+        dot->Rect().SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+        dot->Rect().SetOffsets({x - DotSize / 2, y - DotSize / 2}, {x + DotSize / 2, y + DotSize / 2});
         auto* image = dot->AddComponent<engine::Image>();
         image->SetCornerRadius(DotSize / 2);
         image->RaycastTarget = false;

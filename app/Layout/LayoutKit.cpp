@@ -15,11 +15,8 @@ engine::Object* Stretch(engine::Object& parent, std::string name) {
 engine::Object* Box(engine::Object& parent, std::string name, engine::Vec2 anchorMin, engine::Vec2 anchorMax, engine::Vec2 offsetMin,
                     engine::Vec2 offsetMax) {
     auto* o = parent.CreateChild(std::move(name));
-    auto& r = o->Rect();
-    r.anchorMin = anchorMin;
-    r.anchorMax = anchorMax;
-    r.offsetMin = offsetMin;
-    r.offsetMax = offsetMax;
+    o->Rect().SetAnchors(anchorMin, anchorMax);
+    o->Rect().SetOffsets(offsetMin, offsetMax);
     return o;
 }
 

@@ -16,10 +16,10 @@ engine::Object* BuildLoadingPanel(engine::Object& parent) {
     auto* tagline = kit::Box(*root, "Tagline", {0, 0.36f}, {1, 0.36f}, {0, 34}, {0, 58});
     kit::Label(*tagline, "Text", "Clothing for every day", 15, "MutedText");
     auto* bar = kit::ProgressBar(*root, "LoadingBarSlider");
-    bar->GetObject()->Rect().anchorMin = {0.15f, 0.62f};
-    bar->GetObject()->Rect().anchorMax = {0.85f, 0.62f};
-    bar->GetObject()->Rect().offsetMin = {0, -3};
-    bar->GetObject()->Rect().offsetMax = {0, 3};
+    bar->GetObject()->Rect().SetAnchorMin({0.15f, 0.62f});
+    bar->GetObject()->Rect().SetAnchorMax({0.85f, 0.62f});
+    bar->GetObject()->Rect().SetOffsetMin({0, -3});
+    bar->GetObject()->Rect().SetOffsetMax({0, 3});
     auto* hint = kit::Box(*root, "HintText", {0, 0.62f}, {1, 0.62f}, {0, 14}, {0, 40});
     auto* hintText = kit::Label(*hint, "Text", "Loading the shop...", 13, "MutedText");
     auto* panel = root->AddComponent<LoadingPanel>();

@@ -28,9 +28,9 @@ engine::Object* BuildShopPanel(engine::Object& parent) {
     auto* viewport = kit::Stretch(*scrollObject, "Viewport");
     viewport->AddComponent<engine::RectMask>();
     auto* tiles = viewport->CreateChild("ShopItemDataParent");
-    tiles->Rect().anchorMin = {0, 0};
-    tiles->Rect().anchorMax = {1, 0};
-    tiles->Rect().pivot = {0, 0};
+    tiles->Rect().SetAnchorMin({0, 0});
+    tiles->Rect().SetAnchorMax({1, 0});
+    tiles->Rect().SetPivot({0, 0});
     auto* grid = engine::ui::Grid(*tiles, {(390 - 3 * spacing) / 2, 262}, 2, {spacing, spacing});
     grid->SetPadding({spacing, spacing, 0, spacing});
     engine::ui::FitContent(*tiles, false, true);

@@ -30,10 +30,10 @@ void AdsManager::ShowAds(const std::string& ads) {
     if (auto* old = BannerView.Get()) engine::Destroy(old);
     auto* scene = engine::Scene::Current();
     auto* banner = scene->Root().CreateChild("BannerView");
-    banner->Rect().anchorMin = {0, 0};
-    banner->Rect().anchorMax = {1, 0};
-    banner->Rect().offsetMin = {0, 0};
-    banner->Rect().offsetMax = {0, 50};
+    banner->Rect().SetAnchorMin({0, 0});
+    banner->Rect().SetAnchorMax({1, 0});
+    banner->Rect().SetOffsetMin({0, 0});
+    banner->Rect().SetOffsetMax({0, 50});
     banner->SetActive(false);
     BannerView = banner;
     _bannerAdsId = entry->AdsId;

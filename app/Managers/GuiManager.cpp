@@ -65,15 +65,10 @@ BasePanel* GuiManager::CreatePanel(const engine::NamedTemplate& layout) {
         if (root) engine::Destroy(root);
         return nullptr;
     }
-    auto& rect = root->Rect();
-    rect.localScale = {1, 1};
-    rect.anchorMin = {0, 0};
-    rect.anchorMax = {1, 1};
     // The fade cover reaches 5 units beyond every edge; other panels fill their parent.
     float v = typeid(*panel) == typeid(FaderPanel) ? 5.0f : 0.0f;
-    rect.offsetMin = {-v, -v};
-    rect.offsetMax = {v, v};
-    root->MarkLayoutDirty();
+    root->Rect().SetAnchors({0, 0}, {1, 1});
+    root->Rect().SetOffsets({-v, -v}, {v, v});
     return panel;
 }
 

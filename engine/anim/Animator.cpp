@@ -80,7 +80,7 @@ float Animator::Progress() const {
 
 RectPose Animator::CurrentPose() const {
     const RectTransform& rt = GetObject()->Rect();
-    return {rt.offsetMin, rt.offsetMax};
+    return {rt.OffsetMin(), rt.OffsetMax()};
 }
 
 float Animator::CurrentAlpha() const {
@@ -95,10 +95,8 @@ void Animator::Apply(float t) {
     auto lerp = [e](float a, float b) { return a + (b - a) * e; };
     if (_clip.ToRect) {
         const RectPose& to = *_clip.ToRect;
-        RectTransform& rt = object->Rect();
-        rt.offsetMin = {lerp(_fromRect.offsetMin.x, to.offsetMin.x), lerp(_fromRect.offsetMin.y, to.offsetMin.y)};
-        rt.offsetMax = {lerp(_fromRect.offsetMax.x, to.offsetMax.x), lerp(_fromRect.offsetMax.y, to.offsetMax.y)};
-        object->MarkLayoutDirty();
+        object->Rect().SetOffsets({lerp(_fromRect.offsetMin.x, to.offsetMin.x), lerp(_fromRect.offsetMin.y, to.offsetMin.y)},
+                                  {lerp(_fromRect.offsetMax.x, to.offsetMax.x), lerp(_fromRect.offsetMax.y, to.offsetMax.y)});
     }
     if (_clip.ToAlpha) {
         auto* group = object->GetComponent<CanvasGroup>();

@@ -169,7 +169,7 @@ std::string Driver::RunCommand(const std::string& line) {
         std::string error;
         if (verb == "click") {
             UpdateLayout(scene);
-            Click(scene, target->Rect().worldRect.Center());
+            Click(scene, target->WorldRect().Center());
         } else if (verb == "type") {
             error = TypeInto(*target, argument);
         } else if (verb == "select") {
@@ -264,7 +264,7 @@ std::string Driver::CheckReachable(Object* target, const std::string& path, bool
     if (needsInteractable && HasInteractiveWidget(*target) && !IsInteractable(*target)) return "is not interactable";
     Scene& scene = _host.GetScene();
     UpdateLayout(scene);
-    Object* hit = HitTest(scene, target->Rect().worldRect.Center());
+    Object* hit = HitTest(scene, target->WorldRect().Center());
     if (hit != target && (!hit || !hit->IsDescendantOf(target))) {
         if (!hit) return "cannot be reached: nothing takes the pointer at its centre";
         return "is covered by " + hit->Path();

@@ -27,7 +27,8 @@ void Object::SetActive(bool value) {
     RefreshActiveInHierarchy();
     bool nowActive = ActiveInHierarchy();
     if (wasActive != nowActive) PropagateActiveChange(nowActive);
-    _scene->MarkLayoutDirty();
+    // The parent's arrangement changes; the subtree itself is laid out with it.
+    (_parent ? _parent : this)->MarkLayoutDirty();
 }
 
 void Object::PropagateActiveChange(bool nowActive) {
@@ -59,7 +60,7 @@ Object* Object::CreateChild(std::string name) {
     child->_activeInHierarchy = _activeInHierarchy;
     Object* raw = child.get();
     _children.push_back(std::move(child));
-    _scene->MarkLayoutDirty();
+    MarkLayoutDirty();
     return raw;
 }
 
@@ -70,7 +71,7 @@ std::unique_ptr<Object> Object::DetachChild(Object* child) {
     _children.erase(it);
     owned->_parent = nullptr;
     owned->RefreshActiveInHierarchy();
-    _scene->MarkLayoutDirty();
+    MarkLayoutDirty();
     return owned;
 }
 
@@ -89,7 +90,8 @@ void Object::SetParent(Object* newParent, int index) {
     RefreshActiveInHierarchy();
     bool nowActive = ActiveInHierarchy();
     if (wasActive != nowActive) PropagateActiveChange(nowActive);
-    _scene->MarkLayoutDirty();
+    _scene->TranslationsChanged(); // the ancestors, and so the world position, are others now
+    newParent->MarkLayoutDirty();
 }
 
 std::size_t Object::SiblingIndex() const {
@@ -109,7 +111,7 @@ void Object::SetSiblingIndex(std::size_t index) {
     auto self = std::move(s[from]);
     s.erase(s.begin() + static_cast<std::ptrdiff_t>(from));
     s.insert(s.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));
-    _scene->MarkLayoutDirty();
+    _parent->MarkLayoutDirty();
 }
 
 void Object::SetAsLastSibling() {
@@ -152,7 +154,23 @@ bool Object::IsDescendantOf(const Object* ancestor) const {
     return false;
 }
 
-void Object::MarkLayoutDirty() { _scene->MarkLayoutDirty(); }
+void Object::MarkLayoutDirty() {
+    _scene->Touch();
+    if (_layoutMarked) return;
+    _layoutMarked = true;
+    _scene->RecordLayoutChange(*this);
+}
+
+Vec2 Object::WorldTranslation() const {
+    std::uint64_t version = _scene->TranslationVersion();
+    if (_worldTranslationVersion != version) {
+        Vec2 own = _rect.Translation();
+        Vec2 above = _parent ? _parent->WorldTranslation() : Vec2{};
+        _worldTranslation = {own.x + above.x, own.y + above.y};
+        _worldTranslationVersion = version;
+    }
+    return _worldTranslation;
+}
 
 void Object::Attach(std::unique_ptr<Component> component) {
     Component* raw = component.get();

@@ -3,6 +3,7 @@
 // rect transform and components. A parent owns its children and an object
 // its components; everything else holds Refs.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,7 +53,13 @@ public:
 
     RectTransform& Rect() { return _rect; }
     const RectTransform& Rect() const { return _rect; }
-    // Marks the layout of this object's subtree for the next layout pass.
+    // Where the object is on screen: the rect the layout gave it, moved by the
+    // translations of this object and its ancestors (the scroll views it is in).
+    engine::Rect WorldRect() const { return _rect.LaidOutRect().Moved(WorldTranslation()); }
+    Vec2 WorldTranslation() const;
+    // Tells the next layout pass that this object's size, place or content
+    // changed. The pass lays out again the subtree of the nearest ancestor
+    // whose own size does not follow from this object (its layout root).
     void MarkLayoutDirty();
 
     // --- components ---
@@ -99,7 +106,10 @@ private:
     bool _activeSelf = true;
     bool _activeInHierarchy = true;
     bool _destroyed = false;
-    RectTransform _rect;
+    bool _layoutMarked = false; // recorded for the next layout pass
+    RectTransform _rect{this};
+    mutable Vec2 _worldTranslation;
+    mutable std::uint64_t _worldTranslationVersion = 0;
     std::vector<std::unique_ptr<Object>> _children;
     std::vector<std::unique_ptr<Component>> _components;
 };

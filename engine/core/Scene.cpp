@@ -31,7 +31,8 @@ void PostToMainThread(std::function<void()> work) {
 
 Scene::Scene() : _root(std::make_unique<Object>("", this)), _previous(g_current) {
     g_current = this;
-    _root->Rect().worldRect = {0, 0, _screenWidth, _screenHeight};
+    _root->Rect().SetLaidOutRect({0, 0, _screenWidth, _screenHeight});
+    _root->MarkLayoutDirty();
 }
 
 Scene::~Scene() {
@@ -47,8 +48,29 @@ Scene::~Scene() {
 void Scene::SetScreenSize(float width, float height) {
     _screenWidth = width;
     _screenHeight = height;
-    _root->Rect().worldRect = {0, 0, width, height};
-    MarkLayoutDirty();
+    _root->Rect().SetLaidOutRect({0, 0, width, height});
+    _root->MarkLayoutDirty();
+}
+
+void Scene::RecordLayoutChange(Object& changed) { _layoutChanges.emplace_back(&changed); }
+
+void Scene::RecordContentMoved(Object& content) {
+    _movedContents.emplace_back(&content);
+    ++_treeVersion;
+}
+
+std::vector<Ref<Object>> Scene::TakeLayoutChanges() {
+    auto changes = std::move(_layoutChanges);
+    _layoutChanges.clear();
+    for (auto& changed : changes)
+        if (Object* o = changed.Get()) o->_layoutMarked = false;
+    return changes;
+}
+
+std::vector<Ref<Object>> Scene::TakeMovedContents() {
+    auto moved = std::move(_movedContents);
+    _movedContents.clear();
+    return moved;
 }
 
 // --- frame loop --------------------------------------------------------------
@@ -237,6 +259,7 @@ void Scene::StepRoutines() {
 // --- objects -----------------------------------------------------------------
 
 void Scene::OnComponentAttached(Component* component) {
+    component->GetObject()->MarkLayoutDirty();
     if (_constructionDepth > 0) {
         _pendingAwake.emplace_back(component);
         return;
@@ -272,7 +295,7 @@ void Scene::OnActivated(Object* object) {
             c->OnEnable();
         }
     }
-    MarkLayoutDirty();
+    object->MarkLayoutDirty();
 }
 
 void Scene::QueueDestroy(Object* object) {
@@ -288,7 +311,7 @@ void Scene::QueueDestroy(Object* object) {
         for (auto& child : o->Children()) stack.push_back(child.get());
     }
     _destroyQueue.emplace_back(object);
-    MarkLayoutDirty();
+    if (auto* parent = object->Parent()) parent->MarkLayoutDirty();
     if (!_inFrame) FlushDestroyed();
 }
 

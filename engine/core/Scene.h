@@ -75,10 +75,22 @@ public:
         _root->GetComponentsInChildren(out, true);
         return out;
     }
-    // Marks the layout dirty; layout hooks read and clear it.
-    void MarkLayoutDirty() { _layoutDirty = true; ++_treeVersion; }
-    bool LayoutDirty() const { return _layoutDirty; }
-    void ClearLayoutDirty() { _layoutDirty = false; }
+    // --- layout dirtiness, read by the layout pass ---
+    // Objects whose layout changed (Object::MarkLayoutDirty records them once).
+    void RecordLayoutChange(Object& changed);
+    // A scroll view's content that only moved: its translation is placed again.
+    void RecordContentMoved(Object& content);
+    bool LayoutDirty() const { return !_layoutChanges.empty() || !_movedContents.empty(); }
+    // Hands the records to the layout pass and forgets them.
+    std::vector<Ref<Object>> TakeLayoutChanges();
+    std::vector<Ref<Object>> TakeMovedContents();
+    // Grows whenever a translation or a parent changes, so the world
+    // positions objects keep know they are stale.
+    std::uint64_t TranslationVersion() const { return _translationVersion; }
+    void TranslationsChanged() {
+        ++_translationVersion;
+        ++_treeVersion;
+    }
     // Grows whenever the tree or a drawable changes (the window redraws then).
     std::uint64_t TreeVersion() const { return _treeVersion; }
     void Touch() { ++_treeVersion; }
@@ -136,7 +148,9 @@ private:
     std::vector<RoutineEntry> _routines;
     RoutineHandle _nextRoutineId = 0;
     RoutineHandle _runningRoutine = 0;
-    bool _layoutDirty = true;
+    std::vector<Ref<Object>> _layoutChanges;
+    std::vector<Ref<Object>> _movedContents;
+    std::uint64_t _translationVersion = 1;
     std::uint64_t _treeVersion = 1;
     std::vector<Ref<Component>> _updateBuffer;
     Scene* _previous = nullptr;

@@ -43,7 +43,7 @@ Object* HitIn(Object& object, Vec2 point, bool raycastsAllowed) {
         else if (ComponentCast<const RectMask>(component.get()))
             masks = true;
     }
-    bool inside = object.Rect().worldRect.Contains(point);
+    bool inside = object.WorldRect().Contains(point);
     if (masks && !inside) return nullptr; // everything below is clipped away here
     auto& children = object.Children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {

@@ -45,7 +45,7 @@ void GridLayoutGroup::CalculateAxis(int axis, std::span<LayoutNode* const> child
         preferred = width(preferredColumns);
         return;
     }
-    float rectWidth = GetObject() ? GetObject()->Rect().worldRect.width : 0;
+    float rectWidth = GetObject() ? GetObject()->Rect().LaidOutRect().width : 0;
     int rows;
     if (_constraint == Constraint::FixedRowCount) rows = _constraintCount;
     else rows = (count + ColumnsFor(rectWidth, count) - 1) / ColumnsFor(rectWidth, count);

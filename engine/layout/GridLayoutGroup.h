@@ -20,6 +20,7 @@ public:
 
     void CalculateAxis(int axis, std::span<LayoutNode* const> children, float& min, float& preferred, float& flexible) const override;
     void ArrangeAxis(int axis, const Rect& rect, std::span<LayoutNode* const> children) const override;
+    bool UsesChildSizes() const override { return false; }
 
 private:
     int ColumnsFor(float width, int count) const;

@@ -11,6 +11,8 @@ void LayoutElement::Dirty() {
 void LayoutElement::SetIgnoreLayout(bool value) {
     _ignoreLayout = value;
     Dirty();
+    // The object joins or leaves its parent's group, which arranges the others anew.
+    if (GetObject() && GetObject()->Parent()) GetObject()->Parent()->MarkLayoutDirty();
 }
 
 void LayoutElement::SetMinSize(float width, float height) {

@@ -32,6 +32,10 @@ public:
     virtual void CalculateAxis(int axis, std::span<LayoutNode* const> children, float& min, float& preferred, float& flexible) const = 0;
     // Places the children on the axis inside rect (the group object's rect).
     virtual void ArrangeAxis(int axis, const Rect& rect, std::span<LayoutNode* const> children) const = 0;
+    // Whether the group's sizes or placements depend on its children's sizes.
+    // When they do not (cells of one size), a change inside a child lays out
+    // that child alone.
+    virtual bool UsesChildSizes() const { return true; }
 
 protected:
     void Dirty() const;

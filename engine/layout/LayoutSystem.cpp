@@ -1,5 +1,7 @@
 #include "engine/layout/LayoutSystem.h"
 
+#include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Scene.h"
@@ -30,29 +32,163 @@ struct Node : LayoutNode {
 };
 
 float& Along(Rect& r, int axis, bool size) { return axis == 0 ? (size ? r.width : r.x) : (size ? r.height : r.y); }
+float Along(const Rect& r, int axis, bool size) { return axis == 0 ? (size ? r.width : r.x) : (size ? r.height : r.y); }
 float Along(const Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
+
+// The layout group of an object, if it has one.
+LayoutGroup* GroupOf(const Object& object) {
+    for (auto& component : object.Components())
+        if (auto* group = ComponentCast<LayoutGroup>(component.get())) return group;
+    return nullptr;
+}
+
+bool IgnoresLayout(const Object& object) {
+    for (auto& component : object.Components())
+        if (auto* element = ComponentCast<const LayoutElement>(component.get())) return element->IgnoreLayout();
+    return false;
+}
+
+// Whether the parent's layout group places this object.
+bool ArrangedByParent(const Object& object) {
+    return object.Parent() && GroupOf(*object.Parent()) && !IgnoresLayout(object);
+}
+
+// The nearest ancestor (or the object) whose own rect does not follow from
+// the object's sizes: the layout climbs through groups that size or place
+// children by their sizes, and stops below a group that does not.
+Object& LayoutRootOf(Object& changed) {
+    Object* object = &changed;
+    while (Object* parent = object->Parent()) {
+        if (!ArrangedByParent(*object) || !GroupOf(*parent)->UsesChildSizes()) break;
+        object = parent;
+    }
+    return *object;
+}
+
+int Depth(const Object& object) {
+    int depth = 0;
+    for (const Object* o = object.Parent(); o; o = o->Parent()) ++depth;
+    return depth;
+}
+
+// The scroll view that places this content, from the content's ancestors.
+ContentPlacer* PlacerOf(const Object& content) {
+    for (const Object* o = content.Parent(); o; o = o->Parent())
+        for (auto& component : o->Components()) {
+            if (auto* widget = ComponentCast<Widget>(component.get()); widget && !widget->IsEnabled()) continue;
+            if (auto* placer = ComponentCast<ContentPlacer>(component.get());
+                placer && placer->PlacedContent() == &content && placer->PlacementViewport())
+                return placer;
+        }
+    return nullptr;
+}
 
 class LayoutPass {
 public:
     explicit LayoutPass(Scene& scene) : _scene(scene) {}
 
+    // Lays out again the subtrees of the layout roots of what changed, then
+    // places the contents that only scrolled.
     void Run() {
         ++passes;
-        _nodes.clear();
-        _placers.clear();
-        _scene.Root().Rect().worldRect = {0, 0, _scene.ScreenWidth(), _scene.ScreenHeight()};
-        Build(&_scene.Root(), -1);
-        for (int axis = 0; axis < 2; ++axis) {
-            BottomUp(axis);
-            TopDown(axis, 0, static_cast<int>(_nodes.size()));
+        stats = {};
+        std::vector<Object*> laidOut;
+        for (Object* root : LayoutRoots(_scene.TakeLayoutChanges())) {
+            LayOut(*root);
+            laidOut.push_back(root);
         }
-        _scene.ClearLayoutDirty();
+        std::unordered_set<const Object*> placed;
+        for (auto& moved : _scene.TakeMovedContents()) {
+            Object* content = moved.Get();
+            if (!content || content->IsDestroyed() || !content->ActiveInHierarchy() || !placed.insert(content).second) continue;
+            bool inLaidOut = false;
+            for (Object* root : laidOut) inLaidOut = inLaidOut || content == root || content->IsDescendantOf(root);
+            if (inLaidOut) continue;
+            if (!PlaceAgain(*content)) {
+                Object& root = LayoutRootOf(*content);
+                LayOut(root);
+                laidOut.push_back(&root);
+            }
+        }
+    }
+
+    void RunAll() {
+        _scene.Root().MarkLayoutDirty();
+        Run();
     }
 
     Scene& scene() { return _scene; }
     long long passes = 0;
+    PassStats stats;
 
 private:
+    // The roots of the changed objects that are shown, each once, none inside another.
+    static std::vector<Object*> LayoutRoots(const std::vector<Ref<Object>>& changes) {
+        std::vector<std::pair<int, Object*>> candidates;
+        for (auto& changed : changes) {
+            Object* object = changed.Get();
+            if (!object || object->IsDestroyed() || !object->ActiveInHierarchy()) continue;
+            Object& root = LayoutRootOf(*object);
+            candidates.emplace_back(Depth(root), &root);
+        }
+        std::sort(candidates.begin(), candidates.end());
+        std::unordered_set<const Object*> chosen;
+        std::vector<Object*> roots;
+        for (auto& [depth, root] : candidates) {
+            bool covered = false;
+            for (const Object* o = root; o && !covered; o = o->Parent()) covered = chosen.contains(o);
+            if (covered) continue;
+            chosen.insert(root);
+            roots.push_back(root);
+        }
+        return roots;
+    }
+
+    void LayOut(Object& root) {
+        _nodes.clear();
+        _placers.clear();
+        for (const Object* o = root.Parent(); o; o = o->Parent()) CollectPlacers(*o);
+        if (!root.Parent()) root.Rect().SetLaidOutRect({0, 0, _scene.ScreenWidth(), _scene.ScreenHeight()});
+        // A root its parent's group places keeps that place: the group does not depend on it.
+        _resolveRoot = root.Parent() && !ArrangedByParent(root);
+        Build(&root, -1);
+        stats.NodesLaidOut += _nodes.size();
+        for (int axis = 0; axis < 2; ++axis) {
+            BottomUp(axis);
+            TopDown(axis, 0, static_cast<int>(_nodes.size()));
+        }
+    }
+
+    // Places a content that only scrolled; false when where it rests changed too.
+    bool PlaceAgain(Object& content) {
+        ContentPlacer* placer = PlacerOf(content);
+        RectTransform& rt = content.Rect();
+        if (!placer) {
+            rt.SetTranslation({0, 0});
+            return true;
+        }
+        const Rect& viewport = placer->PlacementViewport()->Rect().LaidOutRect();
+        Rect rest = rt.LaidOutRect();
+        Vec2 translation = rt.Translation();
+        for (int axis = 0; axis < 2; ++axis) {
+            float start = Along(rest, axis, false), size = Along(rest, axis, true);
+            float moved = placer->PlaceContent(axis, start, size, viewport);
+            if (start != Along(rest, axis, false) || size != Along(rest, axis, true)) return false;
+            (axis == 0 ? translation.x : translation.y) = moved;
+        }
+        rt.SetTranslation(translation);
+        ++stats.ContentsMoved;
+        return true;
+    }
+
+    void CollectPlacers(const Object& object) {
+        for (auto& component : object.Components()) {
+            if (auto* widget = ComponentCast<Widget>(component.get()); widget && !widget->IsEnabled()) continue;
+            if (auto* placer = ComponentCast<ContentPlacer>(component.get()); placer && placer->PlacedContent() && placer->PlacementViewport())
+                _placers.emplace_back(placer->PlacedContent(), placer);
+        }
+    }
+
     void Build(Object* object, int parent) {
         int index = static_cast<int>(_nodes.size());
         _nodes.emplace_back();
@@ -67,9 +203,8 @@ private:
             if (!node.source) node.source = ComponentCast<const LayoutSource>(c);
             if (!node.fitter) node.fitter = ComponentCast<const ContentSizeFitter>(c);
             if (!node.aspect) node.aspect = ComponentCast<const AspectRatioFitter>(c);
-            if (auto* placer = ComponentCast<ContentPlacer>(c); placer && placer->PlacedContent() && placer->PlacementViewport())
-                _placers.emplace_back(placer->PlacedContent(), placer);
         }
+        CollectPlacers(*object);
         node.ignoreLayout = node.element && node.element->IgnoreLayout();
         if (node.aspect && node.aspect->Mode() == AspectRatioFitter::AspectMode::None) node.aspect = nullptr;
         for (auto& [content, placer] : _placers)
@@ -115,15 +250,20 @@ private:
 
     void TopDown(int axis, int from, int to) {
         for (int i = from; i < to; ++i) {
-            if (i > 0) Resolve(i, axis);
+            if (i > 0 || _resolveRoot) Resolve(i, axis);
             if (axis == 1 && _nodes[static_cast<std::size_t>(i)].aspect) ApplyAspect(i);
             Arrange(i, axis);
         }
     }
 
+    const Rect& ParentRect(const Node& node) const {
+        if (node.parent >= 0) return _nodes[static_cast<std::size_t>(node.parent)].object->Rect().LaidOutRect();
+        return node.object->Parent()->Rect().LaidOutRect();
+    }
+
     void Resolve(int index, int axis) {
         Node& node = _nodes[static_cast<std::size_t>(index)];
-        Rect& parent = _nodes[static_cast<std::size_t>(node.parent)].object->Rect().worldRect;
+        const Rect& parent = ParentRect(node);
         RectTransform& rt = node.object->Rect();
         float parentStart = Along(parent, axis, false), parentSize = Along(parent, axis, true);
         float start, size;
@@ -131,25 +271,32 @@ private:
             start = parentStart + node.placedPosition[axis];
             size = node.placedSize[axis];
         } else {
-            start = parentStart + parentSize * Along(rt.anchorMin, axis) + Along(rt.offsetMin, axis);
-            float end = parentStart + parentSize * Along(rt.anchorMax, axis) + Along(rt.offsetMax, axis);
+            start = parentStart + parentSize * Along(rt.AnchorMin(), axis) + Along(rt.OffsetMin(), axis);
+            float end = parentStart + parentSize * Along(rt.AnchorMax(), axis) + Along(rt.OffsetMax(), axis);
             size = end - start;
             if (node.fitter && node.fitter->Fit(axis) != ContentSizeFitter::FitMode::Unconstrained) {
                 float wanted = node.ownSize[axis];
-                start += (size - wanted) * Along(rt.pivot, axis);
+                start += (size - wanted) * Along(rt.Pivot(), axis);
                 size = wanted;
             }
         }
-        if (node.contentOf) node.contentOf->PlaceContent(axis, start, size, node.contentOf->PlacementViewport()->Rect().worldRect);
-        Along(rt.worldRect, axis, false) = start;
-        Along(rt.worldRect, axis, true) = size;
+        // A scroll view's content scrolls by a translation: what is below it keeps its rects.
+        float moved = 0;
+        if (node.contentOf) moved = node.contentOf->PlaceContent(axis, start, size, node.contentOf->PlacementViewport()->Rect().LaidOutRect());
+        Vec2 translation = rt.Translation();
+        (axis == 0 ? translation.x : translation.y) = moved;
+        rt.SetTranslation(translation);
+        Rect rect = rt.LaidOutRect();
+        Along(rect, axis, false) = start;
+        Along(rect, axis, true) = size;
+        rt.SetLaidOutRect(rect);
     }
 
     void Arrange(int index, int axis) {
         Node& node = _nodes[static_cast<std::size_t>(index)];
         if (!node.group) return;
         CollectChildren(index);
-        node.group->ArrangeAxis(axis, node.object->Rect().worldRect, _children);
+        node.group->ArrangeAxis(axis, node.object->Rect().LaidOutRect(), _children);
     }
 
     void ApplyAspect(int index) {
@@ -157,26 +304,27 @@ private:
         Node& node = _nodes[static_cast<std::size_t>(index)];
         float ratio = node.aspect->AspectRatio();
         RectTransform& rt = node.object->Rect();
-        Rect& r = rt.worldRect;
+        Rect r = rt.LaidOutRect();
         bool widthChanged = false;
         switch (node.aspect->Mode()) {
         case Mode::None: break;
         case Mode::WidthControlsHeight: {
             float height = r.width / ratio;
-            r.y += (r.height - height) * rt.pivot.y;
+            r.y += (r.height - height) * rt.Pivot().y;
             r.height = height;
             break;
         }
         case Mode::HeightControlsWidth: {
             float width = r.height * ratio;
-            r.x += (r.width - width) * rt.pivot.x;
+            r.x += (r.width - width) * rt.Pivot().x;
             r.width = width;
             widthChanged = true;
             break;
         }
         case Mode::FitInParent:
         case Mode::EnvelopeParent: {
-            const Rect& p = _nodes[static_cast<std::size_t>(node.parent)].object->Rect().worldRect;
+            if (node.parent < 0 && !node.object->Parent()) break;
+            const Rect& p = ParentRect(node);
             if (p.height <= 0) break;
             bool fit = node.aspect->Mode() == Mode::FitInParent;
             float width, height;
@@ -192,6 +340,7 @@ private:
             break;
         }
         }
+        rt.SetLaidOutRect(r);
         if (widthChanged) {
             Arrange(index, 0);
             TopDown(0, index + 1, node.end);
@@ -199,6 +348,7 @@ private:
     }
 
     Scene& _scene;
+    bool _resolveRoot = false;
     std::vector<Node> _nodes;
     std::vector<LayoutNode*> _children;
     std::vector<std::pair<Object*, ContentPlacer*>> _placers;
@@ -216,7 +366,7 @@ LayoutPass& PassOf(Scene& scene) {
 
 void EnsureLayoutSystem(Scene& scene) { PassOf(scene); }
 
-void UpdateNow(Scene& scene) { PassOf(scene).Run(); }
+void UpdateNow(Scene& scene) { PassOf(scene).RunAll(); }
 
 void UpdateIfDirty(Scene& scene) {
     auto& pass = PassOf(scene);
@@ -224,5 +374,7 @@ void UpdateIfDirty(Scene& scene) {
 }
 
 long long PassCount(Scene& scene) { return PassOf(scene).passes; }
+
+PassStats LastPass(Scene& scene) { return PassOf(scene).stats; }
 
 } // namespace engine::layout

@@ -1,6 +1,6 @@
 #pragma once
 // Changing an object's size or place through its rect transform, the way a
-// person sets them in an editor, and marking the layout dirty.
+// person sets them in an editor (the rect's setters mark the layout dirty).
 
 #include "engine/core/Object.h"
 

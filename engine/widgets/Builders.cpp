@@ -24,79 +24,74 @@ Style& DefaultStyle() {
 
 Placement& Placement::Stretch(float left, float top, float right, float bottom) {
     RectTransform& rt = _o.Rect();
-    rt.anchorMin = {0, 0};
-    rt.anchorMax = {1, 1};
-    rt.offsetMin = {left, top};
-    rt.offsetMax = {-right, -bottom};
+    rt.SetAnchorMin({0, 0});
+    rt.SetAnchorMax({1, 1});
+    rt.SetOffsetMin({left, top});
+    rt.SetOffsetMax({-right, -bottom});
     _lastStrip = -1;
-    _o.MarkLayoutDirty();
     return *this;
 }
 
 Placement& Placement::Fixed(Vec2 anchor, Vec2 position, Vec2 size) {
     _o.Rect().SetFixed(anchor, position, size);
-    _o.MarkLayoutDirty();
     return *this;
 }
 
 Placement& Placement::Top(float height, float y) {
     RectTransform& rt = _o.Rect();
-    rt.anchorMin = {0, 0};
-    rt.anchorMax = {1, 0};
-    rt.pivot = {0.5f, 0};
-    rt.offsetMin = {0, y};
-    rt.offsetMax = {0, y + height};
+    rt.SetAnchorMin({0, 0});
+    rt.SetAnchorMax({1, 0});
+    rt.SetPivot({0.5f, 0});
+    rt.SetOffsetMin({0, y});
+    rt.SetOffsetMax({0, y + height});
     _lastStrip = 0;
-    _o.MarkLayoutDirty();
     return *this;
 }
 
 Placement& Placement::Bottom(float height, float y) {
     RectTransform& rt = _o.Rect();
-    rt.anchorMin = {0, 1};
-    rt.anchorMax = {1, 1};
-    rt.pivot = {0.5f, 1};
-    rt.offsetMin = {0, -y - height};
-    rt.offsetMax = {0, -y};
+    rt.SetAnchorMin({0, 1});
+    rt.SetAnchorMax({1, 1});
+    rt.SetPivot({0.5f, 1});
+    rt.SetOffsetMin({0, -y - height});
+    rt.SetOffsetMax({0, -y});
     _lastStrip = 0;
-    _o.MarkLayoutDirty();
     return *this;
 }
 
 Placement& Placement::Left(float width, float x) {
     RectTransform& rt = _o.Rect();
-    rt.anchorMin = {0, 0};
-    rt.anchorMax = {0, 1};
-    rt.pivot = {0, 0.5f};
-    rt.offsetMin = {x, 0};
-    rt.offsetMax = {x + width, 0};
+    rt.SetAnchorMin({0, 0});
+    rt.SetAnchorMax({0, 1});
+    rt.SetPivot({0, 0.5f});
+    rt.SetOffsetMin({x, 0});
+    rt.SetOffsetMax({x + width, 0});
     _lastStrip = 1;
-    _o.MarkLayoutDirty();
     return *this;
 }
 
 Placement& Placement::Right(float width, float x) {
     RectTransform& rt = _o.Rect();
-    rt.anchorMin = {1, 0};
-    rt.anchorMax = {1, 1};
-    rt.pivot = {1, 0.5f};
-    rt.offsetMin = {-x - width, 0};
-    rt.offsetMax = {-x, 0};
+    rt.SetAnchorMin({1, 0});
+    rt.SetAnchorMax({1, 1});
+    rt.SetPivot({1, 0.5f});
+    rt.SetOffsetMin({-x - width, 0});
+    rt.SetOffsetMax({-x, 0});
     _lastStrip = 1;
-    _o.MarkLayoutDirty();
     return *this;
 }
 
 Placement& Placement::Inset(float start, float end) {
     RectTransform& rt = _o.Rect();
+    Vec2 min = rt.OffsetMin(), max = rt.OffsetMax();
     if (_lastStrip == 1) {
-        rt.offsetMin.y += start;
-        rt.offsetMax.y -= end;
+        min.y += start;
+        max.y -= end;
     } else {
-        rt.offsetMin.x += start;
-        rt.offsetMax.x -= end;
+        min.x += start;
+        max.x -= end;
     }
-    _o.MarkLayoutDirty();
+    rt.SetOffsets(min, max);
     return *this;
 }
 
@@ -244,9 +239,9 @@ engine::Slider* Slider(engine::Object& parent, std::string name, float min, floa
         auto* handle = Image(*o, "Handle", nullptr, Color::White());
         handle->SetCornerRadius(12);
         Place(*handle->GetObject()).Fixed({0, 0.5f}, {0, 0}, {24, 24});
-        handle->GetObject()->Rect().pivot = {0.5f, 0.5f};
-        handle->GetObject()->Rect().offsetMin = {-12, -12};
-        handle->GetObject()->Rect().offsetMax = {12, 12};
+        handle->GetObject()->Rect().SetPivot({0.5f, 0.5f});
+        handle->GetObject()->Rect().SetOffsetMin({-12, -12});
+        handle->GetObject()->Rect().SetOffsetMax({12, 12});
         slider->SetHandleRect(handle->GetObject());
         slider->SetTargetGraphic(handle);
     } else {
@@ -265,9 +260,9 @@ engine::ScrollRect* ScrollView(engine::Object& parent, std::string name, ScrollA
     viewport->AddComponent<RectMask>();
     engine::Object* content = viewport->CreateChild("Content");
     bool vertical = axis == ScrollAxis::Vertical;
-    content->Rect().anchorMin = {0, 0};
-    content->Rect().anchorMax = vertical ? Vec2{1, 0} : Vec2{0, 1};
-    content->Rect().pivot = {0, 0};
+    content->Rect().SetAnchorMin({0, 0});
+    content->Rect().SetAnchorMax(vertical ? Vec2{1, 0} : Vec2{0, 1});
+    content->Rect().SetPivot({0, 0});
     if (vertical) VerticalGroup(*content, spacing)->SetChildControlSize(true, true);
     else HorizontalGroup(*content, spacing)->SetChildControlSize(true, true);
     FitContent(*content, !vertical, vertical);

@@ -93,7 +93,7 @@ void Dropdown::Show() {
     Scene& scene = GetScene();
     Object& root = scene.Root();
     layout::UpdateIfDirty(scene);
-    Rect at = GetObject()->Rect().worldRect;
+    Rect at = GetObject()->WorldRect();
 
     Object* blocker = root.CreateChild("Blocker");
     blocker->AddComponent<Image>()->SetColor(Color::Clear());
@@ -112,9 +112,9 @@ void Dropdown::Show() {
     list->AddComponent<RectMask>();
     auto* scroll = list->AddComponent<ScrollRect>();
     Object* content = list->CreateChild("Content");
-    content->Rect().anchorMin = {0, 0};
-    content->Rect().anchorMax = {1, 0};
-    content->Rect().pivot = {0.5f, 0};
+    content->Rect().SetAnchorMin({0, 0});
+    content->Rect().SetAnchorMax({1, 0});
+    content->Rect().SetPivot({0.5f, 0});
     auto* group = content->AddComponent<VerticalLayoutGroup>();
     group->SetChildForceExpand(true, false);
     content->AddComponent<ContentSizeFitter>()->SetFit(ContentSizeFitter::FitMode::Unconstrained, ContentSizeFitter::FitMode::PreferredSize);
@@ -138,8 +138,8 @@ void Dropdown::Show() {
         }
         Object* label = item->CreateChild("Item Label");
         label->Rect().StretchToParent();
-        label->Rect().offsetMin = {textLeft, 0};
-        label->Rect().offsetMax = {-8, 0};
+        label->Rect().SetOffsetMin({textLeft, 0});
+        label->Rect().SetOffsetMax({-8, 0});
         auto* text = label->AddComponent<Text>(option.Text, ItemFontSize);
         text->SetColor(ItemTextColor);
         text->SetAlignment(HorizontalAlign::Left, VerticalAlign::Middle);

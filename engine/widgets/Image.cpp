@@ -30,7 +30,7 @@ void Image::SetNativeSize() {
 }
 
 Rect Image::DrawRect() const {
-    Rect rect = GetObject() ? GetObject()->Rect().worldRect : Rect{};
+    Rect rect = GetObject() ? GetObject()->WorldRect() : Rect{};
     if (!_preserveAspect || !_sprite || _sprite->Width <= 0 || _sprite->Height <= 0 || rect.height <= 0) return rect;
     float ratio = _sprite->AspectRatio();
     if (rect.width / rect.height > ratio) {

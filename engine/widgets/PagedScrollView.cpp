@@ -51,7 +51,7 @@ int PagedScrollView::PageCount() const {
 
 float PagedScrollView::PageWidth() const {
     Object* viewport = Viewport();
-    return viewport ? viewport->Rect().worldRect.width : 0;
+    return viewport ? viewport->Rect().LaidOutRect().width : 0;
 }
 
 void PagedScrollView::GoToPage(int page) {
@@ -78,7 +78,7 @@ void PagedScrollView::SlideTo(int page) {
     _elapsed = 0;
     _animating = _from != _to && PageDuration > 0;
     if (!_animating) SetScroll(0, _to);
-    MarkLayoutDirty();
+    ContentMoved();
     if (changed) OnPageChanged.Invoke(page);
 }
 
@@ -112,7 +112,7 @@ void PagedScrollView::Update() {
     if (t >= 1) _animating = false;
 }
 
-void PagedScrollView::PlaceContent(int axis, float& start, float& size, const Rect& viewport) {
+float PagedScrollView::PlaceContent(int axis, float& start, float& size, const Rect& viewport) {
     if (axis == 0) {
         int count = PageCount();
         if (_current >= count) _current = std::max(0, count - 1);
@@ -125,7 +125,7 @@ void PagedScrollView::PlaceContent(int axis, float& start, float& size, const Re
         start = viewport.y;
         size = viewport.height;
     }
-    ScrollRect::PlaceContent(axis, start, size, viewport);
+    return ScrollRect::PlaceContent(axis, start, size, viewport);
 }
 
 } // namespace engine

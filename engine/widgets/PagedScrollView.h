@@ -17,6 +17,7 @@ class PageLayout : public LayoutGroup {
 public:
     void CalculateAxis(int axis, std::span<LayoutNode* const> children, float& min, float& preferred, float& flexible) const override;
     void ArrangeAxis(int axis, const Rect& rect, std::span<LayoutNode* const> children) const override;
+    bool UsesChildSizes() const override { return false; }
 };
 
 class PagedScrollView : public ScrollRect {
@@ -42,7 +43,7 @@ public:
     void OnBeginDrag(const PointerEvent& e) override;
     void OnEndDrag(const PointerEvent& e) override;
     void Update() override;
-    void PlaceContent(int axis, float& start, float& size, const Rect& viewport) override;
+    float PlaceContent(int axis, float& start, float& size, const Rect& viewport) override;
 
 private:
     void SlideTo(int page);

@@ -16,7 +16,7 @@ std::optional<Rect> ClipRectOf(const Object& object) {
     std::optional<Rect> clip;
     for (const Object* o = object.Parent(); o; o = o->Parent()) {
         if (!o->GetComponent<RectMask>()) continue;
-        clip = clip ? Intersect(*clip, o->Rect().worldRect) : o->Rect().worldRect;
+        clip = clip ? Intersect(*clip, o->WorldRect()) : o->WorldRect();
     }
     return clip;
 }

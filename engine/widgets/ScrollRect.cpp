@@ -17,8 +17,9 @@ std::string ScrollRect::DescribeValue() const {
 }
 
 void ScrollRect::SetContent(Object* content) {
+    if (Object* previous = _content.Get(); previous && previous != content) previous->Rect().SetTranslation({0, 0});
     _content = content;
-    MarkLayoutDirty();
+    if (content) content->MarkLayoutDirty();
 }
 
 Object* ScrollRect::Viewport() const {
@@ -28,7 +29,7 @@ Object* ScrollRect::Viewport() const {
 
 void ScrollRect::SetViewport(Object* viewport) {
     _viewport = viewport;
-    MarkLayoutDirty();
+    if (Object* content = _content.Get()) content->MarkLayoutDirty();
 }
 
 void ScrollRect::SetDirections(bool horizontal, bool vertical) {
@@ -36,7 +37,7 @@ void ScrollRect::SetDirections(bool horizontal, bool vertical) {
     _allowed[1] = vertical;
     if (!horizontal) _scroll[0] = 0;
     if (!vertical) _scroll[1] = 0;
-    MarkLayoutDirty();
+    ContentMoved();
 }
 
 Vec2 ScrollRect::NormalizedPosition() const {
@@ -57,14 +58,14 @@ void ScrollRect::SetHorizontalNormalizedPosition(float x) {
     _pending[0] = true;
     _pendingValue[0] = std::clamp(x, 0.0f, 1.0f);
     _velocity[0] = 0;
-    MarkLayoutDirty();
+    ContentMoved();
 }
 
 void ScrollRect::SetVerticalNormalizedPosition(float y) {
     _pending[1] = true;
     _pendingValue[1] = std::clamp(y, 0.0f, 1.0f);
     _velocity[1] = 0;
-    MarkLayoutDirty();
+    ContentMoved();
 }
 
 void ScrollRect::StopMovement() { _velocity[0] = _velocity[1] = 0; }
@@ -75,7 +76,11 @@ void ScrollRect::SetScroll(int axis, float value) {
     value = std::clamp(value, 0.0f, _range[axis]);
     if (value == _scroll[axis]) return;
     _scroll[axis] = value;
-    MarkLayoutDirty();
+    ContentMoved();
+}
+
+void ScrollRect::ContentMoved() {
+    if (Object* content = _content.Get(); content && GetObject()) GetScene().RecordContentMoved(*content);
 }
 
 // --- pointer ---------------------------------------------------------------------------
@@ -141,17 +146,17 @@ void ScrollRect::LateUpdate() {
 
 // --- layout ----------------------------------------------------------------------------
 
-void ScrollRect::PlaceContent(int axis, float& start, float& size, const Rect& viewport) {
+float ScrollRect::PlaceContent(int axis, float&, float& size, const Rect& viewport) {
     float viewSize = axis == 0 ? viewport.width : viewport.height;
     _range[axis] = std::max(0.0f, size - viewSize);
-    if (!_allowed[axis]) return;
+    if (!_allowed[axis]) return 0;
     if (_pending[axis]) {
         float t = _pendingValue[axis];
         _scroll[axis] = (axis == 1 ? 1 - t : t) * _range[axis];
         _pending[axis] = false;
     }
     _scroll[axis] = std::clamp(_scroll[axis], 0.0f, _range[axis]);
-    start -= _scroll[axis];
+    return -_scroll[axis];
 }
 
 } // namespace engine

@@ -65,10 +65,12 @@ public:
     // --- layout ---
     Object* PlacedContent() const override { return _content.Get(); }
     Object* PlacementViewport() const override { return Viewport(); }
-    void PlaceContent(int axis, float& start, float& size, const Rect& viewport) override;
+    float PlaceContent(int axis, float& start, float& size, const Rect& viewport) override;
 
 protected:
     void SetScroll(int axis, float value);
+    // Asks the next layout pass to place the content's translation again.
+    void ContentMoved();
     float _scroll[2] = {0, 0};
     float _range[2] = {0, 0};
     float _velocity[2] = {0, 0};

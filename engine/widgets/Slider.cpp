@@ -56,19 +56,18 @@ void Slider::SetHandleRect(Object* handle) {
 void Slider::UpdateVisuals() {
     float t = NormalizedValue();
     if (auto* fill = _fill.Get()) {
-        fill->Rect().anchorMin.x = 0;
-        fill->Rect().anchorMax.x = t;
-        fill->MarkLayoutDirty();
+        RectTransform& rt = fill->Rect();
+        rt.SetAnchors({0, rt.AnchorMin().y}, {t, rt.AnchorMax().y});
     }
     if (auto* handle = _handle.Get()) {
-        handle->Rect().anchorMin.x = handle->Rect().anchorMax.x = t;
-        handle->MarkLayoutDirty();
+        RectTransform& rt = handle->Rect();
+        rt.SetAnchors({t, rt.AnchorMin().y}, {t, rt.AnchorMax().y});
     }
     Touch();
 }
 
 void Slider::SetFromPointer(Vec2 position) {
-    const Rect& r = GetObject()->Rect().worldRect;
+    Rect r = GetObject()->WorldRect();
     if (r.width <= 0) return;
     SetNormalizedValue(std::clamp((position.x - r.x) / r.width, 0.0f, 1.0f));
 }

@@ -90,7 +90,7 @@ float Text::PreferredWidth() const {
 }
 
 float Text::PreferredHeight() const {
-    float width = GetObject() ? GetObject()->Rect().worldRect.width : 0;
+    float width = GetObject() ? GetObject()->Rect().LaidOutRect().width : 0;
     if (!_wrap) width = 0;
     if (_heightRevision != _revision || _heightForWidth != width) {
         if (_text.empty()) {
@@ -106,7 +106,7 @@ float Text::PreferredHeight() const {
 }
 
 const std::vector<TextLine>& Text::Lines() const {
-    Rect rect = GetObject() ? GetObject()->Rect().worldRect : Rect{};
+    Rect rect = GetObject() ? GetObject()->WorldRect() : Rect{};
     if (_linesRevision == _revision && _linesRect == rect) return _lines;
     _linesRevision = _revision;
     _linesRect = rect;

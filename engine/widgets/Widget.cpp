@@ -20,7 +20,7 @@ void Widget::Touch() const {
 }
 
 void Widget::MarkLayoutDirty() const {
-    if (GetObject()) GetScene().MarkLayoutDirty();
+    if (GetObject()) GetObject()->MarkLayoutDirty();
 }
 
 } // namespace engine

@@ -34,7 +34,7 @@ public:
 struct BarsTest : ::testing::Test {
     CatalogueRun run;
     MoreDetailPanel& Menu() { return *run.Top().MoreDetailPanel; }
-    float MenuLeft() { return Menu().GetObject()->Rect().offsetMin.x; }
+    float MenuLeft() { return Menu().GetObject()->Rect().OffsetMin().x; }
     bool HideButtonShown() { return Menu().HideButton->GetObject()->ActiveSelf(); }
     engine::Color IconColour(const std::string& menuName) {
         return run.Find("BottomPanel/ButtonParent/" + menuName + "/IconArea/Icon").GetComponent<engine::Image>()->GetColor();
@@ -105,7 +105,7 @@ TEST(BarsMenuActions, AMenuEntryShowsItsScreenAndSlidesTheMenuOut) {
     EXPECT_EQ(run.VisibleTiles(), (std::vector<std::string>{"E1"}));
     EXPECT_FALSE(menu.IsActive);
     run.App().Seconds(0.4);
-    EXPECT_FLOAT_EQ(menu.GetObject()->Rect().offsetMin.x, -280);
+    EXPECT_FLOAT_EQ(menu.GetObject()->Rect().OffsetMin().x, -280);
 
     // "My Orders" from the open menu: the order screen, and the menu slides out.
     run.Top().ToggleMoreDetailPanel();
@@ -117,9 +117,9 @@ TEST(BarsMenuActions, AMenuEntryShowsItsScreenAndSlidesTheMenuOut) {
     EXPECT_TRUE(run.Bottom().IsVisible());
     EXPECT_FALSE(menu.IsActive);
     run.App().Seconds(0.1);
-    EXPECT_GT(menu.GetObject()->Rect().offsetMin.x, -280) << "still sliding";
+    EXPECT_GT(menu.GetObject()->Rect().OffsetMin().x, -280) << "still sliding";
     run.App().Seconds(0.3);
-    EXPECT_FLOAT_EQ(menu.GetObject()->Rect().offsetMin.x, -280);
+    EXPECT_FLOAT_EQ(menu.GetObject()->Rect().OffsetMin().x, -280);
 }
 
 TEST_F(BarsTest, OnlyEntriesWithACounterShowOneAndTakeTheCounterText) {

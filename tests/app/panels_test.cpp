@@ -72,11 +72,11 @@ TEST_F(PanelsTest, RegistryBuildsHiddenPanelsUnderPanelParentAndFindsExactClasse
     ASSERT_NE(run.Gui().GetPanel<HomePanel>(), nullptr);
     // The fade cover reaches 5 units beyond every edge, the others fill their parent.
     auto& cover = Fader()->GetObject()->Rect();
-    EXPECT_EQ(cover.offsetMin, (engine::Vec2{-5, -5}));
-    EXPECT_EQ(cover.offsetMax, (engine::Vec2{5, 5}));
+    EXPECT_EQ(cover.OffsetMin(), (engine::Vec2{-5, -5}));
+    EXPECT_EQ(cover.OffsetMax(), (engine::Vec2{5, 5}));
     auto& shop = run.Gui().GetPanel<ShopPanel>()->GetObject()->Rect();
-    EXPECT_EQ(shop.offsetMin, (engine::Vec2{0, 0}));
-    EXPECT_EQ(shop.offsetMax, (engine::Vec2{0, 0}));
+    EXPECT_EQ(shop.OffsetMin(), (engine::Vec2{0, 0}));
+    EXPECT_EQ(shop.OffsetMax(), (engine::Vec2{0, 0}));
     EXPECT_EQ(run.Gui().GetPanel<LoadingPanel>()->PanelName(), "Loading Panel");
 }
 

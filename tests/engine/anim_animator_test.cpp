@@ -12,10 +12,10 @@ class SideMenu : public UiTest {
 protected:
     SideMenu() {
         menu = scene.Root().CreateChild("MoreDetailPanel");
-        menu->Rect().anchorMin = {0, 0};
-        menu->Rect().anchorMax = {0, 1};
-        menu->Rect().offsetMin = {-300, 0};
-        menu->Rect().offsetMax = {0, 0};
+        menu->Rect().SetAnchorMin({0, 0});
+        menu->Rect().SetAnchorMax({0, 1});
+        menu->Rect().SetOffsetMin({-300, 0});
+        menu->Rect().SetOffsetMax({0, 0});
         animator = menu->AddComponent<Animator>();
         animator->AddClip({"SlideIn", 0.25, std::nullopt, RectPose{{0, 0}, {300, 0}}, std::nullopt, std::nullopt, Easing::Linear});
         animator->AddClip({"SlideOut", 0.25, std::nullopt, RectPose{{-300, 0}, {0, 0}}, std::nullopt, std::nullopt, Easing::Linear});
@@ -27,7 +27,7 @@ protected:
     void Run(double seconds) {
         for (double t = 0; t < seconds - 1e-9; t += 0.05) scene.Tick(0.05);
     }
-    float Left() const { return menu->Rect().worldRect.x; }
+    float Left() const { return menu->WorldRect().x; }
     Object* menu;
     Animator* animator;
     std::vector<std::string> ended;

@@ -20,7 +20,7 @@ protected:
         ui::Element(*o, preferredWidth, preferredHeight, flexibleWidth);
         return o;
     }
-    static Rect R(const Object* o) { return o->Rect().worldRect; }
+    static Rect R(const Object* o) { return o->WorldRect(); }
 };
 
 } // namespace
@@ -90,9 +90,9 @@ TEST_F(Groups, SpareSpaceGoesByFlexibleSizeAndShortageShrinksTowardsMinimum) {
 
 TEST_F(Groups, GridFillsRowsOfFixedColumnsAndReportsItsHeight) {
     Object* grid = scene.Root().CreateChild("Tiles");
-    grid->Rect().anchorMin = {0, 0};
-    grid->Rect().anchorMax = {1, 0};
-    grid->Rect().pivot = {0.5f, 0};
+    grid->Rect().SetAnchorMin({0, 0});
+    grid->Rect().SetAnchorMax({1, 0});
+    grid->Rect().SetPivot({0.5f, 0});
     ui::Grid(*grid, {100, 50}, 3, {10, 10});
     ui::FitContent(*grid, false, true);
     std::vector<Object*> tiles;
@@ -134,7 +134,7 @@ TEST_F(Groups, AspectRatioFitterModes) {
     Object* frame = Box(scene.Root(), "Frame", {0, 0, 300, 100});
     Object* picture = frame->CreateChild("Picture");
     picture->Rect().SetFixed({0, 0}, {0, 0}, {200, 10});
-    picture->Rect().pivot = {0, 0};
+    picture->Rect().SetPivot({0, 0});
     auto* fitter = ui::Aspect(*picture, Mode::WidthControlsHeight, 2);
     Frames();
     EXPECT_EQ(R(picture), (Rect{0, 0, 200, 100}));

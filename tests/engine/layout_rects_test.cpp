@@ -6,26 +6,26 @@ using namespace widgets_test;
 
 TEST_F(UiTest, AnchorsAndOffsetsResolveTopDownInTheLayoutStage) {
     Object* bar = scene.Root().CreateChild("TopBar");
-    bar->Rect().anchorMin = {0, 0};
-    bar->Rect().anchorMax = {1, 0};
-    bar->Rect().offsetMin = {0, 0};
-    bar->Rect().offsetMax = {0, 60};
+    bar->Rect().SetAnchorMin({0, 0});
+    bar->Rect().SetAnchorMax({1, 0});
+    bar->Rect().SetOffsetMin({0, 0});
+    bar->Rect().SetOffsetMax({0, 60});
     Object* title = bar->CreateChild("Title");
     title->Rect().StretchToParent();
-    title->Rect().offsetMin = {10, 5};
-    title->Rect().offsetMax = {-10, -5};
+    title->Rect().SetOffsetMin({10, 5});
+    title->Rect().SetOffsetMax({-10, -5});
     Object* icon = bar->CreateChild("Icon");
     icon->Rect().SetFixed({1, 0.5f}, {-8, 0}, {40, 40});
 
     Frames();
-    EXPECT_EQ(bar->Rect().worldRect, (Rect{0, 0, 400, 60}));
-    EXPECT_EQ(title->Rect().worldRect, (Rect{10, 5, 380, 50}));
-    EXPECT_EQ(icon->Rect().worldRect, (Rect{352, 10, 40, 40}));
+    EXPECT_EQ(bar->WorldRect(), (Rect{0, 0, 400, 60}));
+    EXPECT_EQ(title->WorldRect(), (Rect{10, 5, 380, 50}));
+    EXPECT_EQ(icon->WorldRect(), (Rect{352, 10, 40, 40}));
 
     scene.SetScreenSize(300, 600);
     Frames();
-    EXPECT_EQ(title->Rect().worldRect, (Rect{10, 5, 280, 50}));
-    EXPECT_EQ(icon->Rect().worldRect.x, 252);
+    EXPECT_EQ(title->WorldRect(), (Rect{10, 5, 280, 50}));
+    EXPECT_EQ(icon->WorldRect().x, 252);
 }
 
 TEST_F(UiTest, IdleFramesRunNoLayoutPass) {
@@ -46,16 +46,16 @@ TEST_F(UiTest, InactiveSubtreesKeepTheirLastRects) {
     a->Rect().SetFixed({0, 0}, {50, 50}, {10, 10});
     a->MarkLayoutDirty();
     Frames();
-    EXPECT_EQ(a->Rect().worldRect, (Rect{10, 10, 100, 100}));
+    EXPECT_EQ(a->WorldRect(), (Rect{10, 10, 100, 100}));
     a->SetActive(true);
     Frames();
-    EXPECT_EQ(a->Rect().worldRect, (Rect{50, 50, 10, 10}));
+    EXPECT_EQ(a->WorldRect(), (Rect{50, 50, 10, 10}));
 }
 
 TEST_F(UiTest, NativeSizeKeepsThePivotAndCollapsesStretchedAnchors) {
     Object* parent = Box(scene.Root(), "Parent", {0, 0, 200, 100});
     Object* fixed = Box(*parent, "Fixed", {10, 10, 20, 20});
-    fixed->Rect().pivot = {0.5f, 0.5f};
+    fixed->Rect().SetPivot({0.5f, 0.5f});
     Object* stretched = parent->CreateChild("Stretched");
     stretched->Rect().StretchToParent();
     Frames();
@@ -63,7 +63,7 @@ TEST_F(UiTest, NativeSizeKeepsThePivotAndCollapsesStretchedAnchors) {
     layout::SetSizeKeepingPivot(*fixed, {40, 10});
     layout::SetSizeKeepingPivot(*stretched, {50, 50});
     Frames();
-    EXPECT_EQ(fixed->Rect().worldRect, (Rect{0, 15, 40, 10}));
-    EXPECT_EQ(stretched->Rect().worldRect, (Rect{75, 25, 50, 50}));
-    EXPECT_EQ(stretched->Rect().anchorMin, stretched->Rect().anchorMax);
+    EXPECT_EQ(fixed->WorldRect(), (Rect{0, 15, 40, 10}));
+    EXPECT_EQ(stretched->WorldRect(), (Rect{75, 25, 50, 50}));
+    EXPECT_EQ(stretched->Rect().AnchorMin(), stretched->Rect().AnchorMax());
 }

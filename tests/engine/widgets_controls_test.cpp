@@ -57,7 +57,7 @@ TEST_F(Controls, DropdownListOpensChoosesAndCloses) {
     ASSERT_TRUE(d->IsExpanded());
     Object* item = scene.Find("Dropdown List/Content/Item 1: jne");
     ASSERT_NE(item, nullptr);
-    EXPECT_GE(item->Rect().worldRect.y, d->GetObject()->Rect().worldRect.y + 40 - 0.5f) << "the list opens below";
+    EXPECT_GE(item->WorldRect().y, d->GetObject()->WorldRect().y + 40 - 0.5f) << "the list opens below";
     ClickAt(CenterOf(item));
     Frames();
     EXPECT_FALSE(d->IsExpanded());
@@ -129,10 +129,10 @@ TEST_F(Controls, SliderClampsMovesItsFillAndFollowsThePointer) {
     slider->SetValue(7);
     Frames();
     EXPECT_EQ(seen, (std::vector<float>{0.25f, 1.0f}));
-    EXPECT_FLOAT_EQ(slider->FillRect()->Rect().worldRect.width, 200);
+    EXPECT_FLOAT_EQ(slider->FillRect()->WorldRect().width, 200);
     slider->SetValueWithoutNotify(0.5f);
     Frames();
-    EXPECT_FLOAT_EQ(slider->FillRect()->Rect().worldRect.width, 100);
+    EXPECT_FLOAT_EQ(slider->FillRect()->WorldRect().width, 100);
 
     events.PointerDown({150, 110});
     events.PointerMove({250, 110});

@@ -50,7 +50,7 @@ protected:
         if (clicks) button->OnClick.AddListener([clicks] { ++*clicks; });
         return button;
     }
-    static Vec2 CenterOf(const Object* o) { return o->Rect().worldRect.Center(); }
+    static Vec2 CenterOf(const Object* o) { return o->WorldRect().Center(); }
     void ClickAt(Vec2 p) {
         events.Click(p);
         Frames();

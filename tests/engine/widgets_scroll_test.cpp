@@ -20,7 +20,7 @@ protected:
         }
         Frames();
     }
-    float ContentTop() const { return scroll->Content()->Rect().worldRect.y; }
+    float ContentTop() const { return scroll->Content()->WorldRect().y; }
     ScrollRect* scroll;
     std::vector<int> clicked;
 };
@@ -34,7 +34,7 @@ protected:
         paged->OnPageChanged.AddListener([this](int p) { pages.push_back(p); });
         Frames();
     }
-    float PageX(int i) const { return paged->Content()->Child(static_cast<std::size_t>(i))->Rect().worldRect.x; }
+    float PageX(int i) const { return paged->Content()->Child(static_cast<std::size_t>(i))->WorldRect().x; }
     void Settle() { Frames(30); }
     PagedScrollView* paged;
     std::vector<int> pages;
@@ -43,7 +43,7 @@ protected:
 } // namespace
 
 TEST_F(Scrolling, NormalisedPositionMovesTheContentOnceItsSizeIsKnown) {
-    EXPECT_FLOAT_EQ(scroll->Content()->Rect().worldRect.height, 1000);
+    EXPECT_FLOAT_EQ(scroll->Content()->WorldRect().height, 1000);
     EXPECT_FLOAT_EQ(scroll->VerticalNormalizedPosition(), 1);
     EXPECT_FLOAT_EQ(ContentTop(), 100);
     scroll->SetNormalizedPosition({0, 0});
@@ -105,7 +105,7 @@ TEST_F(Scrolling, WheelStepsScrollAndStopAtTheTop) {
 TEST_F(Paging, PagesSitSideBySideAndNextPageWraps) {
     EXPECT_EQ(paged->PageCount(), 3);
     EXPECT_FLOAT_EQ(PageX(1), 300);
-    EXPECT_FLOAT_EQ(paged->Content()->Child(2)->Rect().worldRect.width, 300);
+    EXPECT_FLOAT_EQ(paged->Content()->Child(2)->WorldRect().width, 300);
     for (int i = 0; i < 4; ++i) {
         paged->NextPage();
         Settle();
@@ -182,7 +182,7 @@ TEST_F(UiTest, NestedViewsTakeTheDragsOfTheirOwnDirection) {
     // Sideways on it turns its page, and the list stays put.
     list->StopMovement();
     float offset = list->ScrollOffset().y;
-    float y = slideshow->GetObject()->Rect().worldRect.Center().y;
+    float y = slideshow->GetObject()->WorldRect().Center().y;
     events.PointerDown({250, y});
     events.PointerMove({100, y});
     events.PointerUp({100, y});

@@ -118,7 +118,7 @@ TEST_F(InputDrawTest, ALongTextSlidesLeftSoTheCaretStaysInTheBox) {
     input->Focus();
     input->SetCaretPosition(60);
     Build();
-    const engine::Rect& box = Label()->GetObject()->Rect().worldRect;
+    engine::Rect box = Label()->GetObject()->WorldRect();
     auto carets = Fills(theme.caret);
     ASSERT_EQ(carets.size(), 1u);
     EXPECT_LE(carets[0]->rect.x + carets[0]->rect.width, box.x + box.width + 0.01f);

@@ -13,6 +13,7 @@
 #include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/RectMask.h"
+#include "engine/widgets/ScrollRect.h"
 #include "engine/widgets/Text.h"
 #include "render/DrawList.h"
 #include "render/Theme.h"
@@ -182,6 +183,28 @@ TEST_F(DrawListTest, TextLinesComeFromTheEngineLayoutAndTruncatedTextIsClippedSi
     EXPECT_FLOAT_EQ(list.commands[0].rect.width, 120);
 }
 
+TEST_F(DrawListTest, AScrolledListIsDrawnWhereItScrolledToWithoutALayoutOfItsRows) {
+    Object* view = Place(scene.Root(), "View", {0, 100, 390, 200});
+    view->AddComponent<engine::RectMask>();
+    auto* scroll = view->AddComponent<engine::ScrollRect>();
+    Object* content = Place(*view, "Content", {0, 100, 390, 1000});
+    scroll->SetContent(content);
+    Box(*content, "Row", {0, 250, 390, 50});
+    Object* label = Place(*content, "Label", {10, 260, 200, 30});
+    label->AddComponent<engine::Text>("Row text", 16);
+    engine::layout::UpdateNow(scene);
+
+    scroll->SetVerticalNormalizedPosition(1 - 100.0f / 800); // 100 pixels down
+    engine::layout::UpdateIfDirty(scene);
+    EXPECT_EQ(engine::layout::LastPass(scene).NodesLaidOut, 0u);
+    BuildDrawList(scene, theme, options, list);
+    ASSERT_NE(CommandOf("Row"), nullptr);
+    EXPECT_EQ(CommandOf("Row")->rect, (engine::Rect{0, 150, 390, 50}));
+    ASSERT_NE(CommandOf("Label"), nullptr);
+    EXPECT_GE(CommandOf("Label")->rect.y, 160);
+    EXPECT_LT(CommandOf("Label")->rect.y + CommandOf("Label")->rect.height, 190) << "the text moved with its row";
+}
+
 TEST_F(DrawListTest, ButtonsLookPressedHoveredAndDisabled) {
     Object* object = Box(scene.Root(), "Button", {100, 100, 100, 40}, Color{0.2f, 0.4f, 0.8f, 1});
     auto* button = object->AddComponent<engine::Button>();
@@ -218,7 +241,7 @@ const Object* TopmostDrawn(const DrawList& list, engine::Vec2 p) {
     for (const auto& c : list.commands) {
         if (c.kind == DrawKind::PushClip) clips.push_back(c.rect);
         else if (c.kind == DrawKind::PopClip) clips.pop_back();
-        else if (c.kind != DrawKind::Text && c.source->Rect().worldRect.Contains(p) && (clips.empty() || clips.back().Contains(p)))
+        else if (c.kind != DrawKind::Text && c.source->WorldRect().Contains(p) && (clips.empty() || clips.back().Contains(p)))
             top = c.source;
     }
     return top;
