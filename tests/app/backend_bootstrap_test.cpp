@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "backend/admin/ClientConfig.h"
 #include "engine/log/Debug.h"
 #include "engine/runner/HeadlessRunner.h"
+#include "tests/support/TempDir.h"
 
 using Dunmarel::Assets::Scripts::Managers::DatabaseManager;
 using Dunmarel::Assets::Scripts::Managers::NetworkStateEnum;
@@ -36,16 +35,14 @@ const std::vector<std::string> kStartUpQueue = {
 
 class StartUpPass : public ::testing::Test {
 protected:
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                   ("dunmarel-startup-pass-" + std::to_string(::getpid()) + "-" +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    testsupport::TempDir temp{"dunmarel-startup-pass"};
+    const std::filesystem::path& folder = temp.Path();
     std::unique_ptr<backend::Backend> server;
     std::shared_ptr<engine::MemoryLogSink> log = std::make_shared<engine::MemoryLogSink>();
     std::vector<std::string> queueSeen;
     bool reachedSignIn = false;
 
     void SetUp() override {
-        std::filesystem::remove_all(folder);
         backend::BackendOptions options;
         options.dataDir = folder / "backend";
         options.log = [](const std::string&) {};
@@ -56,7 +53,6 @@ protected:
     void TearDown() override {
         engine::Debug::RemoveSink(log);
         server->Stop();
-        std::filesystem::remove_all(folder);
     }
 
     // Runs the app until the sign-in screen is up, noting the loading queue

@@ -1,11 +1,6 @@
 #include "backend_fixture.h"
 
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 
 #include "app/Managers/FirebaseAuthenticationManager.h"
 #include "app/Managers/FirebaseDatabaseManager.h"
@@ -17,21 +12,9 @@
 #include "backend/admin/ClientConfig.h"
 #include "firebase/auth/AuthClient.h"
 #include "platform/http/HttpClient.h"
+#include "tests/support/PumpUntil.h"
 
 namespace testing_app {
-
-namespace {
-
-std::filesystem::path FreshFolder() {
-    static std::atomic<int> counter{0};
-    auto folder = std::filesystem::temp_directory_path() /
-                  ("dunmarel-backend-run-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-} // namespace
 
 std::size_t LinesMentioning(const engine::MemoryLogSink& log, std::string_view text) {
     std::size_t count = 0;
@@ -39,7 +22,7 @@ std::size_t LinesMentioning(const engine::MemoryLogSink& log, std::string_view t
     return count;
 }
 
-BackendTestRun::BackendTestRun(BackendRunOptions options) : _folder(FreshFolder()) {
+BackendTestRun::BackendTestRun(BackendRunOptions options) {
     backend::BackendOptions serverOptions;
     serverOptions.dataDir = _folder / "backend";
     serverOptions.seedDemoShop = options.seedDemoShop;
@@ -69,18 +52,10 @@ BackendTestRun::~BackendTestRun() {
     Const::SetPrivateDataFolder({});
     _server->Stop();
     _server.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(_folder, ignored);
 }
 
 bool BackendTestRun::PumpUntil(const std::function<bool()>& done, double realSeconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        _app->Frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testsupport::PumpUntil([this] { _app->Frames(1); }, done, realSeconds);
 }
 
 nlohmann::json BackendTestRun::AdminRequest(const std::string& method, const std::string& path, const std::string& body) {

@@ -18,6 +18,7 @@
 #include "AppTestRun.h"
 #include "backend/Backend.h"
 #include "firebase/FirebaseConfig.h"
+#include "tests/support/TempDir.h"
 
 namespace testing_app {
 
@@ -41,7 +42,7 @@ public:
     engine::MemoryLogSink& Log() { return _app->Log(); }
     backend::Backend& Server() { return *_server; }
     const firebase::FirebaseConfig& Config() const { return _config; }
-    const std::filesystem::path& Folder() const { return _folder; }
+    const std::filesystem::path& Folder() const { return _temp.Path(); }
 
     // Ticks frames of 1/60 s (sleeping 1 ms between them, so that the
     // backend's threads get to answer) until done() or the real-time limit.
@@ -65,7 +66,8 @@ public:
 private:
     nlohmann::json AdminRequest(const std::string& method, const std::string& path, const std::string& body);
 
-    std::filesystem::path _folder;
+    testsupport::TempDir _temp{"dunmarel-backend-run"}; // ends last
+    const std::filesystem::path& _folder = _temp.Path();
     std::unique_ptr<backend::Backend> _server;
     std::unique_ptr<AppTestRun> _app;
     firebase::FirebaseConfig _config;

@@ -9,19 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-namespace {
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
 
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
+namespace {
 
 const char* const kRegister =
     "waitfor //LoginPanel visible 30\n"
@@ -43,32 +38,13 @@ const char* const kRegister =
 
 class E2EAccounts : public ::testing::Test {
 protected:
-    std::filesystem::path dir;
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("dunmarel-e2e-accounts-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    testsupport::TempDir temp{"dunmarel-e2e-accounts"};
+    const std::filesystem::path& dir = temp.Path();
 
     std::filesystem::path SavedSignIn() const { return dir / "data" / "QuorvithId" / "vxnlckrhdge=.brovane"; }
 
-    RunResult Run(const std::string& script, const std::string& environment = "") {
-        const auto scriptPath = dir / "script.txt";
-        std::ofstream(scriptPath) << script;
-        std::string command = environment + " " + std::string(DUNMAREL_BINARY_DIR) + "/cmd/dunmarel --headless --data-dir " +
-                              (dir / "data").string() + " --script " + scriptPath.string() + " 2>&1";
-        RunResult result;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return result;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-        int status = ::pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
+    testsupport::ProgramResult Run(const std::string& script, const std::string& environment = "") {
+        return testsupport::RunHeadless(dir, script, "", environment);
     }
 };
 

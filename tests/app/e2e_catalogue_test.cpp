@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -18,13 +15,9 @@
 #include <vector>
 
 #include "backend_fixture.h"
+#include "tests/support/ProgramRun.h"
 
 namespace {
-
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
 
 // One dump of the shop panel's content: the title it showed and the ids of
 // the tiles it listed as visible.
@@ -86,20 +79,9 @@ protected:
         std::ofstream(dir / "settings.json") << extension.dump(2);
     }
 
-    RunResult Run(const std::string& script) {
-        std::ofstream(dir / "script.txt") << script;
-        std::string command = std::string(DUNMAREL_BINARY_DIR) + "/cmd/dunmarel --headless --data-dir " + (dir / "data").string() +
-                              " --backend " + backend.Server().BaseUrl() + " --config " + (dir / "settings.json").string() +
-                              " --script " + (dir / "script.txt").string() + " 2>&1";
-        RunResult result;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return result;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-        int status = ::pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
+    testsupport::ProgramResult Run(const std::string& script) {
+        return testsupport::RunHeadless(dir, script, "--backend " + backend.Server().BaseUrl() + " --config " +
+                                                         (dir / "settings.json").string());
     }
 };
 

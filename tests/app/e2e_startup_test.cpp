@@ -2,52 +2,29 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/assets/Texture.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
-struct RunResult {
-    int status = -1;
-    std::string output;
-};
-
 class E2EStartup : public ::testing::Test {
 protected:
-    std::filesystem::path dir;
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("dunmarel-e2e-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    testsupport::TempDir temp{"dunmarel-e2e"};
+    const std::filesystem::path& dir = temp.Path();
 
     std::string Write(const std::string& name, const std::string& text) {
         auto path = dir / name;
         std::ofstream(path) << text;
         return path.string();
     }
-    RunResult Run(const std::string& script, const std::string& extra = "") {
-        std::string scriptPath = Write("script.txt", script);
-        std::string command = std::string(DUNMAREL_BINARY_DIR) + "/cmd/dunmarel --headless --data-dir " + (dir / "data").string() +
-                              " " + extra + " --script " + scriptPath + " 2>&1";
-        RunResult result;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return result;
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-        int status = ::pclose(pipe);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return result;
+    testsupport::ProgramResult Run(const std::string& script, const std::string& extra = "") {
+        return testsupport::RunHeadless(dir, script, extra);
     }
     std::string Settings() {
         std::ifstream in(std::string(DUNMAREL_SOURCE_DIR) + "/config/dunmarel.json");

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "AppTestRun.h"
 #include "backend/Backend.h"
 #include "engine/assets/Texture.h"
 #include "engine/json/Record.h"
 #include "platform/http/HttpClient.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TempDir.h"
 
 using testing_app::AppTestRun;
 
@@ -18,29 +18,20 @@ namespace {
 // Runs frames until done() or ten seconds of wall time: the backend answers
 // on its own threads, at whatever speed a loaded machine gives it.
 bool FramesUntil(AppTestRun& run, const std::function<bool()>& done) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < until) {
-        run.Frames(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    return testsupport::PumpUntil([&] { run.Frames(1); }, done, 10);
 }
 
 struct PictureDownloadTest : ::testing::Test {
-    std::filesystem::path dataDir = std::filesystem::temp_directory_path() / ("dunmarel-picture-" + std::to_string(::getpid()));
+    testsupport::TempDir dataDir{"dunmarel-picture"};
     std::unique_ptr<backend::Backend> server;
     void SetUp() override {
-        std::filesystem::remove_all(dataDir);
         backend::BackendOptions options;
-        options.dataDir = dataDir;
+        options.dataDir = dataDir.Path();
         options.log = [](const std::string&) {};
         server = std::make_unique<backend::Backend>(options);
         server->Start();
     }
-    void TearDown() override {
-        server->Stop();
-        std::filesystem::remove_all(dataDir);
-    }
+    void TearDown() override { server->Stop(); }
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/Startup/Secrets.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 using engine::StatusCode;
@@ -32,9 +33,6 @@ std::string ReadText(const fs::path& path) {
 class SecretsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "secrets_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        _base = pattern;
         folder = _base / "private";
         if (const char* key = std::getenv("DUNMAREL_ENCRYPTION_KEY")) _keptKey = key;
         ::unsetenv("DUNMAREL_ENCRYPTION_KEY");
@@ -42,12 +40,11 @@ protected:
     void TearDown() override {
         if (_keptKey) ::setenv("DUNMAREL_ENCRYPTION_KEY", _keptKey->c_str(), 1);
         else ::unsetenv("DUNMAREL_ENCRYPTION_KEY");
-        std::error_code ignored;
-        fs::remove_all(_base, ignored);
     }
 
+    testsupport::TempDir _temp{"secrets"};
+    const fs::path& _base = _temp.Path();
     fs::path folder;
-    fs::path _base;
     std::optional<std::string> _keptKey;
 };
 

@@ -11,6 +11,7 @@
 #include "app/Utilities/Const.h"
 #include "app/Utilities/Utility.h"
 #include "platform/files/Paths.h"
+#include "tests/support/TempDir.h"
 
 using Dunmarel::Assets::Scripts::Utilities::EncryptionKeyError;
 using Dunmarel::Assets::Scripts::Utilities::LocalFileError;
@@ -38,9 +39,6 @@ std::vector<std::string> FileNames(const fs::path& dir) {
 class LocalFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "utility_files_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        _base = pattern;
         root = _base / "root";
         privateFolder = _base / "private";
         fs::create_directories(root);
@@ -51,8 +49,6 @@ protected:
     void TearDown() override {
         Utility::SetEncryptionKeySource(nullptr);
         Const::SetPrivateDataFolder("");
-        std::error_code ignored;
-        fs::remove_all(_base, ignored);
     }
 
     std::vector<std::uint8_t> key = BytesOf("unit-test key");
@@ -60,7 +56,8 @@ protected:
     fs::path privateFolder;
 
 private:
-    fs::path _base;
+    testsupport::TempDir _temp{"utility_files"};
+    const fs::path& _base = _temp.Path();
 };
 
 TEST_F(LocalFiles, SerializeStringWritesExactlyTheCipherTextUnderTheEncodedName) {
@@ -179,9 +176,8 @@ TEST_F(LocalFiles, MalformedUtf8ReadsAsReplacementCharacters) {
 }
 
 TEST(Const, RootsFollowTheDataDirectoryUnlessSetForTheRun) {
-    std::string pattern = (fs::temp_directory_path() / "utility_const_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const std::string dataDirectory = pattern;
+    testsupport::TempDir temp("utility_const");
+    const std::string dataDirectory = temp.Path().string();
     const std::string previous = platform::Paths::DataDirectory();
     platform::Paths::SetDataDirectory(dataDirectory);
 
@@ -194,8 +190,6 @@ TEST(Const, RootsFollowTheDataDirectoryUnlessSetForTheRun) {
     EXPECT_EQ(Const::RootPath(), dataDirectory);
 
     platform::Paths::SetDataDirectory(previous);
-    std::error_code ignored;
-    fs::remove_all(dataDirectory, ignored);
 }
 
 } // namespace

@@ -12,7 +12,7 @@ using accounts::AccountsService;
 
 class AccountsTest : public ::testing::Test {
 protected:
-    AccountsTest() { context_.dataDir = dir_.path(); context_.publicBaseUrl = "http://127.0.0.1:9"; }
+    AccountsTest() { context_.dataDir = dir_.Path(); context_.publicBaseUrl = "http://127.0.0.1:9"; }
 
     AccountsService& Service() {
         if (!service_) service_ = std::make_unique<AccountsService>(context_, clock_, FastHashing());
@@ -20,7 +20,7 @@ protected:
     }
     void Restart() { service_.reset(); }
 
-    TempDataDir dir_;
+    TempDir dir_;
     ServiceContext context_;
     ManualClock clock_;
     std::unique_ptr<AccountsService> service_;
@@ -233,9 +233,9 @@ TEST_F(AccountsTest, ForgedOrForeignTokensAreInvalid) {
     std::string otherPayload = encoding::Base64Url(payload.dump());
     std::string unsignedHeader = encoding::Base64Url(R"({"alg":"none","typ":"JWT"})");
 
-    TempDataDir otherDir;
+    TempDir otherDir;
     ServiceContext otherContext;
-    otherContext.dataDir = otherDir.path();
+    otherContext.dataDir = otherDir.Path();
     AccountsService otherBackend(otherContext, clock_, FastHashing());
     SignedUp foreign = SignUp(otherBackend, "dewi@example.com");
 
@@ -262,7 +262,7 @@ TEST_F(AccountsTest, VerificationMailConfirmsTheAddressOnce) {
     ASSERT_EQ(sent.status, 200) << sent.body;
     EXPECT_EQ(Json(sent)["email"], "eka@example.com");
 
-    auto mails = accounts::ReadOutbox(dir_.path());
+    auto mails = accounts::ReadOutbox(dir_.Path());
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0].to, "eka@example.com");
     EXPECT_EQ(mails[0].requestType, "VERIFY_EMAIL");
@@ -282,7 +282,7 @@ TEST_F(AccountsTest, VerificationMailConfirmsTheAddressOnce) {
 TEST_F(AccountsTest, VerificationCodesExpire) {
     SignedUp created = SignUp(Service(), "fajar@example.com");
     CallAccounts(Service(), "sendOobCode", {{"requestType", "VERIFY_EMAIL"}, {"idToken", created.idToken}});
-    std::string link = accounts::ReadOutbox(dir_.path()).at(0).link;
+    std::string link = accounts::ReadOutbox(dir_.Path()).at(0).link;
     clock_.AdvanceSeconds(3 * 24 * 3600);
     EXPECT_EQ(ErrorMessage(CallAccounts(Service(), "update", {{"oobCode", link.substr(link.find("oobCode=") + 8)}})),
               "EXPIRED_OOB_CODE");
@@ -292,7 +292,7 @@ TEST_F(AccountsTest, PasswordResetThroughTheMailedLinkPage) {
     SignUp(Service(), "gita@example.com");
     HttpResponse sent = CallAccounts(Service(), "sendOobCode", {{"requestType", "PASSWORD_RESET"}, {"email", "GITA@example.com"}});
     ASSERT_EQ(sent.status, 200) << sent.body;
-    auto mail = accounts::ReadOutbox(dir_.path()).at(0);
+    auto mail = accounts::ReadOutbox(dir_.Path()).at(0);
     EXPECT_EQ(mail.requestType, "PASSWORD_RESET");
     std::string code = mail.link.substr(mail.link.find("oobCode=") + 8);
 
@@ -320,7 +320,7 @@ TEST_F(AccountsTest, PasswordResetThroughTheMailedLinkPage) {
 TEST_F(AccountsTest, PasswordResetThroughTheEndpoint) {
     SignUp(Service(), "hana@example.com");
     CallAccounts(Service(), "sendOobCode", {{"requestType", "PASSWORD_RESET"}, {"email", "hana@example.com"}});
-    std::string link = accounts::ReadOutbox(dir_.path()).at(0).link;
+    std::string link = accounts::ReadOutbox(dir_.Path()).at(0).link;
     std::string code = link.substr(link.find("oobCode=") + 8);
     EXPECT_EQ(ErrorMessage(CallAccounts(Service(), "resetPassword", {{"oobCode", code}, {"newPassword", "short"}})),
               "WEAK_PASSWORD : Password should be at least 6 characters");
@@ -379,19 +379,19 @@ TEST_F(AccountsTest, AccountsAndSecretSurviveARestartAndStayOutOfTheFiles) {
               200);
 
     struct stat info{};
-    ASSERT_EQ(::stat((dir_.path() / AccountsService::kSecretFileName).c_str(), &info), 0);
+    ASSERT_EQ(::stat((dir_.Path() / AccountsService::kSecretFileName).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     Restart(); // let SQLite fold its log into the file
     std::string files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
         std::ifstream in(entry.path(), std::ios::binary);
         files.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     EXPECT_EQ(files.find("rahasia-mira"), std::string::npos);
     EXPECT_EQ(files.find(created.refreshToken), std::string::npos);
 
-    auto users = accounts::ListUsers(dir_.path());
+    auto users = accounts::ListUsers(dir_.Path());
     ASSERT_EQ(users.size(), 1u);
     EXPECT_EQ(users[0].email, "mira@example.com");
     EXPECT_EQ(users[0].uid, created.uid);

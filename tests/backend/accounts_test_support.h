@@ -19,24 +19,11 @@
 #include "backend/accounts/Encoding.h"
 #include "backend/http/HttpMessage.h"
 #include "tests/backend/route_test_support.h"
+#include "tests/support/TempDir.h"
 
 namespace backend::testing {
 
-class TempDataDir {
-public:
-    TempDataDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dunmarel-services-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDataDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using testsupport::TempDir;
 
 // A clock the test moves by hand; shared by copies of the callable.
 struct ManualClock {

@@ -31,7 +31,7 @@ Outcome RunVerb(ShopData& data, std::vector<std::string> args) {
 class VerbsTest : public ::testing::Test {
 protected:
     TempDir dir;
-    std::unique_ptr<ShopData> data = OpenShopData(dir.path());
+    std::unique_ptr<ShopData> data = OpenShopData(dir.Path());
     void SetUp() override {
         data->Set("/OrderData/Order1", json::parse(R"({"OrderStatus": 0, "OrderId": "Order1", "UserId": "u1",
             "Resi": "", "CreatedOn": 1700000000000,
@@ -58,7 +58,7 @@ TEST_F(VerbsTest, StockAndCatalogue) {
     EXPECT_EQ(data->Read("/ShopItemData/Item1/SizeQuantity"),
               json::parse(R"([{"Size": "S", "Quantity": 1}, {"Size": "M", "Quantity": 9}])"));
 
-    auto file = dir.path() / "catalogue.json";
+    auto file = dir.Path() / "catalogue.json";
     std::ofstream(file) << R"([{"ItemId": "Item2", "ItemName": "Kemeja", "SizeQuantity": [{"Size": "L", "Quantity": 3}]}])";
     auto imported = RunVerb(*data, {"catalogue", "import", file.string()});
     EXPECT_EQ(imported.code, 0) << imported.err;
@@ -69,7 +69,7 @@ TEST_F(VerbsTest, StockAndCatalogue) {
 }
 
 TEST_F(VerbsTest, RefusalsChangeNothing) {
-    auto bad = dir.path() / "bad.json";
+    auto bad = dir.Path() / "bad.json";
     std::ofstream(bad) << R"({"X": {"ItemId": "Y"}})";
     struct Case {
         std::vector<std::string> args;
@@ -84,7 +84,7 @@ TEST_F(VerbsTest, RefusalsChangeNothing) {
         {{"item", "Item1", "stock", "M", "many"}, 2, "not a whole number"},
         {{"item", "Ghost", "stock", "M", "1"}, 1, "no item Ghost"},
         {{"catalogue", "import", bad.string()}, 1, "must be a valid key equal to its place"},
-        {{"catalogue", "import", (dir.path() / "missing.json").string()}, 1, "cannot read"},
+        {{"catalogue", "import", (dir.Path() / "missing.json").string()}, 1, "cannot read"},
     };
     for (const auto& c : cases) {
         auto outcome = RunVerb(*data, c.args);
@@ -98,25 +98,25 @@ TEST_F(VerbsTest, RefusalsChangeNothing) {
 
 TEST(ShopDataTest, DirectWritesAreThereForTheNextServer) {
     TempDir dir;
-    OpenShopData(dir.path())->Set("/open/x", json{{"a", 1}});
-    coretest::RunningBackend backend(dir.path(), coretest::WriteRules(dir.path()));
+    OpenShopData(dir.Path())->Set("/open/x", json{{"a", 1}});
+    coretest::RunningBackend backend(dir.Path(), coretest::WriteRules(dir.Path()));
     coretest::HttpClient client(backend.Port());
     EXPECT_EQ(client.Get("/open/x.json").Json(), json({{"a", 1}}));
     // While the server holds the directory, the verbs go through it.
-    OpenShopData(dir.path())->Set("/open/y", 2);
+    OpenShopData(dir.Path())->Set("/open/y", 2);
     EXPECT_EQ(client.Get("/open/y.json").body, "2");
 }
 
 TEST(AdminSecretTest, OwnerOnlyFileMadeOnceAndLooseFilesRefused) {
     TempDir dir;
-    std::string secret = LoadOrCreateSecret(dir.path());
+    std::string secret = LoadOrCreateSecret(dir.Path());
     EXPECT_EQ(secret.size(), 64u);
     struct stat info{};
-    ASSERT_EQ(stat((dir.path() / kSecretFileName).c_str(), &info), 0);
+    ASSERT_EQ(stat((dir.Path() / kSecretFileName).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_EQ(LoadOrCreateSecret(dir.path()), secret);
-    chmod((dir.path() / kSecretFileName).c_str(), 0644);
-    EXPECT_THROW(LoadOrCreateSecret(dir.path()), std::runtime_error);
+    EXPECT_EQ(LoadOrCreateSecret(dir.Path()), secret);
+    chmod((dir.Path() / kSecretFileName).c_str(), 0644);
+    EXPECT_THROW(LoadOrCreateSecret(dir.Path()), std::runtime_error);
     EXPECT_TRUE(SecretsEqual(secret, secret));
     EXPECT_FALSE(SecretsEqual(secret, std::string(64, '0')));
     EXPECT_FALSE(SecretsEqual("", ""));

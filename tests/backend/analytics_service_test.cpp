@@ -4,18 +4,15 @@
 
 #include "backend/analytics/AnalyticsService.h"
 #include "tests/backend/route_test_support.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 using backend::testing::Call;
 
 struct AnalyticsServiceTest : ::testing::Test {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dunmarel-analytics-" + std::to_string(::getpid()));
-    void SetUp() override {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    testsupport::TempDir temp{"dunmarel-analytics"};
+    const std::filesystem::path& dir = temp.Path();
     static backend::HttpRequest Post(std::string body) {
         backend::HttpRequest request;
         request.method = "POST";

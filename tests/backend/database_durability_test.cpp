@@ -12,12 +12,12 @@ namespace {
 
 TEST(DurabilityTest, RestartServesTheAcknowledgedWrites) {
     TempDir dir;
-    auto rules = WriteRules(dir.path());
+    auto rules = WriteRules(dir.Path());
     // A tiny snapshot threshold, so the restart reads a snapshot plus the writes after it.
     json settings = {{"databaseCheckpointBytes", 256}};
     json expected = json::object();
     {
-        RunningBackend backend(dir.path() / "data", rules, settings);
+        RunningBackend backend(dir.Path() / "data", rules, settings);
         HttpClient client(backend.Port());
         for (int i = 0; i < 60; ++i) {
             std::string key = "k" + std::to_string(i);
@@ -30,15 +30,15 @@ TEST(DurabilityTest, RestartServesTheAcknowledgedWrites) {
         ASSERT_EQ(client.Send("DELETE", "/open/d/k3.json").status, 200);
         expected.erase("k3");
     }
-    RunningBackend again(dir.path() / "data", rules, settings);
+    RunningBackend again(dir.Path() / "data", rules, settings);
     HttpClient client(again.Port());
     EXPECT_EQ(client.Get("/open/d.json").Json(), expected);
 }
 
 TEST(DurabilityTest, KilledWithSigkillLosesNoAcknowledgedWrite) {
     TempDir dir;
-    auto rules = WriteRules(dir.path());
-    auto data = dir.path() / "data";
+    auto rules = WriteRules(dir.Path());
+    auto data = dir.Path() / "data";
     int portPipe[2];
     ASSERT_EQ(pipe(portPipe), 0);
     pid_t child = fork();

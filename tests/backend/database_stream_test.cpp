@@ -69,7 +69,7 @@ protected:
 
     void SetUp() override {
         EngineOptions options;
-        options.file = dir.path() / "db.sqlite";
+        options.file = dir.Path() / "db.sqlite";
         options.rulesText = R"({"rules": {"u": {"$uid": {".read": "auth.uid == $uid", ".write": true}}}})";
         options.post = [this](std::function<void()> fn) { loop.Post(std::move(fn)); };
         options.nowMs = [] { return std::int64_t(500'000); };

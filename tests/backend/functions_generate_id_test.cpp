@@ -14,7 +14,7 @@ using functions::FunctionsService;
 class GenerateIdTest : public ::testing::Test {
 protected:
     GenerateIdTest() {
-        context_.dataDir = dir_.path();
+        context_.dataDir = dir_.Path();
         accounts_ = std::make_unique<accounts::AccountsService>(context_, clock_, FastHashing());
         context_.verifier = accounts_.get();
         caller_ = SignUp(*accounts_, "ani@example.com");
@@ -30,7 +30,7 @@ protected:
         return Json(reply);
     }
 
-    TempDataDir dir_;
+    TempDir dir_;
     ServiceContext context_;
     ManualClock clock_;
     std::unique_ptr<accounts::AccountsService> accounts_;
@@ -95,9 +95,9 @@ TEST_F(GenerateIdTest, TheNextIdCannotBeForetold) {
     // Two backends on the same clock, and one id after another in a burst:
     // a step of one, or the same sequence twice, would let an account claim
     // the ids that others are about to get.
-    TempDataDir otherDir;
+    TempDir otherDir;
     ServiceContext other = context_;
-    other.dataDir = otherDir.path();
+    other.dataDir = otherDir.Path();
     FunctionsService service(context_, clock_);
     FunctionsService twin(other, clock_);
     std::vector<long long> mine, theirs;

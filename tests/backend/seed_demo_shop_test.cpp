@@ -19,7 +19,7 @@ namespace {
 class SeedTest : public ::testing::Test {
 protected:
     SeedTest() {
-        context_.dataDir = dir_.path();
+        context_.dataDir = dir_.Path();
         storage_ = std::make_unique<storage::StorageService>(context_);
     }
 
@@ -34,7 +34,7 @@ protected:
         return Call(*storage_, request);
     }
 
-    TempDataDir dir_;
+    TempDir dir_;
     ServiceContext context_;
     std::unique_ptr<storage::StorageService> storage_;
 };

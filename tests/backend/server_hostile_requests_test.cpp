@@ -14,8 +14,8 @@ namespace {
 class HostileRequestTest : public ::testing::Test {
 protected:
     TempDir dir;
-    std::filesystem::path rules = WriteRules(dir.path());
-    std::unique_ptr<RunningBackend> backend = std::make_unique<RunningBackend>(dir.path() / "data", rules);
+    std::filesystem::path rules = WriteRules(dir.Path());
+    std::unique_ptr<RunningBackend> backend = std::make_unique<RunningBackend>(dir.Path() / "data", rules);
     HttpClient client{backend->Port()};
 };
 

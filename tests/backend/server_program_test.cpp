@@ -11,26 +11,23 @@
 #include <set>
 
 #include "server_test_support.h"
+#include "tests/support/ProgramRun.h"
 
 namespace backend::coretest {
 namespace {
 
-const std::string kProgram = std::string(DUNMAREL_BINARY_DIR) + "/cmd/dunmarel-backend";
+const std::string kProgram = testsupport::BuiltProgram("dunmarel-backend");
 
 // Runs the program to its end; its standard output.
 std::string RunProgram(const std::string& arguments, int* exitCode) {
-    std::string output;
-    FILE* pipe = popen((kProgram + " " + arguments + " 2>/dev/null").c_str(), "r");
-    std::array<char, 4096> chunk{};
-    while (pipe && std::fgets(chunk.data(), chunk.size(), pipe)) output += chunk.data();
-    int status = pipe ? pclose(pipe) : -1;
-    *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return output;
+    auto result = testsupport::RunCommand(kProgram + " " + arguments + " 2>/dev/null");
+    *exitCode = result.status;
+    return result.output;
 }
 
 TEST(ProgramTest, ServeSeedsPrintsItsAddressAndStopsOnSigterm) {
     TempDir dir;
-    auto data = dir.path() / "data";
+    auto data = dir.Path() / "data";
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     pid_t child = fork();
@@ -97,7 +94,7 @@ TEST(ProgramTest, ServeSeedsPrintsItsAddressAndStopsOnSigterm) {
 TEST(ProgramTest, ClientConfigNamesEveryService) {
     TempDir dir;
     int code = 0;
-    auto config = json::parse(RunProgram("client-config --data-dir " + dir.path().string() + " --url http://127.0.0.1:8080/", &code));
+    auto config = json::parse(RunProgram("client-config --data-dir " + dir.Path().string() + " --url http://127.0.0.1:8080/", &code));
     EXPECT_EQ(code, 0);
     EXPECT_EQ(config["databaseUrl"], "http://127.0.0.1:8080");
     EXPECT_EQ(config["authUrl"], "http://127.0.0.1:8080/identitytoolkit.googleapis.com/v1");

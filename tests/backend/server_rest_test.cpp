@@ -11,9 +11,9 @@ namespace {
 class RestTest : public ::testing::Test {
 protected:
     TempDir dir;
-    std::filesystem::path rules = WriteRules(dir.path());
+    std::filesystem::path rules = WriteRules(dir.Path());
     std::unique_ptr<RunningBackend> backend =
-        std::make_unique<RunningBackend>(dir.path() / "data", rules, json{{"maxBodyBytes", 4096}});
+        std::make_unique<RunningBackend>(dir.Path() / "data", rules, json{{"maxBodyBytes", 4096}});
     HttpClient client{backend->Port()};
 };
 
@@ -143,7 +143,7 @@ TEST_F(RestTest, IdTokensDecideWhoReadsAndWrites) {
 
 TEST(LargeReadTest, LargeNodeReadsSeeEveryLaterWrite) {
     TempDir dir;
-    RunningBackend backend(dir.path() / "data", WriteRules(dir.path()));
+    RunningBackend backend(dir.Path() / "data", WriteRules(dir.Path()));
     HttpClient client(backend.Port());
     // Large enough for the server to keep its wire form between reads.
     json big = json::object();

@@ -144,9 +144,9 @@ TEST(RouteTableTest, RefusesAmbiguousRoutesAndMalformedPatterns) {
 // The table the backend serves from: the services' known routes are there,
 // each on its thread, and requests reach the route the protocol expects.
 TEST(RouteTableTest, TheBackendListsEveryServiceInOneTable) {
-    TempDataDir dir;
+    TempDir dir;
     BackendOptions options;
-    options.dataDir = dir.path();
+    options.dataDir = dir.Path();
     options.log = [](const std::string&) {};
     options.seedDemoShop = false;
     Backend backend(std::move(options));

@@ -8,7 +8,7 @@ namespace {
 
 TEST(ShopRulesOverHttpTest, AllowedAndRefusedRequests) {
     TempDir dir;
-    RunningBackend backend(dir.path() / "data", std::string(DUNMAREL_SOURCE_DIR) + "/config/database.rules.json");
+    RunningBackend backend(dir.Path() / "data", std::string(DUNMAREL_SOURCE_DIR) + "/config/database.rules.json");
     HttpClient client(backend.Port());
     auto [alice, a] = SignUp(client, "alice@example.com");
     auto [bob, b] = SignUp(client, "bob@example.com");

@@ -12,8 +12,8 @@ namespace {
 class StreamTest : public ::testing::Test {
 protected:
     TempDir dir;
-    std::filesystem::path rules = WriteRules(dir.path());
-    std::filesystem::path data = dir.path() / "data";
+    std::filesystem::path rules = WriteRules(dir.Path());
+    std::filesystem::path data = dir.Path() / "data";
     std::unique_ptr<RunningBackend> backend =
         std::make_unique<RunningBackend>(data, rules, json{{"keepAliveSeconds", 1}});
     HttpClient client{backend->Port()};
@@ -123,7 +123,7 @@ class StreamClockTest : public ::testing::Test {
 protected:
     TempDir dir;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1'700'000'000'000);
-    RunningBackend backend{dir.path() / "data", WriteRules(dir.path()), json{{"keepAliveSeconds", 1}}, clock};
+    RunningBackend backend{dir.Path() / "data", WriteRules(dir.Path()), json{{"keepAliveSeconds", 1}}, clock};
     HttpClient client{backend.Port()};
 };
 
@@ -166,11 +166,11 @@ TEST_F(StreamTest, StopEndsOpenStreams) {
 
 TEST(AdminEndpointTest, RefusesAWrongSecret) {
     TempDir dir;
-    RunningBackend backend(dir.path() / "data", WriteRules(dir.path()));
+    RunningBackend backend(dir.Path() / "data", WriteRules(dir.Path()));
     auto url = "http://127.0.0.1:" + std::to_string(backend.Port());
     auto wrong = admin::ConnectShopData(url, std::string(64, '0'));
     EXPECT_THROW(wrong->Set("/elsewhere", 1), admin::ShopDataError);
-    auto right = admin::ConnectShopData(url, admin::ReadSecret(dir.path() / "data"));
+    auto right = admin::ConnectShopData(url, admin::ReadSecret(dir.Path() / "data"));
     right->Set("/elsewhere", 1); // the shop writes where no rule lets a client
     EXPECT_EQ(right->Read("/elsewhere"), 1);
     HttpClient client(backend.Port());

@@ -27,6 +27,7 @@
 
 #include "backend/Backend.h"
 #include "backend/common/Clock.h"
+#include "tests/support/TempDir.h"
 
 namespace backend::coretest {
 
@@ -35,21 +36,7 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 using nlohmann::json;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dunmarel-core-XXXXXX").string();
-        _path = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(_path, ignored);
-    }
-    const std::filesystem::path& path() const { return _path; }
-
-private:
-    std::filesystem::path _path;
-};
+using testsupport::TempDir;
 
 struct Reply {
     int status = 0;

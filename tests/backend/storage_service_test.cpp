@@ -16,7 +16,7 @@ constexpr const char* kObjects = "/v0/b/dunmarel-local.appspot.com/o";
 class StorageTest : public ::testing::Test {
 protected:
     StorageTest() {
-        context_.dataDir = dir_.path();
+        context_.dataDir = dir_.Path();
         accounts_ = std::make_unique<accounts::AccountsService>(context_, clock_, FastHashing());
         context_.verifier = accounts_.get();
         storage_ = std::make_unique<StorageService>(context_, clock_);
@@ -45,7 +45,7 @@ protected:
         return Call(*storage_, Request("POST", kObjects, {{"name", name}, {"uploadType", "media"}}, bytes, headers));
     }
 
-    TempDataDir dir_;
+    TempDir dir_;
     ServiceContext context_;
     ManualClock clock_;
     std::unique_ptr<accounts::AccountsService> accounts_;
@@ -215,13 +215,13 @@ TEST_F(StorageTest, FilesOnDiskHaveNamesTheServerMade) {
     ASSERT_EQ(Upload(ani_.uid + "/profile_picture.png", "picture", &ani_).status, 200);
     ASSERT_EQ(Upload(ani_.uid + "/profile_picture.png", "picture, second version", &ani_).status, 200);
     std::vector<std::string> stored;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.Path())) {
         EXPECT_EQ(entry.path().filename().string().find("profile_picture"), std::string::npos) << entry.path();
         if (entry.path().parent_path().filename() == "files") stored.push_back(entry.path().filename().string());
     }
     ASSERT_EQ(stored.size(), 1u); // the replaced version's file is gone
     EXPECT_EQ(stored[0].find_first_not_of("0123456789abcdef"), std::string::npos) << stored[0];
-    std::ifstream in(dir_.path() / "files" / stored[0], std::ios::binary);
+    std::ifstream in(dir_.Path() / "files" / stored[0], std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "picture, second version");
 }
 

@@ -6,12 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -22,26 +20,12 @@
 #include "engine/tasks/Task.h"
 #include "firebase/FirebaseConfig.h"
 #include "platform/http/HttpClient.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/TempDir.h"
 
 namespace firebasetest {
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dunmarel-firebase-XXXXXX").string();
-        _path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& Path() const { return _path; }
-
-private:
-    std::filesystem::path _path;
-};
+using testsupport::TempDir;
 
 // The backend library in this process; Restart keeps its port and data.
 class LocalBackend {
@@ -78,7 +62,7 @@ public:
     }
 
 private:
-    TempFolder _data;
+    TempDir _data;
     nlohmann::json _settings;
     bool _seed;
     std::uint16_t _port = 0;
@@ -93,13 +77,7 @@ public:
     platform::HttpClient& Http = platform::HttpClient::ForScene(Scene);
 
     bool RunUntil(const std::function<bool()>& done, double wallSeconds = 15) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(wallSeconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            Scene.Tick(1.0 / 60);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return testsupport::PumpUntil([this] { Scene.Tick(1.0 / 60); }, done, wallSeconds);
     }
     void RunFor(double wallSeconds) {
         RunUntil([] { return false; }, wallSeconds);

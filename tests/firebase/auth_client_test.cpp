@@ -58,7 +58,7 @@ TEST(AuthErrorMapping, ServerMessagesBecomeTheNumericCodes) {
 class AuthAgainstBackend : public ::testing::Test, protected SceneRun {
 protected:
     LocalBackend Server;
-    TempFolder Private;
+    TempDir Private;
     std::unique_ptr<AuthClient> Auth = std::make_unique<AuthClient>(Server.Config(), Scene, Private.Path().string());
 
     std::filesystem::path SessionFile() const { return Private.Path() / AuthClient::kSessionFileName; }
@@ -229,7 +229,7 @@ TEST(AuthBadServers, NoAnswerGarbageAndSilenceFaultWithTheirCodes) {
         config.AuthUrl = server.Url("/v1");
         config.SecureTokenUrl = server.Url("/token");
         config.RequestTimeoutSeconds = 1; // the default is 30 s
-        TempFolder folder;
+        TempDir folder;
         AuthClient auth(config, run.Scene, folder.Path().string());
         auto task = run.Await(auth.SignInWithPassword("a@b.c", "secret1"));
         EXPECT_EQ(CodeOf(task), Code(c.code)) << c.name << ": " << MessageOf(task);

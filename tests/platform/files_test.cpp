@@ -10,6 +10,7 @@
 
 #include "platform/files/Files.h"
 #include "platform/files/Paths.h"
+#include "tests/support/TempDir.h"
 
 namespace engine {
 void PrintTo(StatusCode code, std::ostream* out) { *out << "code " << static_cast<int>(code); }
@@ -30,17 +31,11 @@ unsigned ModeOf(const std::string& path) {
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/dunmarel-files-XXXXXX";
-        _dir = ::mkdtemp(pattern);
-        Paths::SetDataDirectory(_dir);
-    }
-    void TearDown() override {
-        std::filesystem::remove_all(_dir);
-        Paths::SetDataDirectory({});
-    }
+    void SetUp() override { Paths::SetDataDirectory(_dir); }
+    void TearDown() override { Paths::SetDataDirectory({}); }
     std::string In(std::string_view name) const { return Paths::Join(_dir, name); }
-    std::string _dir;
+    testsupport::TempDir _temp{"dunmarel-files"};
+    std::string _dir = _temp.Path().string();
 };
 
 TEST_F(FilesTest, DataDirectoryPrivateFolderAndStorageRoot) {

@@ -10,6 +10,7 @@
 #include "platform/files/Files.h"
 #include "platform/files/Paths.h"
 #include "platform/files/SettingsStore.h"
+#include "tests/support/TempDir.h"
 
 using platform::Files;
 using platform::Paths;
@@ -20,8 +21,6 @@ namespace {
 class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/dunmarel-settings-XXXXXX";
-        _dir = ::mkdtemp(pattern);
         Paths::SetDataDirectory(_dir);
         _log = std::make_shared<engine::MemoryLogSink>();
         engine::Debug::AddSink(_log);
@@ -29,7 +28,6 @@ protected:
     }
     void TearDown() override {
         engine::Debug::RemoveSink(_log);
-        std::filesystem::remove_all(_dir);
         Paths::SetDataDirectory({});
     }
     bool LoggedError(std::string_view text) const {
@@ -37,7 +35,8 @@ protected:
             if (line.level == engine::LogLevel::Error && line.text.find(text) != std::string::npos) return true;
         return false;
     }
-    std::string _dir, _file;
+    testsupport::TempDir _temp{"dunmarel-settings"};
+    std::string _dir = _temp.Path().string(), _file;
     std::shared_ptr<engine::MemoryLogSink> _log;
 };
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <unistd.h>
 #include <fstream>
 
 #include "engine/log/Debug.h"
 #include "render/Theme.h"
+#include "tests/support/TempDir.h"
 
 namespace render {
 namespace {
@@ -13,14 +13,12 @@ namespace {
 class FontLookup : public ::testing::Test {
 protected:
     void SetUp() override {
-        _dir = std::filesystem::temp_directory_path() / ("render_fonts_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(_dir / "sub");
         _log = std::make_shared<engine::MemoryLogSink>();
         engine::Debug::AddSink(_log);
     }
     void TearDown() override {
         engine::Debug::RemoveSink(_log);
-        std::filesystem::remove_all(_dir);
     }
     std::string Make(const std::string& name) {
         auto path = _dir / name;
@@ -32,7 +30,8 @@ protected:
             if (line.level == engine::LogLevel::Error && line.text.find(part) != std::string::npos) return true;
         return false;
     }
-    std::filesystem::path _dir;
+    testsupport::TempDir _temp{"render_fonts"};
+    const std::filesystem::path& _dir = _temp.Path();
     std::shared_ptr<engine::MemoryLogSink> _log;
 };
 
