@@ -78,10 +78,19 @@ TEST_F(SingletonTest, AfterTheInstanceIsDestroyedTheAccessorReturnsNothingUntilT
     EXPECT_TRUE(log->Contains("[Singleton] Instance 'Dunmarel.Samples.SampleManager' already destroyed on application quit. Won't create again - returning null."));
 }
 
-TEST_F(SingletonTest, EachRunStartsWithoutInstances) {
-    // The previous test destroyed its instance; this run creates a fresh one.
+TEST(SingletonRun, EachRunStartsWithoutInstances) {
+    {
+        engine::Scene ended;
+        auto* instance = SampleManager::Instance();
+        ASSERT_NE(instance, nullptr);
+        engine::Destroy(instance->GetObject());
+        ASSERT_EQ(SampleManager::Instance(), nullptr) << "destroyed for the rest of this run";
+    }
+    engine::Scene next;
     EXPECT_FALSE(SampleManager::InstanceReady());
-    EXPECT_NE(SampleManager::Instance(), nullptr);
+    auto* fresh = SampleManager::Instance();
+    ASSERT_NE(fresh, nullptr) << "the next run creates the instance again";
+    EXPECT_TRUE(fresh->GetObject()->IsDescendantOf(&next.Root()));
 }
 
 TEST_F(SingletonTest, DebugLogPrefixesTheShortClassNameAndInitializeReportsReady) {
