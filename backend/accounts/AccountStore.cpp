@@ -29,6 +29,12 @@ CREATE TABLE IF NOT EXISTS one_time_codes(
     request_type TEXT NOT NULL,
     email TEXT NOT NULL,
     expires_ms INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS token_validity(
+    uid TEXT PRIMARY KEY REFERENCES users(uid) ON DELETE CASCADE,
+    valid_since_s INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS revoked_refresh_tokens(
+    token_hash TEXT PRIMARY KEY,
+    reason TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS outbox(
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     recipient TEXT NOT NULL,
@@ -130,9 +136,53 @@ bool AccountStore::Update(const UserRecord& user) {
     return true;
 }
 
+namespace {
+
+// Moves the account's refresh tokens to the revoked ones, so that a refresh
+// with one of them can say why it is refused.
+void RevokeRefreshTokens(sql::SqliteFile& file, const std::string& uid, const char* reason) {
+    file.Prepare("INSERT OR REPLACE INTO revoked_refresh_tokens(token_hash, reason) "
+                 "SELECT token_hash, ? FROM refresh_tokens WHERE uid = ?")
+        .Bind(1, std::string(reason))
+        .Bind(2, uid)
+        .Run();
+    file.Prepare("DELETE FROM refresh_tokens WHERE uid = ?").Bind(1, uid).Run();
+}
+
+} // namespace
+
 void AccountStore::Delete(const std::string& uid) {
+    sql::SqliteFile::Transaction transaction(*file_);
+    RevokeRefreshTokens(*file_, uid, kRevokedByDeletion);
     auto remove = file_->Prepare("DELETE FROM users WHERE uid = ?");
     remove.Bind(1, uid).Run();
+    transaction.Commit();
+}
+
+void AccountStore::RevokeTokens(const std::string& uid, std::int64_t validSinceSeconds) {
+    sql::SqliteFile::Transaction transaction(*file_);
+    RevokeRefreshTokens(*file_, uid, kRevokedByChange);
+    file_->Prepare("INSERT OR REPLACE INTO token_validity(uid, valid_since_s) VALUES(?, ?)")
+        .Bind(1, uid)
+        .Bind(2, validSinceSeconds)
+        .Run();
+    transaction.Commit();
+}
+
+std::optional<std::string> AccountStore::RefreshTokenRevocation(const std::string& token) {
+    auto query = file_->Prepare("SELECT reason FROM revoked_refresh_tokens WHERE token_hash = ?");
+    query.Bind(1, HashOf(token));
+    if (!query.Step()) return std::nullopt;
+    return query.Text(0);
+}
+
+std::vector<std::pair<std::string, std::int64_t>> AccountStore::TokenValidities() {
+    std::vector<std::pair<std::string, std::int64_t>> accounts;
+    auto query = file_->Prepare(
+        "SELECT users.uid, COALESCE(token_validity.valid_since_s, 0) FROM users "
+        "LEFT JOIN token_validity ON token_validity.uid = users.uid");
+    while (query.Step()) accounts.emplace_back(query.Text(0), query.Int(1));
+    return accounts;
 }
 
 void AccountStore::AddRefreshToken(const std::string& token, const std::string& uid, std::int64_t nowMs) {

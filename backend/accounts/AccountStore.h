@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -69,10 +70,23 @@ public:
     std::optional<UserRecord> FindByUid(const std::string& uid);
     bool Insert(const UserRecord& user); // false when the e-mail is taken
     bool Update(const UserRecord& user); // false when the new e-mail is taken by another user
-    void Delete(const std::string& uid); // also its refresh tokens and codes
+    // Also its codes; its refresh tokens are revoked (kRevokedByDeletion).
+    void Delete(const std::string& uid);
 
     void AddRefreshToken(const std::string& token, const std::string& uid, std::int64_t nowMs);
     std::optional<std::string> RefreshTokenOwner(const std::string& token);
+
+    // Why a refresh token no longer works: kRevokedByChange or
+    // kRevokedByDeletion; nothing for a token that was never revoked.
+    static constexpr const char* kRevokedByChange = "changed";
+    static constexpr const char* kRevokedByDeletion = "deleted";
+    std::optional<std::string> RefreshTokenRevocation(const std::string& token);
+    // Revokes every refresh token of the account and refuses its ID tokens
+    // issued before validSinceSeconds.
+    void RevokeTokens(const std::string& uid, std::int64_t validSinceSeconds);
+    // Every account with the second from which its ID tokens count (0 when
+    // they were never revoked).
+    std::vector<std::pair<std::string, std::int64_t>> TokenValidities();
 
     // Stores the code and its mail together.
     void AddCodeWithMail(const std::string& code, const OneTimeCode& details, const OutboxMail& mail);

@@ -142,14 +142,29 @@ AccountsService::AccountsService(const ServiceContext& context, Clock clock, Pas
       apiKey_(googleapi::ConfiguredApiKey(context.settings)),
       projectId_(googleapi::TextSetting(context.settings, "projectId", "dunmarel-local")),
       signer_(context.dataDir / kSecretFileName, projectId_),
-      store_(context.dataDir) {}
-
-std::optional<AuthClaims> AccountsService::Verify(const std::string& idToken) const {
-    return signer_.Check(idToken, clock_() / 1000).claims;
+      store_(context.dataDir) {
+    validity_.Reset(store_.TokenValidities());
 }
 
-IdTokenState AccountsService::Inspect(const std::string& idToken) const {
-    return signer_.Check(idToken, clock_() / 1000).state;
+IdTokenCheck AccountsService::CheckIdToken(const std::string& idToken) const {
+    IdTokenCheck check = signer_.Check(idToken, clock_() / 1000);
+    if (check.state != IdTokenState::Valid) return check;
+    auto validSince = validity_.ValidSince(check.claims->uid);
+    if (!validSince) return {IdTokenState::Invalid, std::nullopt};
+    if (check.claims->issuedAtSeconds < *validSince) return {IdTokenState::Expired, std::nullopt};
+    return check;
+}
+
+std::optional<AuthClaims> AccountsService::Verify(const std::string& idToken) const {
+    return CheckIdToken(idToken).claims;
+}
+
+IdTokenState AccountsService::Inspect(const std::string& idToken) const { return CheckIdToken(idToken).state; }
+
+void AccountsService::RevokeTokens(const std::string& uid) {
+    std::int64_t nowSeconds = clock_() / 1000;
+    store_.RevokeTokens(uid, nowSeconds);
+    validity_.Revoked(uid, nowSeconds);
 }
 
 std::vector<Route> AccountsService::Routes() {
@@ -246,6 +261,7 @@ HttpResponse AccountsService::SignUp(const nlohmann::json& body) {
     user.displayName = Text(body, "displayName").value_or("");
     user.createdAtMs = user.lastLoginAtMs = user.passwordUpdatedAtMs = clock_();
     if (!store_.Insert(user)) return Fail("EMAIL_EXISTS");
+    validity_.Added(user.uid);
 
     Tokens tokens = IssueTokens(user);
     return Ok({{"kind", "identitytoolkit#SignupNewUserResponse"},
@@ -288,8 +304,9 @@ struct TokenUser {
     std::optional<HttpResponse> error;
 };
 
+// A token issued before the account's last revocation is expired.
 TokenUser UserOfToken(const nlohmann::json& body, const IdTokenSigner& signer, AccountStore& store,
-                      std::int64_t nowSeconds) {
+                      const TokenValidity& validity, std::int64_t nowSeconds) {
     auto token = NonEmptyText(body, "idToken");
     if (!token) return {std::nullopt, Fail("MISSING_ID_TOKEN")};
     IdTokenCheck check = signer.Check(*token, nowSeconds);
@@ -297,6 +314,8 @@ TokenUser UserOfToken(const nlohmann::json& body, const IdTokenSigner& signer, A
     if (check.state != IdTokenState::Valid) return {std::nullopt, Fail("INVALID_ID_TOKEN")};
     auto user = store.FindByUid(check.claims->uid);
     if (!user) return {std::nullopt, Fail("USER_NOT_FOUND")};
+    auto validSince = validity.ValidSince(check.claims->uid);
+    if (validSince && check.claims->issuedAtSeconds < *validSince) return {std::nullopt, Fail("TOKEN_EXPIRED")};
     return {std::move(user), std::nullopt};
 }
 
@@ -344,7 +363,7 @@ HttpResponse AccountsService::SendOobCode(const nlohmann::json& body) {
         return Ok({{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", user->email}});
     }
     if (*requestType == "VERIFY_EMAIL") {
-        TokenUser found = UserOfToken(body, signer_, store_, clock_() / 1000);
+        TokenUser found = UserOfToken(body, signer_, store_, validity_, clock_() / 1000);
         if (found.error) return *found.error;
         SendCodeMail(*found.user, *requestType);
         return Ok({{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", found.user->email}});
@@ -353,7 +372,7 @@ HttpResponse AccountsService::SendOobCode(const nlohmann::json& body) {
 }
 
 HttpResponse AccountsService::Lookup(const nlohmann::json& body) {
-    TokenUser found = UserOfToken(body, signer_, store_, clock_() / 1000);
+    TokenUser found = UserOfToken(body, signer_, store_, validity_, clock_() / 1000);
     if (found.error) return *found.error;
     const UserRecord& user = *found.user;
     nlohmann::ordered_json entry = {{"localId", user.uid},
@@ -403,6 +422,7 @@ AccountsService::CodeOutcome AccountsService::ApplyPasswordResetCode(const std::
     user->emailVerified = true; // following the mailed link proves the address
     store_.Update(*user);
     store_.DeleteCode(code);
+    RevokeTokens(user->uid); // whoever knew the old password is signed out
     return {"", std::move(user)};
 }
 
@@ -415,7 +435,7 @@ HttpResponse AccountsService::Update(const nlohmann::json& body) {
                    {"email", outcome.user->email},
                    {"emailVerified", true}});
     }
-    TokenUser found = UserOfToken(body, signer_, store_, clock_() / 1000);
+    TokenUser found = UserOfToken(body, signer_, store_, validity_, clock_() / 1000);
     if (found.error) return *found.error;
     UserRecord user = *found.user;
 
@@ -454,6 +474,8 @@ HttpResponse AccountsService::Update(const nlohmann::json& body) {
                                     {"emailVerified", user.emailVerified},
                                     {"providerUserInfo", ProviderInfo(user)}};
     if (credentialsChanged) {
+        // Every other session ends; this caller goes on with the new tokens.
+        RevokeTokens(user.uid);
         Tokens tokens = IssueTokens(user);
         reply["idToken"] = tokens.idToken;
         reply["refreshToken"] = tokens.refreshToken;
@@ -463,9 +485,10 @@ HttpResponse AccountsService::Update(const nlohmann::json& body) {
 }
 
 HttpResponse AccountsService::Delete(const nlohmann::json& body) {
-    TokenUser found = UserOfToken(body, signer_, store_, clock_() / 1000);
+    TokenUser found = UserOfToken(body, signer_, store_, validity_, clock_() / 1000);
     if (found.error) return *found.error;
     store_.Delete(found.user->uid);
+    validity_.Removed(found.user->uid);
     return Ok({{"kind", "identitytoolkit#DeleteAccountResponse"}});
 }
 
@@ -506,7 +529,11 @@ HttpResponse AccountsService::HandleTokenRefresh(const HttpRequest& request) {
     if (grantType != "refresh_token") return Fail("INVALID_GRANT_TYPE");
     if (refreshToken.empty()) return Fail("MISSING_REFRESH_TOKEN");
     auto uid = store_.RefreshTokenOwner(refreshToken);
-    if (!uid) return Fail("INVALID_REFRESH_TOKEN");
+    if (!uid) {
+        auto revoked = store_.RefreshTokenRevocation(refreshToken);
+        if (!revoked) return Fail("INVALID_REFRESH_TOKEN");
+        return Fail(*revoked == AccountStore::kRevokedByDeletion ? "USER_NOT_FOUND" : "TOKEN_EXPIRED");
+    }
     auto user = store_.FindByUid(*uid);
     if (!user) return Fail("USER_NOT_FOUND");
 

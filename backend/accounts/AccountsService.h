@@ -20,6 +20,7 @@
 #include "backend/accounts/AccountStore.h"
 #include "backend/accounts/IdTokenSigner.h"
 #include "backend/accounts/PasswordHash.h"
+#include "backend/accounts/TokenValidity.h"
 #include "backend/http/Route.h"
 
 namespace backend::accounts {
@@ -39,6 +40,9 @@ public:
 
     std::vector<Route> Routes() override;
 
+    // A token of a deleted account is Invalid; one issued before the
+    // account's last password or e-mail change or password reset is Expired
+    // (revoked), so clients refresh and hear why they cannot.
     std::optional<AuthClaims> Verify(const std::string& idToken) const override;
     IdTokenState Inspect(const std::string& idToken) const override;
 
@@ -77,6 +81,10 @@ private:
     CodeOutcome ApplyPasswordResetCode(const std::string& code, const std::optional<std::string>& newPassword);
 
     Tokens IssueTokens(const UserRecord& user);
+    IdTokenCheck CheckIdToken(const std::string& idToken) const;
+    // Ends every session of the account: its refresh tokens and the ID
+    // tokens issued before now.
+    void RevokeTokens(const std::string& uid);
     void SendCodeMail(const UserRecord& user, const std::string& requestType);
 
     const ServiceContext& context_;
@@ -86,6 +94,7 @@ private:
     std::string projectId_;
     IdTokenSigner signer_;
     AccountStore store_;
+    TokenValidity validity_;
 };
 
 } // namespace backend::accounts

@@ -358,7 +358,7 @@ TEST_F(AccountsTest, DeletedAccountsLoseTheirSessions) {
     HttpResponse refresh = Call(Service(), Request("POST", "/securetoken.googleapis.com/v1/token", {{"key", "k"}},
                                                     "grant_type=refresh_token&refresh_token=" + created.refreshToken,
                                                     {{"content-type", "application/x-www-form-urlencoded"}}));
-    EXPECT_EQ(ErrorMessage(refresh), "INVALID_REFRESH_TOKEN");
+    EXPECT_EQ(ErrorMessage(refresh), "USER_NOT_FOUND");
     EXPECT_EQ(SignUp(Service(), "kiki@example.com").uid.size(), 28u); // the address is free again
 }
 
