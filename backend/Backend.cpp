@@ -244,7 +244,8 @@ void Backend::Start() {
     impl.services.push_back(std::make_unique<functions::FunctionsService>(impl.context));
     impl.services.push_back(std::make_unique<remoteconfig::RemoteConfigService>(impl.context));
     impl.services.push_back(std::make_unique<hosting::HostingService>());
-    impl.services.push_back(std::make_unique<analytics::AnalyticsService>(impl.context.dataDir));
+    impl.services.push_back(std::make_unique<analytics::AnalyticsService>(
+        impl.context.dataDir, analytics::AnalyticsLimits{}, [clock = impl.clock] { return clock->NowMs(); }));
 
     std::vector<Route> routes = impl.DatabaseRoutes();
     auto add = [&routes](Service& service) {

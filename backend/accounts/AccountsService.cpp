@@ -135,14 +135,17 @@ std::int64_t SystemClockMs() {
         .count();
 }
 
-AccountsService::AccountsService(const ServiceContext& context, Clock clock, PasswordHashLimits hashLimits)
+AccountsService::AccountsService(const ServiceContext& context, Clock clock, PasswordHashLimits hashLimits,
+                                 SignInLimits signInLimits)
     : context_(context),
       clock_(clock ? std::move(clock) : Clock(SystemClockMs)),
       hashLimits_(hashLimits),
       apiKey_(googleapi::ConfiguredApiKey(context.settings)),
       projectId_(googleapi::TextSetting(context.settings, "projectId", "dunmarel-local")),
       signer_(context.dataDir / kSecretFileName, projectId_),
-      store_(context.dataDir) {
+      store_(context.dataDir),
+      failedSignInsPerAccount_(signInLimits.perAccount, clock_),
+      failedSignInsPerAddress_(signInLimits.perAddress, clock_) {
     validity_.Reset(store_.TokenValidities());
 }
 
@@ -169,13 +172,16 @@ void AccountsService::RevokeTokens(const std::string& uid) {
 
 std::vector<Route> AccountsService::Routes() {
     const std::pair<const char*, BodyHandler> methods[] = {
-        {"signUp", [this](const nlohmann::json& body) { return SignUp(body); }},
-        {"signInWithPassword", [this](const nlohmann::json& body) { return SignInWithPassword(body); }},
-        {"sendOobCode", [this](const nlohmann::json& body) { return SendOobCode(body); }},
-        {"lookup", [this](const nlohmann::json& body) { return Lookup(body); }},
-        {"update", [this](const nlohmann::json& body) { return Update(body); }},
-        {"delete", [this](const nlohmann::json& body) { return Delete(body); }},
-        {"resetPassword", [this](const nlohmann::json& body) { return ResetPassword(body); }},
+        {"signUp", [this](const nlohmann::json& body, const HttpRequest&) { return SignUp(body); }},
+        {"signInWithPassword",
+         [this](const nlohmann::json& body, const HttpRequest& request) {
+             return SignInWithPassword(body, request.remoteAddress);
+         }},
+        {"sendOobCode", [this](const nlohmann::json& body, const HttpRequest&) { return SendOobCode(body); }},
+        {"lookup", [this](const nlohmann::json& body, const HttpRequest&) { return Lookup(body); }},
+        {"update", [this](const nlohmann::json& body, const HttpRequest&) { return Update(body); }},
+        {"delete", [this](const nlohmann::json& body, const HttpRequest&) { return Delete(body); }},
+        {"resetPassword", [this](const nlohmann::json& body, const HttpRequest&) { return ResetPassword(body); }},
     };
     auto handlerOf = [&methods](const std::string& name) {
         for (const auto& [method, handler] : methods)
@@ -190,9 +196,9 @@ std::vector<Route> AccountsService::Routes() {
     for (const auto& [name, handler] : methods) post(kAccountsPrefix + std::string(name), AccountsMethod(handler));
     for (const char* name : kRefusedMethods)
         post(kAccountsPrefix + std::string(name),
-             AccountsMethod([](const nlohmann::json&) { return Fail("OPERATION_NOT_ALLOWED"); }));
+             AccountsMethod([](const nlohmann::json&, const HttpRequest&) { return Fail("OPERATION_NOT_ALLOWED"); }));
     post(kAccountsPrefix + std::string("{method...}"),
-         AccountsMethod([](const nlohmann::json&) { return MethodNotFound(); }));
+         AccountsMethod([](const nlohmann::json&, const HttpRequest&) { return MethodNotFound(); }));
     for (const auto& [legacy, name] : LegacyNames()) post(kLegacyPrefix + legacy, AccountsMethod(handlerOf(name)));
     post(kLegacyPrefix + std::string("{name...}"), Guarded([this](const HttpRequest& request) {
              if (auto refused = googleapi::CheckApiKey(request, apiKey_)) return *refused;
@@ -231,7 +237,7 @@ AnswerHandler AccountsService::AccountsMethod(BodyHandler handler) {
         nlohmann::json body = nlohmann::json::parse(request.body.empty() ? std::string("{}") : request.body,
                                                     nullptr, false);
         if (!body.is_object()) return googleapi::Error(400, "Invalid JSON payload received.", "INVALID_ARGUMENT");
-        return handler(body);
+        return handler(body, request);
     });
 }
 
@@ -273,15 +279,29 @@ HttpResponse AccountsService::SignUp(const nlohmann::json& body) {
                {"localId", user.uid}});
 }
 
-HttpResponse AccountsService::SignInWithPassword(const nlohmann::json& body) {
+HttpResponse AccountsService::SignInWithPassword(const nlohmann::json& body, const std::string& remoteAddress) {
     auto email = NonEmptyText(body, "email");
     auto password = NonEmptyText(body, "password");
     if (!email) return Fail("MISSING_EMAIL");
     if (!IsValidEmail(*email)) return Fail("INVALID_EMAIL");
     if (!password) return Fail("MISSING_PASSWORD");
-    auto user = store_.FindByEmail(Lowercase(*email));
-    if (!user) return Fail("EMAIL_NOT_FOUND");
-    if (!PasswordMatches(user->passwordHash, *password)) return Fail("INVALID_PASSWORD");
+    const std::string account = Lowercase(*email);
+    // Checked before the password hash is computed, which is the costly part.
+    if (!failedSignInsPerAccount_.Allows(account) || !failedSignInsPerAddress_.Allows(remoteAddress)) {
+        return googleapi::Error(429,
+                                "TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled "
+                                "due to many failed login attempts. Try again later.",
+                                "RESOURCE_EXHAUSTED");
+    }
+    auto failed = [&](const char* message) {
+        failedSignInsPerAccount_.Take(account);
+        failedSignInsPerAddress_.Take(remoteAddress);
+        return Fail(message);
+    };
+    auto user = store_.FindByEmail(account);
+    if (!user) return failed("EMAIL_NOT_FOUND");
+    if (!PasswordMatches(user->passwordHash, *password)) return failed("INVALID_PASSWORD");
+    failedSignInsPerAccount_.Forget(account);
 
     user->lastLoginAtMs = clock_();
     store_.Update(*user);

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/ServiceContext.h"
+#include "backend/common/RateLimiter.h"
 #include "backend/accounts/AccountStore.h"
 #include "backend/accounts/IdTokenSigner.h"
 #include "backend/accounts/PasswordHash.h"
@@ -29,6 +30,14 @@ namespace backend::accounts {
 using Clock = std::function<std::int64_t()>;
 std::int64_t SystemClockMs();
 
+// How many failed sign-ins are let through before TOO_MANY_ATTEMPTS_TRY_LATER
+// (HTTP 429): per account (its e-mail address, whether the account exists or
+// not) and per caller address. A bucket refills evenly over refillMs.
+struct SignInLimits {
+    RateLimit perAccount{10, 10 * 60 * 1000};
+    RateLimit perAddress{50, 10 * 60 * 1000};
+};
+
 class AccountsService final : public Service, public IdTokenVerifier {
 public:
     static constexpr const char* kSecretFileName = "id-token-secret";
@@ -36,7 +45,7 @@ public:
     // Reads from context.settings: "apiKey" (the only key accepted; any
     // non-empty key when absent) and "projectId" (default "dunmarel-local").
     explicit AccountsService(const ServiceContext& context, Clock clock = SystemClockMs,
-                             PasswordHashLimits hashLimits = {});
+                             PasswordHashLimits hashLimits = {}, SignInLimits signInLimits = {});
 
     std::vector<Route> Routes() override;
 
@@ -54,7 +63,7 @@ private:
         std::string refreshToken;
     };
 
-    using BodyHandler = std::function<HttpResponse(const nlohmann::json& body)>;
+    using BodyHandler = std::function<HttpResponse(const nlohmann::json& body, const HttpRequest& request)>;
     // An accounts method: the API key checked, the JSON body read, then the handler.
     AnswerHandler AccountsMethod(BodyHandler handler);
     // Turns a handler's exception into the service's 500 reply.
@@ -64,7 +73,7 @@ private:
     HttpResponse HandleActionPage(const HttpRequest& request);
 
     HttpResponse SignUp(const nlohmann::json& body);
-    HttpResponse SignInWithPassword(const nlohmann::json& body);
+    HttpResponse SignInWithPassword(const nlohmann::json& body, const std::string& remoteAddress);
     HttpResponse SendOobCode(const nlohmann::json& body);
     HttpResponse Lookup(const nlohmann::json& body);
     HttpResponse Update(const nlohmann::json& body);
@@ -95,6 +104,8 @@ private:
     IdTokenSigner signer_;
     AccountStore store_;
     TokenValidity validity_;
+    RateLimiter failedSignInsPerAccount_;
+    RateLimiter failedSignInsPerAddress_;
 };
 
 } // namespace backend::accounts

@@ -15,8 +15,11 @@ std::int64_t NowMs() {
 }
 } // namespace
 
-AnalyticsService::AnalyticsService(const std::filesystem::path& dataDir)
-    : _db(std::make_unique<sql::SqliteFile>(dataDir / "analytics.sqlite")) {
+AnalyticsService::AnalyticsService(const std::filesystem::path& dataDir, AnalyticsLimits limits, Clock clock)
+    : _db(std::make_unique<sql::SqliteFile>(dataDir / "analytics.sqlite")),
+      _limits(limits),
+      _clock(clock ? std::move(clock) : Clock(NowMs)),
+      _requestsPerAddress(limits.perAddress, _clock) {
     _db->Execute("CREATE TABLE IF NOT EXISTS events (id INTEGER PRIMARY KEY, app TEXT, instance TEXT, name TEXT, "
                  "params TEXT, received_at INTEGER)");
 }
@@ -42,6 +45,9 @@ std::vector<Route> AnalyticsService::Routes() {
 }
 
 HttpResponse AnalyticsService::Collect(const HttpRequest& request, bool debug) {
+    if (!_requestsPerAddress.TryTake(request.remoteAddress)) {
+        return HttpResponse::Json(429, R"({"error":"Too many requests from this address; try again later"})");
+    }
     HttpResponse accepted;
     accepted.status = 204;
     accepted.contentType.clear();
@@ -63,9 +69,15 @@ HttpResponse AnalyticsService::Collect(const HttpRequest& request, bool debug) {
             .Bind(2, instance)
             .Bind(3, event["name"].get<std::string>())
             .Bind(4, event.value("params", nlohmann::json::object()).dump())
-            .Bind(5, NowMs())
+            .Bind(5, _clock())
             .Run();
         ++kept;
+    }
+    if (kept > 0) {
+        // The oldest events go once more than the bound are kept.
+        _db->Prepare("DELETE FROM events WHERE id <= (SELECT MAX(id) FROM events) - ?")
+            .Bind(1, _limits.maxKeptEvents)
+            .Run();
     }
     transaction.Commit();
     if (debug) return HttpResponse::Json(200, R"({"validationMessages":[]})");

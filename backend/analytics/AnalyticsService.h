@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend/common/RateLimiter.h"
 #include "backend/http/Route.h"
 
 namespace backend::sql {
@@ -18,9 +19,18 @@ class SqliteFile;
 
 namespace backend::analytics {
 
+// Requests per caller address beyond the limit get 429; of the kept events
+// only the newest maxKeptEvents stay.
+struct AnalyticsLimits {
+    RateLimit perAddress{120, 60 * 1000};
+    std::int64_t maxKeptEvents = 100000;
+};
+
 class AnalyticsService final : public Service {
 public:
-    explicit AnalyticsService(const std::filesystem::path& dataDir);
+    using Clock = RateLimiter::Clock; // milliseconds since 1970 UTC
+
+    explicit AnalyticsService(const std::filesystem::path& dataDir, AnalyticsLimits limits = {}, Clock clock = {});
     ~AnalyticsService() override;
 
     std::vector<Route> Routes() override;
@@ -34,6 +44,9 @@ private:
 
     mutable std::mutex _mutex;
     std::unique_ptr<sql::SqliteFile> _db;
+    AnalyticsLimits _limits;
+    Clock _clock;
+    RateLimiter _requestsPerAddress;
 };
 
 } // namespace backend::analytics

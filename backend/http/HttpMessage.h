@@ -28,6 +28,7 @@ struct HttpRequest {
     std::map<std::string, std::string> query;   // percent-decoded query parameters
     std::map<std::string, std::string> headers; // header names in lower case
     std::string body;
+    std::string remoteAddress;                  // the peer's IP address ("127.0.0.1"); empty when unknown
     // Set by the server from the route that takes the request: the path
     // pattern's parameters, and who its ID token speaks for when the route
     // needs one.

@@ -356,6 +356,9 @@ void Session::OnBody(beast::error_code ec) {
     _request.method = std::string(message.method_string());
     for (char& c : _request.method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     _request.rawTarget = std::string(message.target());
+    beast::error_code peerError;
+    auto peer = _stream.socket().remote_endpoint(peerError);
+    if (!peerError) _request.remoteAddress = peer.address().to_string();
     bool readableHeaders = true;
     for (const auto& field : message) {
         if (!IsValidUtf8(std::string_view(field.value().data(), field.value().size()))) readableHeaders = false;

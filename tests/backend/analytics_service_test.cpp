@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "backend/analytics/AnalyticsService.h"
 #include "tests/backend/route_test_support.h"
@@ -69,4 +71,26 @@ TEST_F(AnalyticsServiceTest, MalformedBodiesAreAcceptedAndDroppedAndOnlyPostIsAl
     auto get = Post("");
     get.method = "GET";
     EXPECT_EQ(Call(service, get).status, 405);
+}
+
+TEST_F(AnalyticsServiceTest, RequestsPerAddressAndKeptEventsAreBounded) {
+    auto ms = std::make_shared<std::int64_t>(1'000'000);
+    // Three requests at once per address, one more every 20 s; five events kept.
+    backend::analytics::AnalyticsService service(dir, {{3, 60'000}, 5}, [ms] { return *ms; });
+    auto from = [](const std::string& address, int event) {
+        auto request = Post(R"({"events":[{"name":"e)" + std::to_string(event) + R"("}]})");
+        request.remoteAddress = address;
+        return request;
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Call(service, from("10.0.0.1", i)).status, 204) << i;
+    EXPECT_EQ(Call(service, from("10.0.0.1", 99)).status, 429);
+    EXPECT_EQ(Call(service, from("10.0.0.2", 3)).status, 204) << "another address";
+    *ms += 20'000;
+    EXPECT_EQ(Call(service, from("10.0.0.1", 4)).status, 204);
+    EXPECT_EQ(Call(service, from("10.0.0.1", 98)).status, 429);
+    EXPECT_EQ(Call(service, from("10.0.0.3", 5)).status, 204);
+
+    auto events = service.Events();
+    ASSERT_EQ(events.size(), 5u) << events.dump();
+    for (std::size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i]["name"], "e" + std::to_string(i + 1));
 }

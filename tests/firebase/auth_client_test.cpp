@@ -88,6 +88,20 @@ TEST_F(AuthAgainstBackend, SignUpAndSignInErrorsCarryTheirCodes) {
     }
 }
 
+TEST_F(AuthAgainstBackend, PasswordGuessingEndsInTooManyRequestsForTheRightPasswordToo) {
+    ASSERT_TRUE(Await(Auth->SignUp("guarded@example.com", "secret1")).IsCompletedSuccessfully());
+    Auth->SignOut();
+    int wrong = 0;
+    engine::Task<firebase::auth::User> attempt;
+    do {
+        attempt = Await(Auth->SignInWithPassword("guarded@example.com", "guess" + std::to_string(wrong)));
+    } while (CodeOf(attempt) == Code(ErrorCode::WrongPassword) && ++wrong < 100);
+    EXPECT_EQ(CodeOf(attempt), Code(ErrorCode::TooManyRequests)) << MessageOf(attempt);
+    EXPECT_GE(wrong, 3) << "a few mistakes are let through";
+    EXPECT_LE(wrong, 20);
+    EXPECT_EQ(CodeOf(Await(Auth->SignInWithPassword("guarded@example.com", "secret1"))), Code(ErrorCode::TooManyRequests));
+}
+
 TEST_F(AuthAgainstBackend, SignInNotifiesOnTheMainThreadBeforeTheTaskContinues) {
     std::vector<std::string> order;
     Auth->OnStateChanged.AddListener([&] {
