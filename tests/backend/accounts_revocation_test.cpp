@@ -18,7 +18,7 @@ using accounts::AccountsService;
 class RevocationTest : public ::testing::Test {
 public:
     RevocationTest() {
-        context_.dataDir = dir_.path();
+        context_.dataDir = dir_.Path();
         context_.publicBaseUrl = "http://127.0.0.1:9";
     }
 
@@ -40,11 +40,11 @@ public:
     }
     std::string ResetCode(const std::string& email) {
         CallAccounts(Service(), "sendOobCode", {{"requestType", "PASSWORD_RESET"}, {"email", email}});
-        std::string link = accounts::ReadOutbox(dir_.path()).back().link;
+        std::string link = accounts::ReadOutbox(dir_.Path()).back().link;
         return link.substr(link.find("oobCode=") + 8);
     }
 
-    TempDataDir dir_;
+    TempDir dir_;
     ServiceContext context_;
     ManualClock clock_;
     std::unique_ptr<AccountsService> service_;
@@ -93,8 +93,8 @@ TEST_F(RevocationTest, ACredentialChangeEndsEveryEarlierSessionButTheNewOneWorks
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Restart();
-        std::filesystem::remove_all(dir_.path());
-        std::filesystem::create_directories(dir_.path());
+        std::filesystem::remove_all(dir_.Path());
+        std::filesystem::create_directories(dir_.Path());
         SignedUp phone = SignUp(Service(), "ana@example.com");
         SignedUp laptop = SignIn("ana@example.com", "secret1");
         ASSERT_TRUE(Service().Verify(laptop.idToken));
@@ -151,8 +151,8 @@ TEST_F(RevocationTest, ADeletedAccountsTokensAreRefusedAndItsRefreshTokenSaysSo)
 }
 
 TEST(RevocationOverHttpTest, ADeletedAccountsTokenNoLongerReadsOrWritesItsData) {
-    coretest::TempDir dir;
-    coretest::RunningBackend backend(dir.path() / "data",
+    TempDir dir;
+    coretest::RunningBackend backend(dir.Path() / "data",
                                      std::string(DUNMAREL_SOURCE_DIR) + "/config/database.rules.json");
     coretest::HttpClient client(backend.Port());
     auto [uid, token] = coretest::SignUp(client, "eka@example.com");

@@ -11,7 +11,7 @@ using accounts::AccountsService;
 
 class SignInLimitsTest : public ::testing::Test {
 protected:
-    SignInLimitsTest() { context_.dataDir = dir_.path(); }
+    SignInLimitsTest() { context_.dataDir = dir_.Path(); }
 
     // perAccount: 3 failures, one back every 20 s; perAddress: 5, one back every 12 s.
     AccountsService& Service() {
@@ -32,7 +32,7 @@ protected:
         return reply.status == 429 && ErrorMessage(reply).rfind("TOO_MANY_ATTEMPTS_TRY_LATER", 0) == 0;
     }
 
-    TempDataDir dir_;
+    TempDir dir_;
     ServiceContext context_;
     ManualClock clock_;
     std::unique_ptr<AccountsService> service_;
