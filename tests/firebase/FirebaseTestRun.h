@@ -15,6 +15,7 @@
 
 #include "backend/Backend.h"
 #include "backend/admin/ClientConfig.h"
+#include "backend/common/Clock.h"
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
 #include "engine/tasks/Task.h"
@@ -27,11 +28,13 @@ namespace firebasetest {
 
 using testsupport::TempDir;
 
-// The backend library in this process; Restart keeps its port and data.
+// The backend library in this process; Restart keeps its port and data. On
+// the system clock unless given one.
 class LocalBackend {
 public:
-    explicit LocalBackend(nlohmann::json settings = nlohmann::json::object(), bool seedDemoShop = false)
-        : _settings(std::move(settings)), _seed(seedDemoShop) {
+    explicit LocalBackend(nlohmann::json settings = nlohmann::json::object(), bool seedDemoShop = false,
+                          std::shared_ptr<const backend::Clock> clock = nullptr)
+        : _settings(std::move(settings)), _seed(seedDemoShop), _clock(std::move(clock)) {
         Start();
     }
 
@@ -41,6 +44,7 @@ public:
         options.port = _port;
         options.settings = _settings;
         options.seedDemoShop = _seed;
+        options.clock = _clock;
         options.log = [](const std::string&) {};
         _server = std::make_unique<backend::Backend>(std::move(options));
         _server->Start();
@@ -65,6 +69,7 @@ private:
     TempDir _data;
     nlohmann::json _settings;
     bool _seed;
+    std::shared_ptr<const backend::Clock> _clock;
     std::uint16_t _port = 0;
     std::string _url;
     std::unique_ptr<backend::Backend> _server;

@@ -176,27 +176,33 @@ TEST_F(AuthAgainstBackend, AKeptAccountTheServerNoLongerKnowsOrAnUnreadableFileI
 }
 
 TEST_F(AuthAgainstBackend, TheTokenIsRefreshedBeforeItExpires) {
-    std::int64_t offset = 0;
-    Auth->SetClock([&] { return firebase::SystemNowMs() + offset; });
-    ASSERT_TRUE(Await(Auth->SignUp("fresh@example.com", "secret1")).IsCompletedSuccessfully());
-    std::string first = Auth->CurrentUser()->IdToken;
-    EXPECT_EQ(Auth->FreshIdToken().value_or("?"), first);
+    // One clock for the client and a backend of its own: time moves only when the test moves it.
+    auto clock = std::make_shared<backend::ManualClock>(1'700'000'000'000);
+    LocalBackend timed(nlohmann::json::object(), false, clock);
+    AuthClient auth(timed.Config(), Scene, "");
+    auth.SetClock([clock] { return clock->NowMs(); });
+    ASSERT_TRUE(Await(auth.SignUp("fresh@example.com", "secret1")).IsCompletedSuccessfully());
+    std::string first = auth.CurrentUser()->IdToken;
+    EXPECT_EQ(auth.CurrentUser()->IdTokenExpiresAtMs, clock->NowMs() + 3600 * 1000);
     int tokenChanges = 0;
-    Auth->OnIdTokenChanged.AddListener([&] { ++tokenChanges; });
+    auth.OnIdTokenChanged.AddListener([&] { ++tokenChanges; });
 
-    // A token issued in the same second can read the same; move on a little in real time.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    offset = (3600 - 200) * 1000LL; // 200 s of life left: inside the refresh margin
-    EXPECT_FALSE(Auth->FreshIdToken().has_value());
+    clock->Advance(std::chrono::seconds(3600 - 300 - 1)); // just outside the refresh margin
+    EXPECT_EQ(auth.FreshIdToken().value_or("?"), first);
+    for (int i = 0; i < 10; ++i) Scene.Tick(1.0 / 60);
+    EXPECT_EQ(Http.ActiveCount(), 0u) << "no refresh was started";
+
+    clock->Advance(std::chrono::seconds(101)); // 200 s of life left: inside the margin
+    EXPECT_FALSE(auth.FreshIdToken().has_value());
     // The frame timer refreshes it without being asked.
     ASSERT_TRUE(RunUntil([&] { return tokenChanges == 1; }));
-    EXPECT_NE(Auth->CurrentUser()->IdToken, first);
-    EXPECT_TRUE(Auth->FreshIdToken().has_value());
-    EXPECT_GT(Auth->CurrentUser()->IdTokenExpiresAtMs, firebase::SystemNowMs() + offset + 3000 * 1000);
+    EXPECT_NE(auth.CurrentUser()->IdToken, first);
+    EXPECT_TRUE(auth.FreshIdToken().has_value());
+    EXPECT_EQ(auth.CurrentUser()->IdTokenExpiresAtMs, clock->NowMs() + 3600 * 1000);
 
-    auto forced = Await(Auth->GetIdToken(true));
+    auto forced = Await(auth.GetIdToken(true));
     ASSERT_TRUE(forced.IsCompletedSuccessfully());
-    EXPECT_EQ(forced.Result(), Auth->CurrentUser()->IdToken);
+    EXPECT_EQ(forced.Result(), auth.CurrentUser()->IdToken);
 }
 
 TEST_F(AuthAgainstBackend, ResetAndVerificationMailsAndTheLookUp) {

@@ -396,12 +396,24 @@ TEST(DatabaseTokens, AServerThatKeepsRevokingFreshTokensIsAskedLessAndLessOften)
     AuthClient auth(config, run.Scene, "");
     ASSERT_TRUE(run.Await(auth.SignUp("r@example.com", "secret1")).IsCompletedSuccessfully());
     DatabaseClient client(config, run.Scene, &auth);
+    // The listener's clock stands still unless the test moves it.
+    std::int64_t nowMs = 1'700'000'000'000;
+    client.SetClock([&] { return nowMs; });
     auto listener = client.Listen("a");
     Heard heard;
     heard.Attach(*listener);
-    run.RunFor(2.5); // reopened at once, then after 1 s, then after 2 s
-    EXPECT_GE(streams.load(), 3);
-    EXPECT_LE(streams.load(), 4);
+
+    // Revoked: the stream reopens at once with a fresh token, then after 1 s, then after 2 s.
+    ASSERT_TRUE(run.RunUntil([&] { return streams.load() == 2 && server.ClientCloses() == 2; }));
+    for (int opened = 2, wait = 1000; opened < 4; ++opened, wait *= 2) {
+        SCOPED_TRACE("after " + std::to_string(opened) + " streams");
+        nowMs += wait - 1;
+        for (int i = 0; i < 10; ++i) run.Scene.Tick(1.0 / 60);
+        EXPECT_EQ(run.Http.ActiveCount(), 0u) << "nothing reopened before its time";
+        EXPECT_EQ(streams.load(), opened);
+        nowMs += 1;
+        ASSERT_TRUE(run.RunUntil([&] { return streams.load() == opened + 1 && server.ClientCloses() == opened + 1; }));
+    }
     EXPECT_EQ(heard.events, (std::vector<std::string>{"added:a=1"})); // the same node each time: told once
     EXPECT_TRUE(listener->IsActive());
 }
