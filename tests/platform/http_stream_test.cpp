@@ -142,10 +142,10 @@ TEST_F(HttpStreams, KeepAlivesWithinTheIdleLimitKeepTheStreamOpen) {
     });
     Seen seen;
     auto stream = Http.OpenStream(HttpRequest::Get(server.Url()), Recorder(seen), 1.0);
-    RunFor(2.5);
+    // Eight keep-alives 300 ms apart span more than twice the idle limit, however slow the machine.
+    ASSERT_TRUE(RunUntil([&] { return seen.events.size() >= 8 || seen.end.has_value(); }, 30));
     EXPECT_FALSE(seen.end.has_value());
     EXPECT_TRUE(stream.IsOpen());
-    EXPECT_GE(seen.events.size(), 5u);
 }
 
 TEST_F(HttpStreams, AnErrorStatusOpensWithThatStatusAndItsBody) {
