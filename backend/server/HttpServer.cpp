@@ -30,6 +30,7 @@ using tcp = net::ip::tcp;
 namespace {
 
 constexpr std::size_t kHeaderLimit = 64 * 1024;
+constexpr std::size_t kHeaderReadBytes = 4096;
 constexpr std::size_t kStreamBacklogLimit = 16u << 20; // queued bytes before a slow reader is dropped
 constexpr std::uint64_t kDrainLimit = 64u << 20;        // body bytes discarded after a 413
 
@@ -43,6 +44,15 @@ void RaiseFileLimit() {
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
     }
+}
+
+// A header line that starts with a space or a tab continues the line before
+// (obsolete folding): refused, as proxies may read it otherwise.
+bool HasFoldedLine(std::string_view header) {
+    for (std::size_t at = header.find('\n'); at != std::string_view::npos && at + 1 < header.size();
+         at = header.find('\n', at + 1))
+        if (header[at + 1] == ' ' || header[at + 1] == '\t') return true;
+    return false;
 }
 
 // A path as a log line may show it: its start, without control characters.
@@ -144,6 +154,7 @@ public:
 
 private:
     void ReadHeader();
+    void ParseHeader();
     void OnHeader(beast::error_code ec);
     void ReadBody();
     void OnBody(beast::error_code ec);
@@ -157,6 +168,8 @@ private:
     std::optional<http::request_parser<http::string_body>> _parser;
     HttpRequest _request;
     bool _keepAlive = false;
+    bool _headerStarted = false; // bytes of the next request's header have arrived
+    std::uint64_t _requests = 0;  // requests read on this connection
 
     bool _streaming = false; // the socket went to a stream writer
     std::array<char, 512> _scratch{};
@@ -310,9 +323,41 @@ void Session::ReadHeader() {
     _parser.emplace();
     _parser->header_limit(kHeaderLimit);
     _parser->body_limit(_server.options.maxBodyBytes);
-    _stream.expires_after(std::chrono::seconds(_server.options.idleTimeoutSeconds));
-    http::async_read_header(_stream, _buffer, *_parser,
-                            [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+    _headerStarted = false;
+    ParseHeader();
+}
+
+// The header is parsed from the buffer as its bytes arrive, so its raw form
+// can be checked (folded lines) before it is consumed. A new connection has
+// the header deadline for its first request; a kept-alive one waits for the
+// next request's first byte up to the idle timeout, then has the header
+// deadline for the rest of the header.
+void Session::ParseHeader() {
+    if (_buffer.size() > 0) {
+        if (!_headerStarted) {
+            _headerStarted = true;
+            _stream.expires_after(std::chrono::seconds(_server.options.headerTimeoutSeconds));
+        }
+        beast::error_code ec;
+        const auto bytes = _buffer.data();
+        const std::size_t used = _parser->put(bytes, ec);
+        if (ec != http::error::need_more) {
+            if (!ec && HasFoldedLine(std::string_view(static_cast<const char*>(bytes.data()), used)))
+                return RejectAndClose(400, "Bad request: obsolete line folding in the header");
+            _buffer.consume(used);
+            return OnHeader(ec);
+        }
+        if (_buffer.size() >= kHeaderLimit) return RejectAndClose(431, "Request header fields too large");
+    } else if (!_headerStarted) {
+        const bool fresh = _requests == 0;
+        _stream.expires_after(std::chrono::seconds(fresh ? _server.options.headerTimeoutSeconds
+                                                         : _server.options.idleTimeoutSeconds));
+    }
+    _stream.async_read_some(_buffer.prepare(kHeaderReadBytes), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+        self->_buffer.commit(n);
+        if (ec) return self->Close();
+        self->ParseHeader();
+    });
 }
 
 void Session::OnHeader(beast::error_code ec) {
@@ -343,6 +388,7 @@ void Session::OnHeader(beast::error_code ec) {
 
 void Session::ReadBody() {
     if (_parser->is_done()) return OnBody({});
+    _stream.expires_after(std::chrono::seconds(_server.options.idleTimeoutSeconds));
     http::async_read(_stream, _buffer, *_parser, [self = shared_from_this()](beast::error_code ec, std::size_t) {
         self->OnBody(ec);
     });
@@ -350,7 +396,13 @@ void Session::ReadBody() {
 
 void Session::OnBody(beast::error_code ec) {
     if (ec == http::error::body_limit) return RejectAndClose(413, "Request body too large");
+    // A malformed body (a bad chunk size, say) gets its reply; a client that
+    // went away or stalled does not.
+    if (ec && ec.category() == http::make_error_code(http::error::bad_chunk).category() &&
+        ec != http::error::partial_message)
+        return RejectAndClose(400, "Bad request: " + ec.message());
     if (ec) return Close();
+    ++_requests;
     auto message = _parser->release();
     _request = HttpRequest();
     _request.method = std::string(message.method_string());

@@ -34,6 +34,9 @@ struct ServerOptions {
     std::uint16_t port = 0;                 // 0: any free port
     std::size_t maxBodyBytes = 32u << 20;
     int idleTimeoutSeconds = 120;           // a keep-alive connection with no request is closed
+    // A request's header must arrive whole within this time of its first
+    // byte; a new connection must send it within this time of connecting.
+    int headerTimeoutSeconds = 10;
     // Threads that write event streams. The database thread hands frames
     // over; a write seen by many listeners goes out on all of them at once.
     int streamThreads = 4;
