@@ -32,6 +32,8 @@ namespace {
 constexpr std::size_t kHeaderLimit = 64 * 1024;
 constexpr std::size_t kHeaderReadBytes = 4096;
 constexpr std::size_t kStreamBacklogLimit = 16u << 20; // queued bytes before a slow reader is dropped
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);  // before accepting again after a failure
+constexpr auto kAcceptReportInterval = std::chrono::seconds(10);
 constexpr std::uint64_t kDrainLimit = 64u << 20;        // body bytes discarded after a 413
 
 HttpResponse ErrorReply(int status, const std::string& message) {
@@ -115,6 +117,9 @@ struct HttpServer::Impl {
     net::io_context ioc{1};
     tcp::acceptor acceptor{ioc};
     net::steady_timer ticker{ioc};
+    net::steady_timer acceptPause{ioc};
+    std::chrono::steady_clock::time_point lastAcceptReport{};
+    std::uint64_t acceptFailures = 0;
     std::vector<std::function<void()>> everySecond;
     std::set<std::weak_ptr<Session>, std::owner_less<std::weak_ptr<Session>>> sessions;
     std::vector<std::unique_ptr<StreamWriter>> writers;
@@ -128,6 +133,7 @@ struct HttpServer::Impl {
     }
 
     void Accept();
+    void PauseAccepting(const beast::error_code& ec);
     void Tick();
     void Log(const std::string& line) {
         if (options.log) options.log(line);
@@ -539,9 +545,29 @@ void HttpServer::Impl::Accept() {
             }
             sessions.insert(session);
             session->Start();
-        } else if (ec == net::error::no_descriptors) {
-            Log("accept: out of file descriptors");
+        } else if (ec != net::error::connection_aborted) {
+            return PauseAccepting(ec);
         }
+        Accept();
+    });
+}
+
+// Out of descriptors (or another failure of accept itself): the connection
+// stays queued, and accepting again at once would fail again at once. Waits a
+// little, reporting once per interval how often it happened.
+void HttpServer::Impl::PauseAccepting(const beast::error_code& ec) {
+    ++acceptFailures;
+    const auto now = std::chrono::steady_clock::now();
+    if (lastAcceptReport == std::chrono::steady_clock::time_point() || now - lastAcceptReport >= kAcceptReportInterval) {
+        const bool descriptors = ec == net::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system;
+        Log(std::string("accept: ") + (descriptors ? "out of file descriptors" : ec.message()) +
+            "; new connections wait (" + std::to_string(acceptFailures) + " times since the last report)");
+        lastAcceptReport = now;
+        acceptFailures = 0;
+    }
+    acceptPause.expires_after(kAcceptPause);
+    acceptPause.async_wait([this](beast::error_code waited) {
+        if (waited || stopping) return;
         Accept();
     });
 }
@@ -613,6 +639,7 @@ void HttpServer::Stop() {
         beast::error_code ec;
         impl->acceptor.close(ec);
         impl->ticker.cancel();
+        impl->acceptPause.cancel();
         for (auto& weak : impl->sessions)
             if (auto session = weak.lock()) session->Close();
         impl->sessions.clear();

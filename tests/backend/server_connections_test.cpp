@@ -1,5 +1,11 @@
 // The server's connections under abuse: malformed framing gets a reply,
-// connections that never finish their header are closed.
+// connections that never finish their header are closed, and running out of
+// file descriptors makes new connections wait instead of spinning.
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <mutex>
@@ -134,6 +140,84 @@ TEST(ConnectionTest, AHeaderMustArriveWithinTheHeaderDeadline) {
     EXPECT_FALSE(kept.ClosedWithin(2500ms));
     kept.Send("GET /y HTTP/1.1\r\nHost: a\r\n\r\n");
     EXPECT_NE(kept.ReadUntil("0HTTP/1.1 200").find("0HTTP/1.1 200"), std::string::npos);
+}
+
+std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir)) ++count;
+        ::closedir(dir);
+    }
+    return count;
+}
+
+TEST(ConnectionTest, OutOfDescriptorsNewConnectionsWaitAndTheLogStaysQuiet) {
+    server::ServerOptions options;
+    options.headerTimeoutSeconds = 600; // the held connections stay
+    TestServer server(options);
+
+    // The clients are another process, forked before the limit drops, so
+    // only the server's side of each connection counts against it here.
+    int go[2], ready[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(ready), 0);
+    const std::uint16_t port = server.Port();
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte = 0;
+        if (::read(go[0], &byte, 1) != 1) ::_exit(1);
+        auto connect = [port] {
+            int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        };
+        for (int i = 0; i < 40; ++i) connect();
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+        // More keep arriving, as they do while a server is swamped.
+        for (int i = 0; i < 500; ++i) {
+            connect();
+            ::usleep(20000);
+        }
+        for (;;) ::pause();
+    }
+
+    // The sanitizers need a descriptor to check a polymorphic type the first
+    // time they see it: the error types of a failed accept are seen here once
+    // while descriptors are plenty.
+    beast::error_code seen(EMFILE, boost::system::system_category());
+    EXPECT_TRUE(seen == net::error::no_descriptors && !seen.message().empty());
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = OpenDescriptors() + 4; // room for a few connections
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    char byte = 1;
+    bool started = ::write(go[1], &byte, 1) == 1 && ::read(ready[0], &byte, 1) == 1;
+
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (started && server.CountLines("out of file descriptors") == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    const std::size_t reported = server.CountLines("out of file descriptors");
+    // Still out of descriptors a while later, with connections arriving: one
+    // report per interval, not one per attempt to accept.
+    std::this_thread::sleep_for(500ms);
+    const std::size_t reportedLater = server.CountLines("out of file descriptors");
+
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    for (int fd : {go[0], go[1], ready[0], ready[1]}) ::close(fd);
+    ASSERT_TRUE(started);
+    EXPECT_EQ(reported, 1u);
+    EXPECT_EQ(reportedLater, 1u);
+    // The server serves again once descriptors are free.
+    HttpClient client(port);
+    EXPECT_EQ(client.Send("POST", "/x", "four").body, "4");
 }
 
 } // namespace
