@@ -14,8 +14,6 @@
 #include "engine/widgets/Text.h"
 
 using Dunmarel::Assets::Scripts::Managers::GuiManager;
-using Dunmarel::Assets::Scripts::Utilities::EncryptionKeyError;
-using Dunmarel::Assets::Scripts::Utilities::LocalFileError;
 
 namespace {
 
@@ -37,21 +35,11 @@ firebase::auth::AuthClient& FirebaseAuthenticationManager::Auth() {
 
 void FirebaseAuthenticationManager::Initialize() {
     ProfileData = std::make_shared<::ProfileData>();
-    try {
-        UserData = ::UserData::Load();
-    } catch (const LocalFileError& e) {
-        engine::Debug::LogError("[FirebaseAuthenticationManager] The saved sign-in cannot be read: " + std::string(e.what()) +
-                                "; starting without it");
-        UserData = {};
-    } catch (const EncryptionKeyError& e) {
-        engine::Debug::LogError("[FirebaseAuthenticationManager] The saved sign-in cannot be read: " + std::string(e.what()) +
-                                "; starting without it");
-        UserData = {};
-    } catch (const std::exception&) {
-        // The parser's message may quote the decrypted text: it is not logged.
-        engine::Debug::LogError("[FirebaseAuthenticationManager] The saved sign-in does not read as a record (another key, or a "
-                                "damaged file); starting without it");
-        UserData = {};
+    UserData = {};
+    if (auto loaded = ::UserData::Load(&UserData); !loaded.Ok()) {
+        const std::string what = loaded.Code == engine::StatusCode::InvalidData ? loaded.Message
+                                                                                : "The saved sign-in cannot be read: " + loaded.Message;
+        engine::Debug::LogError("[FirebaseAuthenticationManager] " + what + "; starting without it");
     }
     DebugLog("Setting up Firebase Auth");
     auto& auth = Auth();
@@ -132,12 +120,10 @@ void FirebaseAuthenticationManager::HandleCreateNewUserResult(SignInTask task, s
         if (onCreateNewUserFinished) onCreateNewUserFinished(task);
         return;
     }
-    try {
-        UserData.SetEmail(email);
-        UserData.SetPassword(password);
-    } catch (const std::exception& e) {
-        engine::Debug::LogError("[FirebaseAuthenticationManager] The sign-in could not be saved on this device: " + std::string(e.what()));
-    }
+    auto saved = UserData.SetEmail(email);
+    if (saved.Ok()) saved = UserData.SetPassword(password);
+    if (!saved.Ok())
+        engine::Debug::LogError("[FirebaseAuthenticationManager] The sign-in could not be saved on this device: " + saved.Message);
     ProfileData = std::make_shared<::ProfileData>(std::move(email), userName, phoneNumber, "", profilePictureUrl, gender,
                                                   [task, onCreateNewUserFinished = std::move(onCreateNewUserFinished)](bool) {
                                                       if (onCreateNewUserFinished) onCreateNewUserFinished(task);
@@ -287,11 +273,8 @@ engine::Task<std::string> FirebaseAuthenticationManager::GetIdToken() { return A
 engine::Routine FirebaseAuthenticationManager::LogoutEnumerator() {
     User = nullptr;
     OnSignedOut.Invoke();
-    try {
-        ::UserData::RemoveUser();
-    } catch (const std::exception& e) {
-        engine::Debug::LogError("[FirebaseAuthenticationManager] The saved sign-in could not be deleted: " + std::string(e.what()));
-    }
+    if (auto removed = ::UserData::RemoveUser(); !removed.Ok())
+        engine::Debug::LogError("[FirebaseAuthenticationManager] The saved sign-in could not be deleted: " + removed.Message);
     UserData = {};
     GuiManager::ShowBusyPanel(true);
     co_await engine::Wait(1.0);

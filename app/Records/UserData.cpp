@@ -9,7 +9,6 @@
 #include "platform/files/Paths.h"
 
 using Dunmarel::Assets::Scripts::Managers::GuiManager;
-using Dunmarel::Assets::Scripts::Utilities::LocalFileError;
 using Dunmarel::Assets::Scripts::Utilities::Utility;
 
 namespace {
@@ -19,35 +18,43 @@ constexpr const char* kFolderName = "QuorvithId";
 
 std::string UserData::Folder() { return platform::Paths::Join(Const::RootPath(), kFolderName); }
 
-UserData UserData::Load() {
-    const std::string text = Utility::DeserializeString(kFileName, Folder());
-    UserData saved;
-    if (engine::json::IsBlank(text)) return saved;
-    const auto value = engine::json::ParseText(text);
-    if (!value.is_object()) throw engine::json::JsonError("the saved sign-in is not a record");
-    engine::json::FromJson(value, saved);
-    return saved;
+engine::Status UserData::Load(UserData* saved) {
+    std::string text;
+    if (auto read = Utility::DeserializeString(kFileName, Folder(), &text); !read.Ok()) return read;
+    UserData loaded;
+    if (!engine::json::IsBlank(text)) {
+        try {
+            const auto value = engine::json::ParseText(text);
+            if (!value.is_object()) throw engine::json::JsonError("not a record");
+            engine::json::FromJson(value, loaded);
+        } catch (const std::exception&) {
+            // The parser's message may quote the decrypted text: it is not passed on.
+            return engine::Status::Error(engine::StatusCode::InvalidData,
+                                         "The saved sign-in does not read as a record (another key, or a damaged file)");
+        }
+    }
+    *saved = std::move(loaded);
+    return engine::Status::Success();
 }
 
-void UserData::RemoveUser() { Utility::Remove(kFileName, Folder()); }
+engine::Status UserData::RemoveUser() { return Utility::Remove(kFileName, Folder()); }
 
-void UserData::SetEmail(std::string email) {
+engine::Status UserData::SetEmail(std::string email) {
     _email = std::move(email);
-    Save();
+    return Save();
 }
 
-void UserData::SetPassword(const std::string& password) {
+engine::Status UserData::SetPassword(const std::string& password) {
     _password.assign(password.begin(), password.end());
-    Save();
+    return Save();
 }
 
-void UserData::Save() const {
+engine::Status UserData::Save() const {
     const std::string folder = Folder();
     if (!platform::Files::Exists(folder)) {
-        auto made = platform::Files::CreateDirectories(folder, 0700);
-        if (!made.Ok()) throw LocalFileError(made.Message);
+        if (auto made = platform::Files::CreateDirectories(folder, 0700); !made.Ok()) return made;
     }
-    Utility::SerializeString(kFileName, folder, engine::json::ToJsonText(*this));
+    return Utility::SerializeString(kFileName, folder, engine::json::ToJsonText(*this));
 }
 
 void UserData::Login(OnLoginFinished onLoginFinished) const {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/Records/TwitterToken.h"
+#include "engine/tasks/Status.h"
 #include "engine/tasks/Task.h"
 
 namespace firebase::auth {
@@ -30,17 +31,19 @@ public:
 
     // The folder of the saved file: the external storage root + "/QuorvithId".
     static std::string Folder();
-    // The saved record; an empty record when there is no file or its text is
-    // empty. A file that does not read as a record (another key, cut short)
-    // throws engine::json::JsonError; file errors throw LocalFileError.
-    static UserData Load();
-    // Deletes the saved file, if there is one (LocalFileError when that fails).
-    static void RemoveUser();
+    // The saved record into *saved; an empty record when there is no file or
+    // its text is empty. A file that does not read as a record (another key,
+    // cut short) fails with InvalidData and a message that quotes nothing of
+    // it; the other codes are those of the local files. *saved is left alone
+    // on failure.
+    static engine::Status Load(UserData* saved);
+    // Deletes the saved file, if there is one.
+    static engine::Status RemoveUser();
 
     // Each stores the value and writes the file at once (creating the folder);
-    // a file that cannot be written throws LocalFileError.
-    void SetEmail(std::string email);
-    void SetPassword(const std::string& password);
+    // the status is that of the write.
+    engine::Status SetEmail(std::string email);
+    engine::Status SetPassword(const std::string& password);
     // Signs in with the saved address and password when both are there;
     // otherwise onLoginFinished (if given) gets nothing at once.
     void Login(OnLoginFinished onLoginFinished) const;
@@ -61,7 +64,7 @@ public:
     }
 
 private:
-    void Save() const;
+    engine::Status Save() const;
     std::string Password() const { return {_password.begin(), _password.end()}; }
 
     std::string _email;

@@ -20,6 +20,7 @@
 #include "app/Utilities/DateTime.h"
 #include "app/Utilities/EnumNames.h"
 #include "engine/tasks/Failure.h"
+#include "engine/tasks/Status.h"
 
 namespace engine {
 template <class T>
@@ -28,15 +29,8 @@ class Task;
 
 namespace Dunmarel::Assets::Scripts::Utilities {
 
-// The local files cannot be read or written because the encryption key is
-// missing or empty: a configuration error of the app.
+// RC4 was given an empty key.
 struct EncryptionKeyError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// A local file could not be read, written or deleted; the message names the
-// file and the reason.
-struct LocalFileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
@@ -57,27 +51,29 @@ public:
     static Bytes Decrypt(std::span<const std::uint8_t> pwd, std::span<const std::uint8_t> data);
 
     // --- local files ---
+    // Each operation returns its status: the code of the file's failure
+    // (NotFound, PermissionDenied, ...) with a message naming the file, or
+    // NotConfigured when the encryption key is missing or empty.
+    //
     // Where WriteFile and ReadFile get the key (DatabaseManager sets it when
-    // it is created). With no source, or an empty key, they throw
-    // EncryptionKeyError.
+    // it is created).
     static void SetEncryptionKeySource(std::function<Bytes()> source);
 
     // Base64 of the UTF-8 bytes of text, in lower case. salt is not used.
     static std::string EncodeFileName(std::string_view text, std::string_view salt = {});
     static std::string GetEncryptedPath(std::string_view fileName, std::string_view rootPath);
     // Writes the encrypted data whole, replacing an existing file (owner-only
-    // permissions). The folder must exist; file errors throw LocalFileError.
-    static void WriteFile(std::string_view fileName, std::string_view rootPath, std::span<const std::uint8_t> data,
-                          bool encryptPath = true);
-    // The decrypted content; nothing when no file is there. Other file
-    // errors throw LocalFileError.
-    static std::optional<Bytes> ReadFile(std::string_view fileName, std::string_view rootPath, bool encryptPath = true);
-    // Deletes the file at the encoded-name location; nothing when it is
-    // missing. Other file errors throw LocalFileError.
-    static void Remove(std::string_view fileName, std::string_view rootPath);
-    static void SerializeString(std::string_view fileName, std::string_view rootPath, std::string_view value);
+    // permissions). The folder must exist.
+    static engine::Status WriteFile(std::string_view fileName, std::string_view rootPath, std::span<const std::uint8_t> data,
+                                    bool encryptPath = true);
+    // The decrypted content; nothing when no file is there.
+    static engine::Status ReadFile(std::string_view fileName, std::string_view rootPath, std::optional<Bytes>* content,
+                                   bool encryptPath = true);
+    // Deletes the file at the encoded-name location; a missing file is no failure.
+    static engine::Status Remove(std::string_view fileName, std::string_view rootPath);
+    static engine::Status SerializeString(std::string_view fileName, std::string_view rootPath, std::string_view value);
     // The stored text; the empty text when there is no file.
-    static std::string DeserializeString(std::string_view fileName, std::string_view rootPath);
+    static engine::Status DeserializeString(std::string_view fileName, std::string_view rootPath, std::string* value);
 
     // --- text ---
     // length bytes of the operating system's random source, in standard

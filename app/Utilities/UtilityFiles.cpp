@@ -15,15 +15,17 @@ std::function<Utility::Bytes()>& KeySource() {
     return source;
 }
 
-Utility::Bytes RequireKey() {
+engine::Status RequireKey(Utility::Bytes* key) {
     auto& source = KeySource();
     if (!source)
-        throw EncryptionKeyError("local files need the encryption key of DatabaseManager, and no key source is set");
-    Utility::Bytes key = source();
-    if (key.empty())
-        throw EncryptionKeyError("the local-file encryption key is empty: configure DatabaseManager's EncryptionKey "
-                                 "(the private secrets file or DUNMAREL_ENCRYPTION_KEY)");
-    return key;
+        return engine::Status::Error(engine::StatusCode::NotConfigured,
+                                     "local files need the encryption key of DatabaseManager, and no key source is set");
+    *key = source();
+    if (key->empty())
+        return engine::Status::Error(engine::StatusCode::NotConfigured,
+                                     "the local-file encryption key is empty: configure DatabaseManager's EncryptionKey "
+                                     "(the private secrets file or DUNMAREL_ENCRYPTION_KEY)");
+    return engine::Status::Success();
 }
 
 std::string Location(std::string_view fileName, std::string_view rootPath, bool encryptPath) {
@@ -91,36 +93,40 @@ std::string Utility::GetEncryptedPath(std::string_view fileName, std::string_vie
     return root + "/" + EncodeFileName(fileName) + ".brovane";
 }
 
-void Utility::WriteFile(std::string_view fileName, std::string_view rootPath, std::span<const std::uint8_t> data,
-                        bool encryptPath) {
-    Bytes key = RequireKey();
+engine::Status Utility::WriteFile(std::string_view fileName, std::string_view rootPath, std::span<const std::uint8_t> data,
+                                  bool encryptPath) {
+    Bytes key;
+    if (auto keyed = RequireKey(&key); !keyed.Ok()) return keyed;
     // Written whole through a temporary file renamed over the old one, so a
     // reader never sees a part.
-    auto status = platform::Files::WriteFile(Location(fileName, rootPath, encryptPath), Encrypt(key, data),
-                                             platform::FileAccess::OwnerOnly);
-    if (!status.Ok()) throw LocalFileError(status.Message);
+    return platform::Files::WriteFile(Location(fileName, rootPath, encryptPath), Encrypt(key, data),
+                                      platform::FileAccess::OwnerOnly);
 }
 
-std::optional<Utility::Bytes> Utility::ReadFile(std::string_view fileName, std::string_view rootPath, bool encryptPath) {
-    Bytes key = RequireKey();
-    auto content = platform::Files::ReadFile(Location(fileName, rootPath, encryptPath));
-    if (!content.Ok()) throw LocalFileError(content.Status.Message);
-    if (!content.Exists) return std::nullopt;
-    return Decrypt(key, content.Bytes);
+engine::Status Utility::ReadFile(std::string_view fileName, std::string_view rootPath, std::optional<Bytes>* content,
+                                 bool encryptPath) {
+    Bytes key;
+    if (auto keyed = RequireKey(&key); !keyed.Ok()) return keyed;
+    auto file = platform::Files::ReadFile(Location(fileName, rootPath, encryptPath));
+    if (!file.Ok()) return file.Status;
+    if (file.Exists) *content = Decrypt(key, file.Bytes);
+    else content->reset();
+    return engine::Status::Success();
 }
 
-void Utility::Remove(std::string_view fileName, std::string_view rootPath) {
-    auto status = platform::Files::RemoveFile(GetEncryptedPath(fileName, rootPath));
-    if (!status.Ok()) throw LocalFileError(status.Message);
+engine::Status Utility::Remove(std::string_view fileName, std::string_view rootPath) {
+    return platform::Files::RemoveFile(GetEncryptedPath(fileName, rootPath));
 }
 
-void Utility::SerializeString(std::string_view fileName, std::string_view rootPath, std::string_view value) {
-    WriteFile(fileName, rootPath, {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()}, true);
+engine::Status Utility::SerializeString(std::string_view fileName, std::string_view rootPath, std::string_view value) {
+    return WriteFile(fileName, rootPath, {reinterpret_cast<const std::uint8_t*>(value.data()), value.size()}, true);
 }
 
-std::string Utility::DeserializeString(std::string_view fileName, std::string_view rootPath) {
-    auto content = ReadFile(fileName, rootPath, true);
-    return content ? DecodeUtf8(*content) : std::string();
+engine::Status Utility::DeserializeString(std::string_view fileName, std::string_view rootPath, std::string* value) {
+    std::optional<Bytes> content;
+    if (auto read = ReadFile(fileName, rootPath, &content, true); !read.Ok()) return read;
+    *value = content ? DecodeUtf8(*content) : std::string();
+    return engine::Status::Success();
 }
 
 } // namespace Dunmarel::Assets::Scripts::Utilities

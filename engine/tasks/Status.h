@@ -22,6 +22,7 @@ enum class StatusCode : int {
     InvalidData = -5, // content that does not read as what it should be
     Unavailable = -6, // the host cannot give the service now (no random source, ...)
     IoFailure = -7,   // any other failure of the host: a full disk, a read error
+    NotConfigured = -8, // a setting the operation needs is missing or empty
 };
 
 struct Status {

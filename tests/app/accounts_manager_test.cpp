@@ -120,7 +120,9 @@ TEST_F(AuthenticationService, RegistrationSavesTheSignInOwnerOnlyAndStoresTheNew
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    auto saved = UserData::Load();
+    UserData saved;
+    auto loaded = UserData::Load(&saved);
+    ASSERT_TRUE(loaded.Ok()) << loaded.Message;
     EXPECT_EQ(saved.Email(), "citra@example.com");
     EXPECT_EQ(engine::json::ToJson(saved)["_password"].size(), std::string("citra-pass-1").size());
 

@@ -153,16 +153,23 @@ class SavedSignInFile : public ::testing::Test {
 protected:
     AccountsRun run;
     std::string Path() { return Utility::GetEncryptedPath("UserData", UserData::Folder()); }
+    // The saved record, which must read.
+    static UserData Saved() {
+        UserData saved;
+        auto status = UserData::Load(&saved);
+        EXPECT_TRUE(status.Ok()) << status.Message;
+        return saved;
+    }
 };
 
 TEST_F(SavedSignInFile, IsWrittenOwnerOnlyOnEachSetAndHoldsBothValuesAfterTheSecond) {
-    EXPECT_FALSE(UserData::Load().ReadyToLogin());
+    EXPECT_FALSE(Saved().ReadyToLogin());
     UserData saved;
-    saved.SetEmail("ana@example.com");
-    EXPECT_EQ(UserData::Load().Email(), "ana@example.com");
-    EXPECT_EQ(engine::json::ToJson(UserData::Load())["_password"], nlohmann::json::array());
-    saved.SetPassword("pw");
-    auto read = UserData::Load();
+    ASSERT_TRUE(saved.SetEmail("ana@example.com").Ok());
+    EXPECT_EQ(Saved().Email(), "ana@example.com");
+    EXPECT_EQ(engine::json::ToJson(Saved())["_password"], nlohmann::json::array());
+    ASSERT_TRUE(saved.SetPassword("pw").Ok());
+    auto read = Saved();
     EXPECT_EQ(read.Email(), "ana@example.com");
     EXPECT_EQ(engine::json::ToJson(read)["_password"], nlohmann::json::array({112, 119}));
 
@@ -175,10 +182,26 @@ TEST_F(SavedSignInFile, IsWrittenOwnerOnlyOnEachSetAndHoldsBothValuesAfterTheSec
     std::string bytes((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(bytes.find("ana@example.com"), std::string::npos);
 
-    UserData::RemoveUser();
+    EXPECT_TRUE(UserData::RemoveUser().Ok());
     EXPECT_FALSE(std::filesystem::exists(Path()));
-    EXPECT_FALSE(UserData::Load().ReadyToLogin());
-    EXPECT_NO_THROW(UserData::RemoveUser());
+    EXPECT_FALSE(Saved().ReadyToLogin());
+    EXPECT_TRUE(UserData::RemoveUser().Ok());
+}
+
+TEST_F(SavedSignInFile, AFileThatDoesNotReadIsInvalidDataAndQuotesNothingOfIt) {
+    UserData saved;
+    ASSERT_TRUE(saved.SetEmail("ana@example.com").Ok());
+    ASSERT_TRUE(Utility::SerializeString("UserData", UserData::Folder(), R"({"_email": "dewi@exam)").Ok());
+    auto status = UserData::Load(&saved);
+    EXPECT_EQ(status.Code, engine::StatusCode::InvalidData) << status.Message;
+    EXPECT_EQ(status.Message.find("dewi"), std::string::npos) << status.Message;
+    EXPECT_EQ(saved.Email(), "ana@example.com"); // left alone
+
+    // Where the file belongs there is a folder: a failure of the file, by its code.
+    ASSERT_TRUE(UserData::RemoveUser().Ok());
+    std::filesystem::create_directory(Path());
+    status = UserData::Load(&saved);
+    EXPECT_EQ(status.Code, engine::StatusCode::WrongKind) << status.Message;
 }
 
 TEST_F(SavedSignInFile, AnAddressWithoutPasswordStartsNoSignIn) {

@@ -7,14 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "app/Utilities/Const.h"
 #include "app/Utilities/Utility.h"
 #include "platform/files/Paths.h"
 #include "tests/support/TempDir.h"
 
-using Dunmarel::Assets::Scripts::Utilities::EncryptionKeyError;
-using Dunmarel::Assets::Scripts::Utilities::LocalFileError;
 using Dunmarel::Assets::Scripts::Utilities::Utility;
 namespace fs = std::filesystem;
 
@@ -51,6 +50,28 @@ protected:
         Const::SetPrivateDataFolder("");
     }
 
+    // The operations when they must succeed.
+    static void Serialize(std::string_view name, const fs::path& folder, std::string_view text) {
+        auto status = Utility::SerializeString(name, folder.string(), text);
+        ASSERT_TRUE(status.Ok()) << status.Message;
+    }
+    static std::string Deserialize(std::string_view name, const fs::path& folder) {
+        std::string text = "(not read)";
+        auto status = Utility::DeserializeString(name, folder.string(), &text);
+        EXPECT_TRUE(status.Ok()) << status.Message;
+        return text;
+    }
+    static void Write(std::string_view name, const fs::path& folder, std::string_view text, bool encryptPath = true) {
+        auto status = Utility::WriteFile(name, folder.string(), BytesOf(text), encryptPath);
+        ASSERT_TRUE(status.Ok()) << status.Message;
+    }
+    static std::optional<std::vector<std::uint8_t>> Read(std::string_view name, const fs::path& folder, bool encryptPath = true) {
+        std::optional<std::vector<std::uint8_t>> content = BytesOf("(not read)");
+        auto status = Utility::ReadFile(name, folder.string(), &content, encryptPath);
+        EXPECT_TRUE(status.Ok()) << status.Message;
+        return content;
+    }
+
     std::vector<std::uint8_t> key = BytesOf("unit-test key");
     fs::path root;
     fs::path privateFolder;
@@ -62,7 +83,7 @@ private:
 
 TEST_F(LocalFiles, SerializeStringWritesExactlyTheCipherTextUnderTheEncodedName) {
     const std::string text = "{\"Email\":\"süß@example.com\",\"Password\":\"x\"}";
-    Utility::SerializeString("UserData", root.string(), text);
+    Serialize("UserData", root, text);
 
     // One file, named after the encoded name, holding the payload XOR the
     // keystream and nothing else (no temporary left behind).
@@ -72,90 +93,87 @@ TEST_F(LocalFiles, SerializeStringWritesExactlyTheCipherTextUnderTheEncodedName)
     EXPECT_EQ(onDisk, Utility::Encrypt(key, BytesOf(text)));
     EXPECT_EQ(Utility::GetEncryptedPath("UserData", root.string()), root.string() + "/vxnlckrhdge=.brovane");
 
-    EXPECT_EQ(Utility::DeserializeString("UserData", root.string()), text);
+    EXPECT_EQ(Deserialize("UserData", root), text);
 }
 
 TEST_F(LocalFiles, WritingReplacesTheWholeFileWithOwnerOnlyPermissions) {
-    Utility::SerializeString("UserData", root.string(), "a much longer first text");
-    Utility::SerializeString("UserData", root.string(), "short");
+    Serialize("UserData", root, "a much longer first text");
+    Serialize("UserData", root, "short");
     auto path = root / "vxnlckrhdge=.brovane";
     EXPECT_EQ(fs::file_size(path), 5u);
-    EXPECT_EQ(Utility::DeserializeString("UserData", root.string()), "short");
+    EXPECT_EQ(Deserialize("UserData", root), "short");
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST_F(LocalFiles, AnEmptyRootMeansThePrivateDataFolder) {
-    Utility::WriteFile("Settings", "", BytesOf("payload"));
+    Write("Settings", "", "payload");
     EXPECT_TRUE(fs::exists(privateFolder / (Utility::EncodeFileName("Settings") + ".brovane")));
-    EXPECT_EQ(Utility::ReadFile("Settings", ""), BytesOf("payload"));
+    EXPECT_EQ(Read("Settings", ""), BytesOf("payload"));
 }
 
 TEST_F(LocalFiles, APlainPathKeepsTheNameWithoutEncodingOrExtension) {
-    Utility::WriteFile("plain.bin", root.string(), BytesOf("payload"), false);
+    Write("plain.bin", root, "payload", false);
     EXPECT_EQ(FileNames(root), std::vector<std::string>{"plain.bin"});
     EXPECT_EQ(FileBytes(root / "plain.bin"), Utility::Encrypt(key, BytesOf("payload")));
-    EXPECT_EQ(Utility::ReadFile("plain.bin", root.string(), false), BytesOf("payload"));
+    EXPECT_EQ(Read("plain.bin", root, false), BytesOf("payload"));
     // The encoded location is another file.
-    EXPECT_EQ(Utility::ReadFile("plain.bin", root.string(), true), std::nullopt);
+    EXPECT_EQ(Read("plain.bin", root, true), std::nullopt);
 }
 
 TEST_F(LocalFiles, MissingFilesReadAsNothingAndRemoveIgnoresThem) {
-    EXPECT_EQ(Utility::ReadFile("Never", root.string()), std::nullopt);
-    EXPECT_EQ(Utility::DeserializeString("Never", root.string()), "");
-    EXPECT_EQ(Utility::DeserializeString("Never", (root / "no such folder").string()), "");
-    EXPECT_NO_THROW(Utility::Remove("Never", root.string()));
+    EXPECT_EQ(Read("Never", root), std::nullopt);
+    EXPECT_EQ(Deserialize("Never", root), "");
+    EXPECT_EQ(Deserialize("Never", root / "no such folder"), "");
+    EXPECT_TRUE(Utility::Remove("Never", root.string()).Ok());
 
-    Utility::SerializeString("UserData", root.string(), "saved");
-    Utility::Remove("UserData", root.string());
+    Serialize("UserData", root, "saved");
+    EXPECT_TRUE(Utility::Remove("UserData", root.string()).Ok());
     EXPECT_TRUE(FileNames(root).empty());
-    EXPECT_EQ(Utility::DeserializeString("UserData", root.string()), "");
+    EXPECT_EQ(Deserialize("UserData", root), "");
 }
 
 TEST_F(LocalFiles, AnEmptyTextIsAnEmptyFileNotAMissingOne) {
-    Utility::SerializeString("UserData", root.string(), "");
+    Serialize("UserData", root, "");
     EXPECT_EQ(fs::file_size(root / "vxnlckrhdge=.brovane"), 0u);
-    EXPECT_EQ(Utility::ReadFile("UserData", root.string()), std::vector<std::uint8_t>{});
+    EXPECT_EQ(Read("UserData", root), std::vector<std::uint8_t>{});
 }
 
 TEST_F(LocalFiles, AnotherKeyReadsBytesOfTheSameLengthThatAreNotThePayload) {
-    Utility::SerializeString("UserData", root.string(), "the payload");
+    Serialize("UserData", root, "the payload");
     key = BytesOf("another key");
-    auto read = Utility::ReadFile("UserData", root.string());
+    auto read = Read("UserData", root);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->size(), std::string("the payload").size());
     EXPECT_NE(*read, BytesOf("the payload"));
 }
 
-TEST_F(LocalFiles, FileErrorsNameTheFile) {
-    try {
-        Utility::SerializeString("UserData", (root / "missing").string(), "x");
-        FAIL() << "wrote into a missing folder";
-    } catch (const LocalFileError& error) {
-        EXPECT_NE(std::string(error.what()).find("missing/vxnlckrhdge=.brovane"), std::string::npos) << error.what();
-    }
+TEST_F(LocalFiles, FailuresAreStatusesWithTheCodeOfTheCause) {
+    auto intoMissing = Utility::SerializeString("UserData", (root / "missing").string(), "x");
+    EXPECT_EQ(intoMissing.Code, engine::StatusCode::NotFound) << intoMissing.Message;
+    EXPECT_NE(intoMissing.Message.find("missing/vxnlckrhdge=.brovane"), std::string::npos) << intoMissing.Message;
     EXPECT_TRUE(fs::is_empty(root));
 
     // Something that is not a file where the file belongs.
     fs::create_directory(root / "vxnlckrhdge=.brovane");
-    EXPECT_THROW(Utility::DeserializeString("UserData", root.string()), LocalFileError);
-    EXPECT_THROW(Utility::Remove("UserData", root.string()), LocalFileError);
-    EXPECT_THROW(Utility::SerializeString("UserData", root.string(), "x"), LocalFileError);
+    std::string text = "untouched";
+    EXPECT_EQ(Utility::DeserializeString("UserData", root.string(), &text).Code, engine::StatusCode::WrongKind);
+    EXPECT_EQ(text, "untouched");
+    EXPECT_EQ(Utility::Remove("UserData", root.string()).Code, engine::StatusCode::WrongKind);
+    EXPECT_EQ(Utility::SerializeString("UserData", root.string(), "x").Code, engine::StatusCode::WrongKind);
 }
 
-TEST_F(LocalFiles, WithoutAKeyReadingAndWritingFailWithAConfigurationError) {
+TEST_F(LocalFiles, WithoutAKeyReadingAndWritingAreNotConfigured) {
     key.clear();
-    EXPECT_THROW(Utility::SerializeString("UserData", root.string(), "x"), EncryptionKeyError);
-    EXPECT_THROW(Utility::DeserializeString("UserData", root.string()), EncryptionKeyError);
+    std::string text;
+    EXPECT_EQ(Utility::SerializeString("UserData", root.string(), "x").Code, engine::StatusCode::NotConfigured);
+    EXPECT_EQ(Utility::DeserializeString("UserData", root.string(), &text).Code, engine::StatusCode::NotConfigured);
 
     Utility::SetEncryptionKeySource(nullptr);
-    try {
-        Utility::WriteFile("UserData", root.string(), BytesOf("x"));
-        FAIL() << "no error without a key source";
-    } catch (const EncryptionKeyError& error) {
-        EXPECT_NE(std::string(error.what()).find("DatabaseManager"), std::string::npos) << error.what();
-    }
+    auto unset = Utility::WriteFile("UserData", root.string(), BytesOf("x"));
+    EXPECT_EQ(unset.Code, engine::StatusCode::NotConfigured);
+    EXPECT_NE(unset.Message.find("DatabaseManager"), std::string::npos) << unset.Message;
     EXPECT_TRUE(fs::is_empty(root));
 }
 
@@ -170,8 +188,8 @@ TEST_F(LocalFiles, MalformedUtf8ReadsAsReplacementCharacters) {
         {"\xF4\x90\x80\x80", R + R + R + R},                              // past U+10FFFF
     };
     for (const auto& [stored, read] : table) {
-        Utility::WriteFile("UserData", root.string(), BytesOf(stored));
-        EXPECT_EQ(Utility::DeserializeString("UserData", root.string()), read) << stored;
+        Write("UserData", root, stored);
+        EXPECT_EQ(Deserialize("UserData", root), read) << stored;
     }
 }
 
