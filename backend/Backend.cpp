@@ -19,11 +19,14 @@
 #include "backend/admin/AdminEndpoint.h"
 #include "backend/admin/AdminSecret.h"
 #include "backend/admin/DataDirLock.h"
+#include "backend/admin/LostDatabaseCheck.h"
+#include "backend/database/Journal.h"
 #include "backend/database/RealtimeDatabase.h"
 #include "backend/functions/FunctionsService.h"
 #include "backend/analytics/AnalyticsService.h"
 #include "backend/hosting/HostingService.h"
 #include "backend/remoteconfig/RemoteConfigService.h"
+#include "backend/rules/RuleSet.h"
 #include "backend/seed/DemoShop.h"
 #include "backend/server/HttpServer.h"
 #include "backend/server/RouteDispatcher.h"
@@ -218,10 +221,14 @@ void Backend::Start() {
     engine.nowMs = [clock = impl.clock] { return clock->NowMs(); };
     engine.post = [server = impl.server.get()](std::function<void()> fn) { server->Post(std::move(fn)); };
     engine.log = impl.log;
+    admin::RefuseLostDatabase(options.dataDir);
+    const std::filesystem::path databaseFile = engine.file;
     try {
         impl.database = std::make_unique<database::RealtimeDatabase>(std::move(engine));
-    } catch (const std::exception& e) {
+    } catch (const rules::RulesError& e) {
         throw std::runtime_error(std::string(e.what()) + " (rules: " + rulesFile.string() + ")");
+    } catch (const database::JournalError& e) {
+        throw std::runtime_error(std::string(e.what()) + " (" + databaseFile.string() + ")");
     }
     impl.adminEndpoint = std::make_unique<admin::AdminEndpoint>(*impl.database);
 

@@ -10,6 +10,7 @@
 
 #include "backend/admin/AdminSecret.h"
 #include "backend/admin/DataDirLock.h"
+#include "backend/admin/LostDatabaseCheck.h"
 #include "backend/database/Journal.h"
 #include "backend/database/Tree.h"
 #include "backend/database/WriteOp.h"
@@ -165,8 +166,11 @@ std::unique_ptr<ShopData> OpenShopData(const std::filesystem::path& dataDir) {
     auto lock = std::make_unique<DataDirLock>(dataDir);
     if (lock->Held()) {
         try {
+            RefuseLostDatabase(dataDir); // a verb would otherwise make a new, empty database file
             return std::make_unique<LocalShopData>(std::move(lock), dataDir);
         } catch (const database::JournalError& e) {
+            throw ShopDataError(std::string(e.what()) + " (" + (dataDir / database::kDatabaseFileName).string() + ")");
+        } catch (const std::runtime_error& e) {
             throw ShopDataError(e.what());
         }
     }
