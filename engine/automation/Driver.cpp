@@ -126,110 +126,181 @@ int Driver::Run(std::istream& script) {
     return 0;
 }
 
+std::span<const Driver::Command> Driver::Commands() {
+    static const Command commands[] = {
+        {"wait", Shape::Seconds, "SECONDS", &Driver::Wait},
+        {"waitfor", Shape::PathStateAndTimeout, "PATH STATE [TIMEOUT]", &Driver::WaitFor},
+        {"expect", Shape::PathAndState, "PATH STATE", &Driver::Expect},
+        {"click", Shape::Path, "PATH", &Driver::ClickOn},
+        {"type", Shape::PathAndText, "PATH TEXT", &Driver::Type},
+        {"select", Shape::PathAndWord, "PATH INDEX", &Driver::Select},
+        {"toggle", Shape::PathAndWord, "PATH on|off", &Driver::Toggle},
+        {"key", Shape::Text, "escape", &Driver::Key},
+        {"dump", Shape::Text, "[PATH]", &Driver::DumpTree},
+        {"log", Shape::Nothing, "", &Driver::WriteLog},
+        {"shot", Shape::Text, "FILE", &Driver::Shot},
+        {"quit", Shape::Nothing, "", &Driver::Quit},
+    };
+    return commands;
+}
+
+std::string Driver::Usage() {
+    std::string usage;
+    for (const Command& command : Commands()) {
+        usage += command.name;
+        if (!command.usage.empty()) usage += " " + std::string(command.usage);
+        usage += "\n";
+    }
+    return usage;
+}
+
 std::string Driver::RunCommand(const std::string& line) {
     auto [verb, rest] = Word(line);
-    Scene& scene = _host.GetScene();
-
-    if (verb == "wait") {
-        double seconds = 0;
-        if (!ParseNumber(rest, seconds) || seconds < 0) return "SECONDS must be a number, got \"" + rest + "\"";
-        return Wait(seconds);
-    }
-    if (verb == "waitfor" || verb == "expect") {
-        // Paths may hold blanks ("Panel Parent/..."): the state is found from the end.
-        std::string path, state;
-        double timeout = 10;
-        if (auto text = rest.find(" text="); text != std::string::npos) {
-            path = Trim(rest.substr(0, text));
-            state = rest.substr(text + 1);
-        } else {
-            auto [head, last] = SplitLast(rest);
-            double number = 0;
-            if (verb == "waitfor" && ParseNumber(last, number) && head.find(' ') != std::string::npos) {
-                timeout = number;
-                if (timeout < 0) return "TIMEOUT must not be negative";
-                std::tie(path, state) = SplitLast(head);
-            } else {
-                path = head;
-                state = last;
-            }
-        }
-        if (path.empty() || state.empty()) return "needs PATH and STATE";
-        if (verb == "expect") return CheckState(path, state);
-        return WaitFor(path, state, timeout);
-    }
-    if (verb == "click" || verb == "type" || verb == "select" || verb == "toggle") {
-        std::string path, argument;
-        if (verb == "click") path = rest;
-        else if (verb == "type") std::tie(path, argument) = SplitPathAndText(scene, rest);
-        else std::tie(path, argument) = SplitLast(rest);
-        if (path.empty()) return "needs PATH";
-        Object* target = Resolve(scene, path);
-        if (std::string why = CheckReachable(target, path, true); !why.empty()) return why;
-        std::string error;
-        if (verb == "click") {
-            UpdateLayout(scene);
-            Click(scene, target->WorldRect().Center());
-        } else if (verb == "type") {
-            error = TypeInto(*target, argument);
-        } else if (verb == "select") {
-            double index = 0;
-            if (!ParseNumber(argument, index) || index < 0 || index != std::floor(index)) return "INDEX must be a whole number, got \"" + argument + "\"";
-            error = SelectIndex(*target, static_cast<int>(index));
-        } else {
-            if (argument != "on" && argument != "off") return "toggle needs on or off, got \"" + argument + "\"";
-            error = SetToggle(*target, argument == "on");
-        }
-        if (!error.empty()) return error;
-        _host.RunFrame();
-        return "";
-    }
-    if (verb == "key") {
-        if (rest != "escape") return "only \"key escape\" is known, got \"" + rest + "\"";
-        PressBackKey(scene);
-        _host.RunFrame();
-        return "";
-    }
-    if (verb == "dump") return Dump(rest);
-    if (verb == "log") {
-        if (_log)
-            for (auto& l : _log->TakeNew()) _out << "[" << LogLevelName(l.level) << "] " << l.text << "\n";
-        _out.flush();
-        return "";
-    }
-    if (verb == "shot") {
-        if (rest.empty()) return "needs FILE";
-        std::string error;
-        if (!_host.TakeShot(rest, error)) return error;
-        return "";
-    }
-    if (verb == "quit") {
-        _quit = true;
-        return "";
+    for (const Command& command : Commands()) {
+        if (command.name != verb) continue;
+        Arguments arguments;
+        if (std::string wrong = Parse(command.shape, rest, arguments); !wrong.empty()) return wrong;
+        return (this->*command.handler)(arguments);
     }
     return "unknown command \"" + verb + "\"";
 }
 
-std::string Driver::Wait(double seconds) {
+std::string Driver::Parse(Shape shape, const std::string& rest, Arguments& out) {
+    switch (shape) {
+    case Shape::Nothing:
+        return "";
+    case Shape::Text:
+        out.text = rest;
+        return "";
+    case Shape::Seconds:
+        if (!ParseNumber(rest, out.number) || out.number < 0) return "SECONDS must be a number, got \"" + rest + "\"";
+        return "";
+    case Shape::PathAndState:
+    case Shape::PathStateAndTimeout: {
+        out.number = 10;
+        if (auto text = rest.find(" text="); text != std::string::npos) {
+            out.path = Trim(rest.substr(0, text));
+            out.text = rest.substr(text + 1);
+        } else {
+            auto [head, last] = SplitLast(rest);
+            double number = 0;
+            if (shape == Shape::PathStateAndTimeout && ParseNumber(last, number) && head.find(' ') != std::string::npos) {
+                out.number = number;
+                if (number < 0) return "TIMEOUT must not be negative";
+                std::tie(out.path, out.text) = SplitLast(head);
+            } else {
+                out.path = head;
+                out.text = last;
+            }
+        }
+        if (out.path.empty() || out.text.empty()) return "needs PATH and STATE";
+        return "";
+    }
+    case Shape::Path:
+        out.path = rest;
+        break;
+    case Shape::PathAndText:
+        std::tie(out.path, out.text) = SplitPathAndText(_host.GetScene(), rest);
+        break;
+    case Shape::PathAndWord:
+        std::tie(out.path, out.text) = SplitLast(rest);
+        break;
+    }
+    if (out.path.empty()) return "needs PATH";
+    return "";
+}
+
+std::string Driver::Wait(const Arguments& a) {
     Scene& scene = _host.GetScene();
-    double until = scene.Time() + seconds;
+    double until = scene.Time() + a.number;
     while (scene.Time() < until - 1e-9) _host.RunFrame();
     return "";
 }
 
-std::string Driver::WaitFor(const std::string& path, const std::string& state, double timeout) {
+std::string Driver::WaitFor(const Arguments& a) {
     Scene& scene = _host.GetScene();
-    double until = scene.Time() + timeout;
-    std::string failure = CheckState(path, state);
+    double until = scene.Time() + a.number;
+    std::string failure = CheckState(a.path, a.text);
     while (!failure.empty() && scene.Time() < until) {
         _host.RunFrame();
-        failure = CheckState(path, state);
+        failure = CheckState(a.path, a.text);
     }
     if (!failure.empty()) return failure + " after " + [&] {
         std::ostringstream s;
-        s << timeout;
+        s << a.number;
         return s.str();
     }() + " s";
+    return "";
+}
+
+std::string Driver::Expect(const Arguments& a) {
+    return CheckState(a.path, a.text);
+}
+
+std::string Driver::ActOn(const Arguments& a, const std::function<std::string(Object&)>& act) {
+    Object* target = Resolve(_host.GetScene(), a.path);
+    if (std::string why = CheckReachable(target, a.path, true); !why.empty()) return why;
+    if (std::string error = act(*target); !error.empty()) return error;
+    _host.RunFrame();
+    return "";
+}
+
+std::string Driver::ClickOn(const Arguments& a) {
+    return ActOn(a, [this](Object& target) {
+        Scene& scene = _host.GetScene();
+        UpdateLayout(scene);
+        Click(scene, target.WorldRect().Center());
+        return std::string();
+    });
+}
+
+std::string Driver::Type(const Arguments& a) {
+    return ActOn(a, [&](Object& target) { return TypeInto(target, a.text); });
+}
+
+std::string Driver::Select(const Arguments& a) {
+    return ActOn(a, [&](Object& target) {
+        double index = 0;
+        if (!ParseNumber(a.text, index) || index < 0 || index != std::floor(index))
+            return "INDEX must be a whole number, got \"" + a.text + "\"";
+        return SelectIndex(target, static_cast<int>(index));
+    });
+}
+
+std::string Driver::Toggle(const Arguments& a) {
+    return ActOn(a, [&](Object& target) {
+        if (a.text != "on" && a.text != "off") return "toggle needs on or off, got \"" + a.text + "\"";
+        return SetToggle(target, a.text == "on");
+    });
+}
+
+std::string Driver::Key(const Arguments& a) {
+    if (a.text != "escape") return "only \"key escape\" is known, got \"" + a.text + "\"";
+    PressBackKey(_host.GetScene());
+    _host.RunFrame();
+    return "";
+}
+
+std::string Driver::DumpTree(const Arguments& a) {
+    return Dump(a.text);
+}
+
+std::string Driver::WriteLog(const Arguments&) {
+    if (_log)
+        for (auto& l : _log->TakeNew()) _out << "[" << LogLevelName(l.level) << "] " << l.text << "\n";
+    _out.flush();
+    return "";
+}
+
+std::string Driver::Shot(const Arguments& a) {
+    if (a.text.empty()) return "needs FILE";
+    std::string error;
+    if (!_host.TakeShot(a.text, error)) return error;
+    return "";
+}
+
+std::string Driver::Quit(const Arguments&) {
+    _quit = true;
     return "";
 }
 

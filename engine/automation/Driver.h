@@ -1,6 +1,6 @@
 #pragma once
 // The automation driver: runs a script of commands against the app, one a
-// line ('#' starts a comment):
+// line ('#' starts a comment); Driver::Usage() lists them:
 //   wait SECONDS | waitfor PATH STATE [TIMEOUT] | expect PATH STATE
 //   click PATH | type PATH TEXT | select PATH INDEX | toggle PATH on|off
 //   key escape | dump [PATH] | log | shot FILE | quit
@@ -8,9 +8,12 @@
 // PATH: names from the root joined by "/"; "//Name" is the first object of
 // that name anywhere (an active one before an inactive one).
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "engine/core/Object.h"
 
@@ -46,9 +49,53 @@ public:
     // Resolves a PATH as the scripts write it.
     static Object* Resolve(Scene& scene, const std::string& path);
 
+    // One line per command: its name and the shape of its arguments.
+    static std::string Usage();
+
 private:
-    std::string Wait(double seconds);
-    std::string WaitFor(const std::string& path, const std::string& state, double timeout);
+    // How the text after a command's name is split before its handler runs.
+    enum class Shape {
+        Nothing,              // the rest is ignored
+        Text,                 // the rest as it stands
+        Seconds,              // a number, not negative
+        PathAndState,         // PATH STATE, the state found from the end (paths hold blanks)
+        PathStateAndTimeout,  // PATH STATE [TIMEOUT]
+        Path,                 // PATH, the whole rest
+        PathAndText,          // PATH TEXT, the path the shortest prefix that names an object
+        PathAndWord,          // PATH WORD, the word the last one
+    };
+    struct Arguments {
+        std::string path;
+        std::string text; // the state, the text, the last word or the rest
+        double number = 0; // the seconds or the timeout
+    };
+    using Handler = std::string (Driver::*)(const Arguments&);
+    struct Command {
+        std::string_view name;
+        Shape shape;
+        std::string_view usage; // the arguments as the usage shows them
+        Handler handler;
+    };
+    static std::span<const Command> Commands();
+
+    // Splits the rest by the shape; an empty text, else what is wrong with it.
+    std::string Parse(Shape shape, const std::string& rest, Arguments& out);
+
+    std::string Wait(const Arguments& a);
+    std::string WaitFor(const Arguments& a);
+    std::string Expect(const Arguments& a);
+    std::string ClickOn(const Arguments& a);
+    std::string Type(const Arguments& a);
+    std::string Select(const Arguments& a);
+    std::string Toggle(const Arguments& a);
+    std::string Key(const Arguments& a);
+    std::string DumpTree(const Arguments& a);
+    std::string WriteLog(const Arguments& a);
+    std::string Shot(const Arguments& a);
+    std::string Quit(const Arguments& a);
+
+    // Acts on the object at a.path when a person could reach it, then runs a frame.
+    std::string ActOn(const Arguments& a, const std::function<std::string(Object&)>& act);
     std::string CheckState(const std::string& path, const std::string& state);
     std::string CheckReachable(Object* object, const std::string& path, bool needsInteractable);
     std::string Dump(const std::string& path);

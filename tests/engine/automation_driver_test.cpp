@@ -44,6 +44,22 @@ protected:
     Driver driver{host, log, out};
 };
 
+TEST_F(DriverCommands, TheUsageNamesEveryCommandTheDriverRunsAndNoOther) {
+    std::istringstream usage(Driver::Usage());
+    std::vector<std::string> verbs;
+    for (std::string line; std::getline(usage, line);) {
+        std::istringstream words(line);
+        std::string verb;
+        words >> verb;
+        verbs.push_back(verb);
+        EXPECT_EQ(driver.RunCommand(verb).find("unknown command"), std::string::npos) << line;
+    }
+    EXPECT_EQ(verbs, (std::vector<std::string>{"wait", "waitfor", "expect", "click", "type", "select", "toggle", "key",
+                                               "dump", "log", "shot", "quit"}));
+    EXPECT_NE(Driver::Usage().find("waitfor PATH STATE [TIMEOUT]\n"), std::string::npos) << Driver::Usage();
+    EXPECT_EQ(driver.RunCommand("jump 3"), "unknown command \"jump\"");
+}
+
 TEST_F(DriverCommands, EachCommandSaysWhatWasWrongWithItsArguments) {
     struct Case {
         std::string command, result;
