@@ -123,6 +123,11 @@ FileList Files::ListFiles(const std::string& folder) {
     return out;
 }
 
+Status Files::MoveFile(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return SystemError("Cannot move", from + " to " + to, errno);
+    return {};
+}
+
 Status Files::RemoveFile(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))

@@ -44,6 +44,8 @@ public:
     static bool Exists(const std::string& path);
     // The names of the files directly in the folder.
     static FileList ListFiles(const std::string& folder);
+    // Renames a file (replacing what is at to), within one file system.
+    static engine::Status MoveFile(const std::string& from, const std::string& to);
     // Removing a file that is not there succeeds.
     static engine::Status RemoveFile(const std::string& path);
     // The folder and its missing parents; mode applies to the folders made.

@@ -36,9 +36,12 @@ void SettingsStore::Load() {
     auto json = nlohmann::json::parse(content.Bytes.begin(), content.Bytes.end(), nullptr, false);
     if (!json.is_object()) {
         std::string aside = _path + ".unreadable";
-        std::rename(_path.c_str(), aside.c_str());
-        engine::Debug::LogError("[SettingsStore] " + _path + " is not a settings file; it was moved to " + aside +
-                                " and the settings start empty");
+        if (auto moved = Files::MoveFile(_path, aside); !moved.Ok())
+            engine::Debug::LogError("[SettingsStore] " + _path + " is not a settings file and stays where it is (" + moved.Message +
+                                    "); the settings start empty");
+        else
+            engine::Debug::LogError("[SettingsStore] " + _path + " is not a settings file; it was moved to " + aside +
+                                    " and the settings start empty");
         return;
     }
     for (auto& [key, value] : json.items()) {
@@ -47,14 +50,14 @@ void SettingsStore::Load() {
     }
 }
 
-bool SettingsStore::Save() const {
+engine::Status SettingsStore::Save() const {
     nlohmann::json json = nlohmann::json::object();
     for (auto& [key, value] : _values) json[key] = value;
     // Invalid UTF-8 is written replaced rather than aborting the write.
     auto status = Files::WriteFile(_path, json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace),
                                    FileAccess::OwnerOnly);
     if (!status.Ok()) engine::Debug::LogError("[SettingsStore] " + status.Message);
-    return status.Ok();
+    return status;
 }
 
 std::optional<std::string> SettingsStore::Get(std::string_view key) const {
@@ -68,16 +71,16 @@ std::string SettingsStore::GetString(std::string_view key, std::string_view fall
     return it == _values.end() ? std::string(fallback) : it->second;
 }
 
-bool SettingsStore::SetString(std::string_view key, std::string_view value) {
+engine::Status SettingsStore::SetString(std::string_view key, std::string_view value) {
     auto it = _values.find(key);
-    if (it != _values.end() && it->second == value) return true;
+    if (it != _values.end() && it->second == value) return engine::Status::Success();
     _values[std::string(key)] = std::string(value);
     return Save();
 }
 
-bool SettingsStore::DeleteKey(std::string_view key) {
+engine::Status SettingsStore::DeleteKey(std::string_view key) {
     auto it = _values.find(key);
-    if (it == _values.end()) return true;
+    if (it == _values.end()) return engine::Status::Success();
     _values.erase(it);
     return Save();
 }

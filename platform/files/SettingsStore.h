@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/tasks/Status.h"
+
 namespace platform {
 
 class SettingsStore {
@@ -25,14 +27,15 @@ public:
     // The value, or `fallback` when the key has none.
     std::string GetString(std::string_view key, std::string_view fallback = {}) const;
     bool HasKey(std::string_view key) const { return Get(key).has_value(); }
-    // False when the file could not be written (the value is kept for this run).
-    bool SetString(std::string_view key, std::string_view value);
-    bool DeleteKey(std::string_view key);
+    // The status of writing the file; a value that could not be written is
+    // kept for this run all the same.
+    engine::Status SetString(std::string_view key, std::string_view value);
+    engine::Status DeleteKey(std::string_view key);
     const std::string& FilePath() const { return _path; }
 
 private:
     void Load();
-    bool Save() const;
+    engine::Status Save() const;
 
     std::string _path;
     std::map<std::string, std::string, std::less<>> _values;

@@ -45,9 +45,9 @@ TEST_F(SettingsStoreTest, ValuesLastAcrossStartsInAnOwnerOnlyJsonFile) {
         SettingsStore store(_file);
         EXPECT_EQ(store.GetString("Current Path"), "");
         EXPECT_FALSE(store.HasKey("Current Path"));
-        EXPECT_TRUE(store.SetString("Current Path", "/home/shopper/Pictures"));
-        EXPECT_TRUE(store.SetString("Other", "x"));
-        EXPECT_TRUE(store.DeleteKey("Other"));
+        EXPECT_TRUE(store.SetString("Current Path", "/home/shopper/Pictures").Ok());
+        EXPECT_TRUE(store.SetString("Other", "x").Ok());
+        EXPECT_TRUE(store.DeleteKey("Other").Ok());
     }
     SettingsStore reopened(_file);
     EXPECT_EQ(reopened.Get("Current Path").value_or("?"), "/home/shopper/Pictures");
@@ -74,7 +74,7 @@ TEST_F(SettingsStoreTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
         EXPECT_FALSE(store.HasKey("Current Path"));
         EXPECT_TRUE(LoggedError(_file + " is not a settings file; it was moved to " + _file + ".unreadable"));
         EXPECT_EQ(Files::ReadFile(_file + ".unreadable").Text(), bad);
-        EXPECT_TRUE(store.SetString("Current Path", "/b"));
+        EXPECT_TRUE(store.SetString("Current Path", "/b").Ok());
         EXPECT_EQ(SettingsStore(_file).GetString("Current Path"), "/b");
         _log->Clear();
     }
@@ -83,6 +83,28 @@ TEST_F(SettingsStoreTest, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
     SettingsStore mixed(_file);
     EXPECT_FALSE(mixed.HasKey("n"));
     EXPECT_EQ(mixed.GetString("Current Path"), "/c");
+}
+
+TEST_F(SettingsStoreTest, AFailedWriteKeepsTheValueForTheRunAndSaysWhyByCode) {
+    // The store's file lies below a file, so it can be neither read nor written.
+    ASSERT_TRUE(Files::WriteFile(_dir + "/plain", std::string_view("x")).Ok());
+    SettingsStore store(_dir + "/plain/settings.json");
+    auto status = store.SetString("Current Path", "/a");
+    EXPECT_EQ(status.Code, engine::StatusCode::WrongKind) << status.Message;
+    EXPECT_EQ(store.GetString("Current Path"), "/a");
+    EXPECT_TRUE(LoggedError(_dir + "/plain/settings.json"));
+}
+
+TEST_F(SettingsStoreTest, AnUnreadableFileThatCannotBeMovedStaysAndIsSaidToStay) {
+    // A folder holds the place the file would be moved to.
+    ASSERT_TRUE(Files::CreateDirectories(_file + ".unreadable").Ok());
+    ASSERT_TRUE(Files::WriteFile(_file + ".unreadable/kept", std::string_view("x")).Ok());
+    ASSERT_TRUE(Files::WriteFile(_file, std::string_view("[1]")).Ok());
+    SettingsStore store(_file);
+    EXPECT_FALSE(store.HasKey("Current Path"));
+    EXPECT_TRUE(LoggedError(_file + " is not a settings file and stays where it is")) << "no such log line";
+    EXPECT_FALSE(LoggedError("it was moved to"));
+    EXPECT_EQ(Files::ReadFile(_file).Text(), "[1]");
 }
 
 TEST_F(SettingsStoreTest, DefaultStoreFollowsTheDataDirectory) {
