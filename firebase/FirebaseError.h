@@ -1,7 +1,8 @@
 #pragma once
-// The numeric codes the clients put on failed tasks. They are the numbers of
-// the authentication service's error enumeration, which names every backend
-// failure when it is shown; only the codes these clients produce are listed.
+// The numeric codes the clients put on failed tasks and their names. They are
+// the numbers of the authentication service's error enumeration, which names
+// every backend failure when it is shown (the app's AuthErrorEnum is this
+// enumeration). Each code is listed once, with its name, in the list below.
 //
 //   accounts      the server's error message, mapped as in auth/AuthErrorMapping.h
 //   every client  no answer, a time-out or a reply cut short: NetworkRequestFailed
@@ -17,80 +18,121 @@
 //   remote config a throttled fetch (429): TooManyRequests
 //   analytics     an event the endpoint refuses: Failure
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/tasks/Failure.h"
+
+// Each code once: X(name, number).
+#define FIREBASE_ERROR_CODES(X) \
+    X(None, 0) \
+    X(Failure, 1) \
+    X(InvalidCustomToken, 2) \
+    X(CustomTokenMismatch, 3) \
+    X(InvalidCredential, 4) \
+    X(UserDisabled, 5) \
+    X(AccountExistsWithDifferentCredentials, 6) \
+    X(OperationNotAllowed, 7) \
+    X(EmailAlreadyInUse, 8) \
+    X(RequiresRecentLogin, 9) \
+    X(CredentialAlreadyInUse, 10) \
+    X(InvalidEmail, 11) \
+    X(WrongPassword, 12) \
+    X(TooManyRequests, 13) \
+    X(UserNotFound, 14) \
+    X(ProviderAlreadyLinked, 15) \
+    X(NoSuchProvider, 16) \
+    X(InvalidUserToken, 17) \
+    X(UserTokenExpired, 18) \
+    X(NetworkRequestFailed, 19) \
+    X(InvalidApiKey, 20) \
+    X(AppNotAuthorized, 21) \
+    X(UserMismatch, 22) \
+    X(WeakPassword, 23) \
+    X(NoSignedInUser, 24) \
+    X(ApiNotAvailable, 25) \
+    X(ExpiredActionCode, 26) \
+    X(InvalidActionCode, 27) \
+    X(InvalidMessagePayload, 28) \
+    X(InvalidPhoneNumber, 29) \
+    X(MissingPhoneNumber, 30) \
+    X(InvalidRecipientEmail, 31) \
+    X(InvalidSender, 32) \
+    X(InvalidVerificationCode, 33) \
+    X(InvalidVerificationId, 34) \
+    X(MissingVerificationCode, 35) \
+    X(MissingVerificationId, 36) \
+    X(MissingEmail, 37) \
+    X(MissingPassword, 38) \
+    X(QuotaExceeded, 39) \
+    X(RetryPhoneAuth, 40) \
+    X(SessionExpired, 41) \
+    X(AppNotVerified, 42) \
+    X(AppVerificationFailed, 43) \
+    X(CaptchaCheckFailed, 44) \
+    X(InvalidAppCredential, 45) \
+    X(MissingAppCredential, 46) \
+    X(InvalidClientId, 47) \
+    X(InvalidContinueUri, 48) \
+    X(MissingContinueUri, 49) \
+    X(KeychainError, 50) \
+    X(MissingAppToken, 51) \
+    X(MissingIosBundleId, 52) \
+    X(NotificationNotForwarded, 53) \
+    X(UnauthorizedDomain, 54) \
+    X(WebContextAlreadyPresented, 55) \
+    X(WebContextCancelled, 56) \
+    X(DynamicLinkNotActivated, 57) \
+    X(Cancelled, 58) \
+    X(InvalidProviderId, 59) \
+    X(WebInternalError, 60) \
+    X(WebStorateUnsupported, 61) \
+    X(TenantIdMismatch, 62) \
+    X(UnsupportedTenantOperation, 63) \
+    X(InvalidLinkDomain, 64) \
+    X(RejectedCredential, 65) \
+    X(PhoneNumberNotFound, 66) \
+    X(InvalidTenantId, 67) \
+    X(MissingClientIdentifier, 68) \
+    X(MissingMultiFactorSession, 69) \
+    X(MissingMultiFactorInfo, 70) \
+    X(InvalidMultiFactorSession, 71) \
+    X(MultiFactorInfoNotFound, 72) \
+    X(AdminRestrictedOperation, 73) \
+    X(UnverifiedEmail, 74) \
+    X(SecondFactorAlreadyEnrolled, 75) \
+    X(MaximumSecondFactorCountExceeded, 76) \
+    X(UnsupportedFirstFactor, 77) \
+    X(EmailChangeNeedsVerification, 78) \
+    X(Unimplemented, -1)
 
 namespace firebase {
 
 enum class ErrorCode : int {
-    None = 0,
-    Failure = 1,
-    InvalidCustomToken = 2,
-    CustomTokenMismatch = 3,
-    InvalidCredential = 4,
-    UserDisabled = 5,
-    OperationNotAllowed = 7,
-    EmailAlreadyInUse = 8,
-    RequiresRecentLogin = 9,
-    CredentialAlreadyInUse = 10,
-    InvalidEmail = 11,
-    WrongPassword = 12,
-    TooManyRequests = 13,
-    UserNotFound = 14,
-    NoSuchProvider = 16,
-    InvalidUserToken = 17,
-    UserTokenExpired = 18,
-    NetworkRequestFailed = 19,
-    InvalidApiKey = 20,
-    AppNotAuthorized = 21,
-    WeakPassword = 23,
-    NoSignedInUser = 24,
-    ApiNotAvailable = 25,
-    ExpiredActionCode = 26,
-    InvalidActionCode = 27,
-    InvalidMessagePayload = 28,
-    InvalidPhoneNumber = 29,
-    MissingPhoneNumber = 30,
-    InvalidRecipientEmail = 31,
-    InvalidSender = 32,
-    InvalidVerificationCode = 33,
-    InvalidVerificationId = 34,
-    MissingVerificationCode = 35,
-    MissingVerificationId = 36,
-    MissingEmail = 37,
-    MissingPassword = 38,
-    QuotaExceeded = 39,
-    SessionExpired = 41,
-    AppNotVerified = 42,
-    CaptchaCheckFailed = 44,
-    MissingAppCredential = 46,
-    InvalidClientId = 47,
-    InvalidContinueUri = 48,
-    MissingContinueUri = 49,
-    MissingIosBundleId = 52,
-    UnauthorizedDomain = 54,
-    DynamicLinkNotActivated = 57,
-    Cancelled = 58,
-    InvalidProviderId = 59,
-    TenantIdMismatch = 62,
-    UnsupportedTenantOperation = 63,
-    InvalidLinkDomain = 64,
-    RejectedCredential = 65,
-    PhoneNumberNotFound = 66,
-    InvalidTenantId = 67,
-    MissingClientIdentifier = 68,
-    MissingMultiFactorSession = 69,
-    MissingMultiFactorInfo = 70,
-    InvalidMultiFactorSession = 71,
-    MultiFactorInfoNotFound = 72,
-    AdminRestrictedOperation = 73,
-    UnverifiedEmail = 74,
-    SecondFactorAlreadyEnrolled = 75,
-    MaximumSecondFactorCountExceeded = 76,
-    UnsupportedFirstFactor = 77,
-    EmailChangeNeedsVerification = 78,
+#define FIREBASE_ERROR_CODE_ENUMERATOR(name, number) name = number,
+    FIREBASE_ERROR_CODES(FIREBASE_ERROR_CODE_ENUMERATOR)
+#undef FIREBASE_ERROR_CODE_ENUMERATOR
 };
+
+struct ErrorCodeName {
+    ErrorCode Code;
+    std::string_view Name;
+};
+
+// Every code with its name, in the order of the list.
+inline constexpr ErrorCodeName ErrorCodeNames[] = {
+#define FIREBASE_ERROR_CODE_NAME(name, number) {ErrorCode::name, #name},
+    FIREBASE_ERROR_CODES(FIREBASE_ERROR_CODE_NAME)
+#undef FIREBASE_ERROR_CODE_NAME
+};
+
+// The name of a code ("WrongPassword"); nothing for a number no code has.
+constexpr std::optional<std::string_view> NameOfErrorCode(int code) {
+    for (const auto& entry : ErrorCodeNames)
+        if (static_cast<int>(entry.Code) == code) return entry.Name;
+    return std::nullopt;
+}
 
 inline engine::Failure MakeFailure(ErrorCode code, std::string message) {
     return engine::Failure::WithCode(static_cast<int>(code), std::move(message));

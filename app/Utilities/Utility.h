@@ -90,9 +90,10 @@ public:
     static std::string GetTitleString(std::string_view title);
 
     // The readable title of the last failure of a faulted task: its backend
-    // code named by AuthErrorEnum and split into words ("Wrong Password"), an
-    // unnamed code as its number ("- 3"), a failure without a code as its
-    // message. The empty text for a task that did not fault.
+    // code named by the error enumeration (AuthErrorEnum) and split into
+    // words ("Wrong Password"), an unnamed code as its number ("- 3"), a
+    // failure without a code as its message. The empty text for a task that
+    // did not fault.
     template <class T>
     static std::string GetErrorString(const engine::Task<T>& task) {
         return GetErrorString(task.Exception());

@@ -4,9 +4,9 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "app/Records/AuthErrorEnum.h"
 #include "app/Utilities/Base64.h"
 #include "app/Utilities/Utility.h"
+#include "firebase/FirebaseError.h"
 #include "platform/host/Random.h"
 
 namespace Dunmarel::Assets::Scripts::Utilities {
@@ -88,7 +88,7 @@ std::string Utility::GetTitleString(std::string_view title) {
 
 std::string Utility::GetFailureTitle(const engine::Failure& failure) {
     if (!failure.Code) return failure.Message.empty() ? GetTitleString("Failure") : failure.Message;
-    auto name = NameOfEnumValue(static_cast<AuthErrorEnum>(*failure.Code));
+    auto name = firebase::NameOfErrorCode(*failure.Code);
     return GetTitleString(name ? std::string(*name) : std::to_string(*failure.Code));
 }
 

@@ -38,20 +38,28 @@ INSTANTIATE_TEST_SUITE_P(Utility, ErrorTitleOfCode,
                                            CodeCase{0, "None"}, CodeCase{1, "Failure"},
                                            CodeCase{6, "Account Exists With Different Credentials"},
                                            CodeCase{19, "Network Request Failed"}, CodeCase{67, "Invalid Tenant Id"},
-                                           CodeCase{-1, "Unimplemented"},
+                                           CodeCase{-1, "Unimplemented"}, CodeCase{68, "Missing Client Identifier"},
+                                           CodeCase{78, "Email Change Needs Verification"},
                                            // codes the enumeration does not name: their number, split
-                                           CodeCase{-3, "- 3"}, CodeCase{68, "6 8"}, CodeCase{404, "4 0 4"}));
+                                           CodeCase{-3, "- 3"}, CodeCase{79, "7 9"}, CodeCase{404, "4 0 4"}));
 
-TEST(Utility, TheEnumerationNamesEveryCodeFromMinusOneTo67Once) {
+TEST(Utility, EveryCodeOfTheClientsHasOneNameThatReadsBackAsTheCode) {
     std::set<std::string_view> names;
-    for (int code = -1; code <= 67; ++code) {
-        auto name = NameOfEnumValue(static_cast<AuthErrorEnum>(code));
-        ASSERT_TRUE(name.has_value()) << code;
-        names.insert(*name);
+    std::set<int> codes;
+    for (const auto& entry : firebase::ErrorCodeNames) {
+        const int code = static_cast<int>(entry.Code);
+        EXPECT_TRUE(codes.insert(code).second) << "listed twice: " << code;
+        EXPECT_TRUE(names.insert(entry.Name).second) << "named twice: " << entry.Name;
+        EXPECT_EQ(NameOfEnumValue(entry.Code), entry.Name) << code;
+        EXPECT_EQ(EnumValueNamed<AuthErrorEnum>(entry.Name), entry.Code) << entry.Name;
     }
-    EXPECT_EQ(names.size(), 69u);
-    EXPECT_EQ(std::size(EnumNames<AuthErrorEnum>::Values), 69u);
+    // The codes run without gap from -1 to the last one the accounts client maps.
+    for (int code = -1; code <= 78; ++code) EXPECT_TRUE(codes.contains(code)) << code;
+    EXPECT_EQ(codes.size(), 80u);
+    EXPECT_EQ(std::size(EnumNames<AuthErrorEnum>::Values), codes.size());
+    EXPECT_EQ(NameOfEnumValue(AuthErrorEnum::WrongPassword), "WrongPassword");
     EXPECT_FALSE(NameOfEnumValue(static_cast<AuthErrorEnum>(-2)).has_value());
+    EXPECT_FALSE(firebase::NameOfErrorCode(79).has_value());
 }
 
 TEST(Utility, ErrorStringIsTheTitleOfTheLastFailureOfTheFlattenedList) {
