@@ -6,15 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/Bases/ICollectionServices.h"
+#include "app/Bases/IScreenLog.h"
 #include "app/Bases/NativeMessage.h"
-#include "app/Managers/FirebaseDatabaseManager.h"
-#include "app/Managers/FirebaseFunctionsManager.h"
-#include "app/Managers/FirebaseServices.h"
-#include "app/Managers/GuiManager.h"
 #include "app/Utilities/Utility.h"
-#include "firebase/analytics/AnalyticsClient.h"
+#include "engine/log/Debug.h"
 
-using Dunmarel::Assets::Scripts::Managers::GuiManager;
 using Dunmarel::Assets::Scripts::Utilities::Utility;
 
 namespace {
@@ -25,10 +22,9 @@ constexpr const char* kErrorText =
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-void LogErrorEvent(std::string_view collection, const std::string& message) {
-    if (!FirebaseServices::IsConfigured()) return;
-    FirebaseServices::Analytics().LogEvent("Error", {{std::string(collection), message}});
-}
+ICollectionServices& Services() { return RunService<ICollectionServices>::Current(); }
+
+void LogErrorEvent(std::string_view collection, const std::string& message) { Services().LogErrorEvent(collection, message); }
 
 } // namespace
 
@@ -79,17 +75,14 @@ SortKeyResult ComputeSortKey(std::string_view id) {
 
 namespace database_detail {
 
-void CollectionLog(std::string_view line) {
-    if (auto* gui = GuiManager::Instance()) gui->DebugLog(line);
-    else engine::Debug::Log(line);
-}
+void CollectionLog(std::string_view line) { ScreenLog(line); }
 
 void CollectionError(std::string_view line) { engine::Debug::LogError(line); }
 
 std::optional<DatabaseReference> CollectionReference(const std::string& className) {
-    auto* manager = FirebaseDatabaseManager::Instance();
-    if (!manager || !manager->Reference) return std::nullopt;
-    return manager->Reference->Child(className);
+    auto root = Services().Root();
+    if (!root) return std::nullopt;
+    return root->Child(className);
 }
 
 void ReportSortKeyFailure(std::string_view collection, const std::string& error) {
@@ -123,17 +116,7 @@ void ReportInitialLoadFailure(std::string_view collection, std::string_view disp
 }
 
 void RequestId(const std::string& className, std::function<void(const std::string&)> onIdGenerated) {
-    auto* functions = FirebaseFunctionsManager::Instance();
-    if (!functions) {
-        CollectionError("GenerateId for " + className + ": the functions service is gone");
-        return;
-    }
-    functions->ExecuteFunction("GenerateId", "text=" + className, [className, onIdGenerated](const platform::HttpResponse& reply) {
-        if (!reply.IsSuccess())
-            CollectionError("GenerateId for " + className + " failed: " +
-                            (reply.NetworkFailed() ? reply.Error : "status " + std::to_string(reply.Status)));
-        if (onIdGenerated) onIdGenerated(reply.Body);
-    });
+    Services().GenerateId(className, std::move(onIdGenerated));
 }
 
 std::string FailedReadText(engine::TaskStatus status, const engine::AggregateFailure* failures) {

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/Bases/ILoadable.h"
-#include "app/Managers/DatabaseReference.h"
+#include "app/Bases/DatabaseReference.h"
 #include "engine/core/Ref.h"
 #include "engine/events/ListenerList.h"
 #include "engine/json/Record.h"
@@ -76,8 +76,8 @@ namespace database_detail {
 // The non-template work of Database<T>.
 void CollectionLog(std::string_view line);
 void CollectionError(std::string_view line);
-// The node of that name below the database manager's root; nothing before
-// the manager has its root reference.
+// The node of that name below the root of the tree; nothing before the
+// database service has its root reference.
 std::optional<DatabaseReference> CollectionReference(const std::string& className);
 // An id without sort key: error log, native message box and the analytics
 // event "Error" {collection: error}.

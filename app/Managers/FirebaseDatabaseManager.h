@@ -18,7 +18,7 @@
 
 #include "app/Bases/Database.h"
 #include "app/Bases/Singleton.h"
-#include "app/Managers/DatabaseReference.h"
+#include "app/Bases/DatabaseReference.h"
 #include "app/Stores/CartItemDatabase.h"
 #include "app/Stores/MessageDatabase.h"
 #include "app/Stores/OrderDatabase.h"
@@ -66,10 +66,12 @@ public:
         LoadRecord(RecordClassName<T>(), data.Id(), std::move(onLoadCompleted), std::move(onDataChanged));
     }
 
-private:
+    // The same by class name and id (the record store of the run goes through these).
     void SaveRecord(const std::string& className, const std::string& id, std::string json, OnWriteCompleted onSaveCompleted);
-    void RemoveRecord(const std::string& className, const std::string& id, OnWriteCompleted onRemoveCompleted);
     void LoadRecord(const std::string& className, const std::string& id, OnReadCompleted onLoadCompleted, OnDataChanged onDataChanged);
+
+private:
+    void RemoveRecord(const std::string& className, const std::string& id, OnWriteCompleted onRemoveCompleted);
     // Class/Id below the root; nothing without root or for an id that names no single child.
     std::optional<DatabaseReference> RecordReference(const std::string& className, const std::string& id) const;
 };

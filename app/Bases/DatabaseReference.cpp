@@ -1,4 +1,4 @@
-#include "app/Managers/DatabaseReference.h"
+#include "app/Bases/DatabaseReference.h"
 
 #include "firebase/database/DatabaseClient.h"
 
