@@ -4,17 +4,14 @@
 #include <cctype>
 
 #include "app/Bases/Database.h"
-#include "app/Managers/FirebaseAuthenticationManager.h"
-#include "app/Managers/FirebaseDatabaseManager.h"
-#include "app/Managers/FirebaseServices.h"
-#include "app/Managers/GuiManager.h"
-#include "app/Managers/PushTokenAccess.h"
+#include "app/Bases/IBusyCover.h"
+#include "app/Bases/IRecordStore.h"
+#include "app/Bases/IScreenLog.h"
+#include "app/Records/IAccountSession.h"
 #include "app/Records/ShopItemData.h"
 #include "engine/core/Scene.h"
 #include "engine/json/Record.h"
 #include "engine/log/Debug.h"
-
-using Dunmarel::Assets::Scripts::Managers::GuiManager;
 
 namespace {
 
@@ -53,9 +50,7 @@ ProfileRun& Run() {
     return run;
 }
 
-FirebaseAuthenticationManager* Authentication() {
-    return FirebaseAuthenticationManager::InstanceReady() ? FirebaseAuthenticationManager::Instance() : nullptr;
-}
+IAccountSession& Session() { return RunService<IAccountSession>::Current(); }
 
 } // namespace
 
@@ -108,8 +103,8 @@ ProfileData* ProfileData::Instance() {
 engine::ListenerList<std::shared_ptr<ProfileData>>& ProfileData::OnProfileDataUpdated() { return Run().onProfileDataUpdated; }
 
 std::string ProfileData::Id() const {
-    if (auto* auth = Authentication(); auth && auth->User) return auth->User->UserId;
-    return FirebaseServices::AppInstanceId();
+    if (auto user = Session().SignedInUser()) return user->UserId;
+    return Session().InstallationId();
 }
 
 void ProfileData::ApplyUpdate(const ProfileUpdate& update) {
@@ -139,50 +134,43 @@ bool ProfileData::ToggleWishlistItem(const std::string& itemId) {
 
 void ProfileData::UpdateData(const ProfileUpdate& update, OnSaveCompleted onSaveCompleted, bool showBusyPanel) {
     Log("Profile picture: " + update.ProfilePictureUrl);
-    if (showBusyPanel) GuiManager::ShowBusyPanel(true);
+    if (showBusyPanel) ShowBusyCover(true);
     ApplyUpdate(update);
     Save(std::move(onSaveCompleted), showBusyPanel);
 }
 
 void ProfileData::Save(OnSaveCompleted onSaveCompleted, bool showBusyPanel) {
-    MessengerRegistrationToken = push_token::CurrentRegistrationToken();
+    MessengerRegistrationToken = Session().PushRegistrationToken();
     auto finished = [onSaveCompleted = std::move(onSaveCompleted), showBusyPanel](const engine::Task<>& write) {
         const bool success = write.IsCompletedSuccessfully();
         Log(std::string("Save Status: ") + (success ? "True" : "False"));
         if (onSaveCompleted) onSaveCompleted(success);
-        if (showBusyPanel) GuiManager::ShowBusyPanel(false);
+        if (showBusyPanel) ShowBusyCover(false);
     };
-    auto* database = FirebaseDatabaseManager::Instance();
-    if (!database) {
-        finished(engine::Task<>::FromFailure(engine::Failure::Plain("the database service has ended")));
-        return;
-    }
-    database->SaveToDatabase(*this, std::move(finished));
+    RunService<IRecordStore>::Current().Save(*this, std::move(finished));
 }
 
 void ProfileData::WishlistItem(const ShopItemData& data, std::function<void()> onWishlistCompleted) {
-    auto* auth = Authentication();
-    if (!auth || !auth->ProfileData) {
+    auto profile = Session().Profile();
+    if (!profile) {
         if (onWishlistCompleted) onWishlistCompleted();
         return;
     }
-    GuiManager::ShowBusyPanel(true);
-    auth->ProfileData->ToggleWishlistItem(data.Id());
-    auth->ProfileData->Save(
+    ShowBusyCover(true);
+    profile->ToggleWishlistItem(data.Id());
+    profile->Save(
         [onWishlistCompleted = std::move(onWishlistCompleted)](bool) {
             if (onWishlistCompleted) onWishlistCompleted();
-            GuiManager::ShowBusyPanel(false);
+            ShowBusyCover(false);
         },
         true);
 }
 
 void ProfileData::Load(std::function<void()> onProfileLoaded) {
-    auto* auth = Authentication();
-    if (!auth || !auth->User || !auth->ProfileData) return;
-    auto* database = FirebaseDatabaseManager::Instance();
-    if (!database) return;
-    database->LoadFromDatabase(
-        *auth->ProfileData,
+    auto profile = Session().Profile();
+    if (!Session().SignedInUser() || !profile) return;
+    RunService<IRecordStore>::Current().Load(
+        *profile,
         [onProfileLoaded = std::move(onProfileLoaded)](const engine::Task<firebase::database::DataSnapshot>* task) {
             OnDatabaseLoaded(task);
             if (onProfileLoaded) onProfileLoaded();
@@ -195,10 +183,10 @@ void ProfileData::OnDatabaseLoaded(const engine::Task<firebase::database::DataSn
 }
 
 void ProfileData::ProcessData(const firebase::database::DataSnapshot& data) {
-    auto* auth = Authentication();
-    if (!auth) return;
-    if (!auth->ProfileData) auth->ProfileData = std::make_shared<ProfileData>();
-    if (data.Key() == auth->ProfileData->Id()) {
+    auto& session = Session();
+    if (!session.HasAccounts()) return;
+    if (!session.Profile()) session.SetProfile(std::make_shared<ProfileData>());
+    if (data.Key() == session.Profile()->Id()) {
         engine::json::Json value;
         try {
             value = data.Value();
@@ -208,27 +196,29 @@ void ProfileData::ProcessData(const firebase::database::DataSnapshot& data) {
         if (value.is_object()) {
             auto loaded = std::make_shared<ProfileData>();
             engine::json::FromJson(value, *loaded);
-            auth->ProfileData = std::move(loaded);
-        } else if (!data.Exists() && auth->User) {
+            session.SetProfile(std::move(loaded));
+        } else if (auto user = session.SignedInUser(); !data.Exists() && user) {
             // An account whose profile was never stored. The profile that a
             // registration has just built (and is saving) is kept; any other
             // account gets a new profile from its e-mail address.
-            if (auth->ProfileData->Email().empty() || !SameAddress(auth->ProfileData->Email(), auth->User->Email)) {
+            auto current = session.Profile();
+            if (current->Email().empty() || !SameAddress(current->Email(), user->Email)) {
                 Log("No stored profile for " + data.Key() + "; a new one is made from the account's e-mail address");
-                auth->ProfileData = std::make_shared<ProfileData>(auth->User->Email);
-                auth->ProfileData->Save(nullptr, false);
+                auto made = std::make_shared<ProfileData>(user->Email);
+                session.SetProfile(made);
+                made->Save(nullptr, false);
             }
         } else {
             engine::Debug::LogError("[ProfileData] The stored profile " + data.Key() + " is not a profile record; it is left as it is");
         }
     }
-    OnProfileDataUpdated().Invoke(auth->ProfileData);
+    OnProfileDataUpdated().Invoke(session.Profile());
 }
 
 void ProfileData::OnDataChanged(const firebase::database::NodeListener*, const ChildChangedEventArgs& args) {
     Log("Profile changed: " + args.Snapshot.Key());
     if (args.DatabaseError) {
-        if (auto* gui = GuiManager::Instance()) gui->DebugLog(args.DatabaseError->Message);
+        ScreenLog(args.DatabaseError->Message);
         return;
     }
     ProcessData(args.Snapshot);

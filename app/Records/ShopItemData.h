@@ -4,8 +4,9 @@
 // reads it. Besides the stored fields the record carries what the screens
 // need at run time: its picture once fetched, the tile that shows it in the
 // shop panel, and the listener lists through which the tile reports taps.
-// Creating that tile and fetching its picture (through the picture cache) is
-// the record's own job.
+// Creating that tile and fetching its picture (through the catalogue
+// pictures of the run) is the record's own job; the members that touch the
+// tile are defined with the tiles (app/Items/ShopItemDataTile.cpp).
 
 #include <functional>
 #include <memory>

@@ -1,14 +1,13 @@
 #include "app/Records/UserData.h"
 
-#include "app/Managers/FirebaseAuthenticationManager.h"
-#include "app/Managers/GuiManager.h"
+#include "app/Bases/IScreenLog.h"
+#include "app/Records/IAccountSession.h"
 #include "app/Utilities/Const.h"
 #include "app/Utilities/Utility.h"
 #include "engine/json/Record.h"
 #include "platform/files/Files.h"
 #include "platform/files/Paths.h"
 
-using Dunmarel::Assets::Scripts::Managers::GuiManager;
 using Dunmarel::Assets::Scripts::Utilities::Utility;
 
 namespace {
@@ -59,13 +58,14 @@ engine::Status UserData::Save() const {
 
 void UserData::Login(OnLoginFinished onLoginFinished) const {
     const std::string password = Password();
-    auto* auth = FirebaseAuthenticationManager::Instance();
-    if (_email.empty() || password.empty() || !auth) {
+    if (_email.empty() || password.empty()) {
         if (onLoginFinished) onLoginFinished(nullptr);
         return;
     }
-    if (auto* gui = GuiManager::Instance()) gui->DebugLog("Sign in via email " + _email);
-    auth->SignInViaEmail(_email, password, [onLoginFinished = std::move(onLoginFinished)](const engine::Task<firebase::auth::User>& task) {
-        if (onLoginFinished) onLoginFinished(&task);
-    });
+    ScreenLog("Sign in via email " + _email);
+    const bool started = RunService<IAccountSession>::Current().SignInViaEmail(
+        _email, password, [onLoginFinished](const engine::Task<firebase::auth::User>& task) {
+            if (onLoginFinished) onLoginFinished(&task);
+        });
+    if (!started && onLoginFinished) onLoginFinished(nullptr);
 }

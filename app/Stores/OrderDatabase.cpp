@@ -1,13 +1,10 @@
 #include "app/Stores/OrderDatabase.h"
 
-#include "app/Managers/FirebaseAuthenticationManager.h"
+#include "app/Records/IAccountSession.h"
 
 namespace {
 
-std::string SignedInProfileId() {
-    auto* auth = FirebaseAuthenticationManager::Instance();
-    return auth && auth->ProfileData ? auth->ProfileData->Id() : std::string();
-}
+std::string SignedInProfileId() { return RunService<IAccountSession>::Current().SignedInProfileId(); }
 
 } // namespace
 
