@@ -1,7 +1,7 @@
 #include "app/Items/ItemDetail.h"
 
+#include "app/Layout/ActionTable.h"
 #include "app/Records/ShopItemData.h"
-#include "app/Startup/ActionTable.h"
 #include "engine/log/Debug.h"
 
 void ItemDetail::Show(const std::shared_ptr<ShopItemData>& data) {

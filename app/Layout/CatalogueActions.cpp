@@ -1,11 +1,11 @@
 #include "app/Layout/CatalogueActions.h"
 
+#include "app/Layout/ActionTable.h"
 #include "app/Managers/GuiManager.h"
 #include "app/Panels/BottomPanel.h"
 #include "app/Panels/HomePanel.h"
 #include "app/Panels/ShopPanel.h"
 #include "app/Panels/TopPanel.h"
-#include "app/Startup/ActionTable.h"
 #include "engine/log/Debug.h"
 
 using Dunmarel::Assets::Scripts::Managers::GuiManager;

@@ -1,9 +1,9 @@
 #include "app/Layout/PanelSettings.h"
 
+#include "app/Layout/ActionTable.h"
 #include "app/Layout/CatalogueIcons.h"
 #include "app/Layout/Theme.h"
 #include "app/Managers/GuiManager.h"
-#include "app/Startup/ActionTable.h"
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/Layout/ActionTable.h"
 #include "app/Layout/LayoutRegistry.h"
 #include "app/Layout/PanelSettings.h"
 #include "app/Layout/Theme.h"
@@ -22,7 +23,6 @@
 #include "app/Managers/LoadingManager.h"
 #include "app/Managers/MainManager.h"
 #include "app/Managers/SocialMediaManager.h"
-#include "app/Startup/ActionTable.h"
 #include "app/Startup/Secrets.h"
 #include "app/Utilities/Const.h"
 #include "engine/assets/Texture.h"

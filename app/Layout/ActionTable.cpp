@@ -1,4 +1,4 @@
-#include "app/Startup/ActionTable.h"
+#include "app/Layout/ActionTable.h"
 
 #include "app/Managers/GuiManager.h"
 #include "engine/log/Debug.h"
