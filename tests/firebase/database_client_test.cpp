@@ -6,6 +6,7 @@
 #include "firebase/database/DatabaseClient.h"
 #include "tests/firebase/FirebaseTestRun.h"
 #include "tests/platform/LoopbackServer.h"
+#include "tests/support/PumpUntil.h"
 
 using engine::json::Json;
 using firebase::ErrorCode;
@@ -311,10 +312,17 @@ TEST(DatabaseBadServers, StreamsSurviveGarbageErrorsAndCancelStopsThem) {
     });
     SceneRun run;
     DatabaseClient client(ConfigFor(server), run.Scene, nullptr);
+    // The listener's clock moves a tenth of a second a frame, so the back-off passes quickly.
+    std::int64_t nowMs = 1'700'000'000'000;
+    client.SetClock([&] { return nowMs; });
+    auto frame = [&] {
+        nowMs += 100;
+        run.Scene.Tick(1.0 / 60);
+    };
     auto listener = client.Listen("Node");
     Heard heard;
     heard.Attach(*listener);
-    ASSERT_TRUE(run.RunUntil([&] { return !heard.failures.empty(); }, 20));
+    ASSERT_TRUE(testsupport::PumpUntil(frame, [&] { return !heard.failures.empty(); }, 20));
     EXPECT_EQ(heard.events, (std::vector<std::string>{"added:a=1", "added:b=2"}));
     EXPECT_EQ(heard.failures[0].Code, Code(ErrorCode::OperationNotAllowed));
     EXPECT_FALSE(listener->IsActive());
@@ -324,8 +332,10 @@ TEST(DatabaseBadServers, StreamsSurviveGarbageErrorsAndCancelStopsThem) {
         for (auto& l : log->Lines()) all += l.text + "\n";
         return all;
     }();
-    run.RunFor(1.5);
-    EXPECT_EQ(connections.load(), 3); // a cancelled listener does not come back
+    // Longer than the longest back-off: a cancelled listener does not come back.
+    for (int i = 0; i < 10 * 60; ++i) frame();
+    EXPECT_EQ(run.Http.ActiveCount(), 0u);
+    EXPECT_EQ(connections.load(), 3);
     auto targets = server.Requests();
     ASSERT_FALSE(targets.empty());
     EXPECT_EQ(targets[0].Header("Accept"), "text/event-stream");
