@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "platform/files/Files.h"
 
 namespace {
 
@@ -33,11 +33,9 @@ std::string KeyBefore(const std::string& text, std::size_t offset) {
 AppSettings AppSettings::Load(const std::string& path) { return Load(path, 0); }
 
 AppSettings AppSettings::Load(const std::string& path, int depth) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SettingsError(path + ": cannot be read");
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    AppSettings settings = FromText(buffer.str(), path);
+    auto file = platform::Files::ReadFile(path);
+    if (!file.Ok() || !file.Exists) throw SettingsError(path + ": cannot be read");
+    AppSettings settings = FromText(file.Text(), path);
     auto extends = settings._root.find("Extends");
     if (extends == settings._root.end()) return settings;
     if (!extends->is_string()) throw settings.ErrorAt("Extends", "must name a settings file");
