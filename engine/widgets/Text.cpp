@@ -108,19 +108,31 @@ float Text::PreferredHeight() const {
 const std::vector<TextLine>& Text::Lines() const {
     Rect rect = GetObject() ? GetObject()->WorldRect() : Rect{};
     if (_linesRevision == _revision && _linesRect == rect) return _lines;
+    // The same size at another place (a scroll): the lines only move.
+    if (_linesRevision != _revision || _linesRect.width != rect.width || _linesRect.height != rect.height) BreakIntoLines(rect.width, rect.height);
     _linesRevision = _revision;
     _linesRect = rect;
+    for (std::size_t i = 0; i < _lines.size(); ++i) {
+        _lines[i].x = rect.x + _lineOffsets[i].x;
+        _lines[i].y = rect.y + _lineOffsets[i].y;
+        _lines[i].baseline = rect.y + _lineOffsets[i].baseline;
+    }
+    return _lines;
+}
+
+void Text::BreakIntoLines(float width, float height) const {
     _lines.clear();
-    if (_text.empty()) return _lines;
+    _lineOffsets.clear();
+    if (_text.empty()) return;
 
     auto metrics = text::Metrics(_fontSize, _bold);
     float lineHeight = metrics.lineHeight * _lineSpacing;
-    auto spans = text::BreakLines(_text, _fontSize, _bold, _wrap ? rect.width : 0);
+    auto spans = text::BreakLines(_text, _fontSize, _bold, _wrap ? width : 0);
     std::size_t shown = spans.size();
     bool cut = false;
-    if (_overflow != TextOverflow::Overflow && rect.height > 0) {
+    if (_overflow != TextOverflow::Overflow && height > 0) {
         // Only whole lines are shown; at least one, so a short rect still says something.
-        auto fitting = static_cast<std::size_t>(std::floor((rect.height + 0.5f) / lineHeight));
+        auto fitting = static_cast<std::size_t>(std::floor((height + 0.5f) / lineHeight));
         fitting = std::max<std::size_t>(fitting, 1);
         if (fitting < shown) {
             shown = fitting;
@@ -128,23 +140,24 @@ const std::vector<TextLine>& Text::Lines() const {
         }
     }
     float blockHeight = static_cast<float>(shown) * lineHeight;
-    float top = rect.y + (rect.height - blockHeight) * AlignFactor(_vAlign);
+    float top = (height - blockHeight) * AlignFactor(_vAlign);
     for (std::size_t i = 0; i < shown; ++i) {
         std::string_view source = std::string_view(_text).substr(spans[i].begin, spans[i].end - spans[i].begin);
         TextLine line;
         line.text = std::string(source);
         line.width = spans[i].width;
         bool last = i + 1 == shown;
-        if (_overflow == TextOverflow::Ellipsis && ((last && cut) || line.width > rect.width + 0.5f)) {
-            line.text = WithEllipsis(source, rect.width, _fontSize, _bold);
+        if (_overflow == TextOverflow::Ellipsis && ((last && cut) || line.width > width + 0.5f)) {
+            line.text = WithEllipsis(source, width, _fontSize, _bold);
             line.width = text::MeasureWidth(line.text, _fontSize, _bold);
         }
-        line.x = rect.x + (rect.width - line.width) * AlignFactor(_hAlign);
-        line.y = top + static_cast<float>(i) * lineHeight;
-        line.baseline = line.y + (lineHeight - (metrics.ascent + metrics.descent)) / 2 + metrics.ascent;
+        LineOffset offset;
+        offset.x = (width - line.width) * AlignFactor(_hAlign);
+        offset.y = top + static_cast<float>(i) * lineHeight;
+        offset.baseline = offset.y + (lineHeight - (metrics.ascent + metrics.descent)) / 2 + metrics.ascent;
         _lines.push_back(std::move(line));
+        _lineOffsets.push_back(offset);
     }
-    return _lines;
 }
 
 } // namespace engine

@@ -74,11 +74,18 @@ private:
     TextOverflow _overflow = TextOverflow::Overflow;
     float _lineSpacing = 1;
 
-    // Measurements, kept until the text, its style or its rect change.
+    // Breaks the text for a rect of this size, at the rect's top-left.
+    void BreakIntoLines(float width, float height) const;
+
+    // Measurements, kept until the text, its style or its rect's size change.
+    struct LineOffset {
+        float x = 0, y = 0, baseline = 0; // from the rect's top-left
+    };
     unsigned _revision = 1;
     mutable unsigned _linesRevision = 0;
     mutable Rect _linesRect;
     mutable std::vector<TextLine> _lines;
+    mutable std::vector<LineOffset> _lineOffsets;
     mutable unsigned _widthRevision = 0;
     mutable float _preferredWidth = 0;
     mutable unsigned _heightRevision = 0;

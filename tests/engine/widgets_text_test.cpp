@@ -100,3 +100,28 @@ TEST_F(UiTest, TextWrapsToItsWidthAndCutsWithAnEllipsis) {
     EXPECT_NEAR(label->Lines()[0].x + label->Lines()[0].width, 120, 0.01);
     EXPECT_FLOAT_EQ(label->PreferredWidth(), std::ceil(text::MeasureWidth("short", 16, false)));
 }
+
+TEST_F(UiTest, MovedTextKeepsItsLinesAndAResizedOneBreaksAgain) {
+    Object* o = Box(scene.Root(), "Label", {10, 20, 120, 200});
+    auto* label = o->AddComponent<Text>("The quick brown fox jumps over the lazy dog", 16);
+    label->SetAlignment(HorizontalAlign::Center, VerticalAlign::Middle);
+    Frames();
+    std::vector<TextLine> before = label->Lines();
+    ASSERT_GT(before.size(), 2u);
+
+    o->Rect().SetFixed({0, 0}, {60, 320}, {120, 200}); // the same size 50 right and 300 down
+    Frames();
+    const auto& moved = label->Lines();
+    ASSERT_EQ(moved.size(), before.size());
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+        EXPECT_EQ(moved[i].text, before[i].text);
+        EXPECT_FLOAT_EQ(moved[i].x, before[i].x + 50);
+        EXPECT_FLOAT_EQ(moved[i].y, before[i].y + 300);
+        EXPECT_FLOAT_EQ(moved[i].baseline, before[i].baseline + 300);
+    }
+
+    o->Rect().SetFixed({0, 0}, {60, 320}, {400, 200});
+    Frames();
+    ASSERT_EQ(label->Lines().size(), 1u) << "wider: one line";
+    EXPECT_FLOAT_EQ(label->Lines()[0].x, 60 + (400 - label->Lines()[0].width) / 2);
+}
