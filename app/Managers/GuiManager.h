@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/Bases/Singleton.h"
-#include "app/Layout/LayoutRegistry.h"
 #include "engine/core/Ref.h"
+#include "engine/widgets/Templates.h"
 
 class BasePanel;
 namespace engine {
