@@ -12,8 +12,10 @@
 #include "app/Panels/LoginPanel.h"
 #include "app/Utilities/Utility.h"
 #include "engine/widgets/Text.h"
+#include "firebase/FirebaseError.h"
 
 using Dunmarel::Assets::Scripts::Managers::GuiManager;
+using Dunmarel::Assets::Scripts::Utilities::Utility;
 
 namespace {
 
@@ -24,6 +26,29 @@ bool SameAccount(const firebase::auth::User* current, const std::shared_ptr<cons
 
 void ShowSignInScreen() {
     if (auto* gui = GuiManager::Instance()) gui->ShowPanel<LoginPanel>(true, nullptr);
+}
+
+// The accounts service refused the address or the password themselves (not
+// the network, not a limit on attempts): signing in with them again cannot work.
+bool RefusesTheCredentials(const FirebaseAuthenticationManager::SignInTask& task) {
+    if (!task.IsFaulted() || !task.Exception()) return false;
+    using firebase::ErrorCode;
+    for (const auto& failure : task.Exception()->Flatten()) {
+        // With e-mail enumeration protection the hosted service names neither the address nor the password.
+        if (failure.Message.rfind("INVALID_LOGIN_CREDENTIALS", 0) == 0) return true;
+        if (!failure.Code) continue;
+        switch (static_cast<ErrorCode>(*failure.Code)) {
+        case ErrorCode::WrongPassword:
+        case ErrorCode::UserNotFound:
+        case ErrorCode::UserDisabled:
+        case ErrorCode::InvalidEmail:
+        case ErrorCode::InvalidCredential:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -54,9 +79,21 @@ void FirebaseAuthenticationManager::AutoLogin() {
         return;
     }
     engine::Ref<FirebaseAuthenticationManager> self(this);
-    UserData.Login([self](const SignInTask*) {
-        if (auto* manager = self.Get()) manager->Singleton::Initialize();
+    UserData.Login([self](const SignInTask* task) {
+        auto* manager = self.Get();
+        if (!manager) return;
+        if (task && RefusesTheCredentials(*task)) manager->ForgetSavedSignIn(*task);
+        manager->Singleton::Initialize();
     });
+}
+
+void FirebaseAuthenticationManager::ForgetSavedSignIn(const SignInTask& refused) {
+    engine::Debug::LogWarning("[FirebaseAuthenticationManager] The accounts service refused the saved sign-in (" +
+                              Utility::GetErrorString(refused) +
+                              "); it is forgotten on this device");
+    if (auto removed = ::UserData::RemoveUser(); !removed.Ok())
+        engine::Debug::LogError("[FirebaseAuthenticationManager] The saved sign-in could not be deleted: " + removed.Message);
+    UserData = {};
 }
 
 void FirebaseAuthenticationManager::SignInViaEmail(const std::string& email, const std::string& password) {
@@ -83,7 +120,11 @@ void FirebaseAuthenticationManager::HandleSignInResult(SignInTask authTask) {
         auto* manager = self.Get();
         if (!manager) return;
         FirebaseManager::LogTaskCompletion(task, "Sign-in");
-        if (!task.IsCompletedSuccessfully()) ShowSignInScreen();
+        // During a loading pass (the start-up's sign-in) the end of the pass
+        // shows the sign-in screen with its own fade. Shown here, beneath the
+        // loading screen, its fade would be cut short by the loading screen's
+        // and leave the dark cover over it for good.
+        if (!task.IsCompletedSuccessfully() && !LoadingManager::IsLoading()) ShowSignInScreen();
         manager->OnLoginCompleted(task);
     });
 }

@@ -82,7 +82,9 @@ public:
     // A fresh profile, the saved sign-in, the two notifications, then the
     // automatic sign-in; reports ready when that has finished. A successful
     // one has queued "Load User Data" by then, which holds the loading pass
-    // until the profile has loaded and then queues the customer's data.
+    // until the profile has loaded and then queues the customer's data. A
+    // saved sign-in whose address or password the accounts service refused
+    // (not a network failure) is deleted, so the next start does not try it.
     void Initialize() override;
     void AutoLogin();
 
@@ -127,6 +129,7 @@ public:
 private:
     // The accounts client of this run (taken on first use).
     firebase::auth::AuthClient& Auth();
+    void ForgetSavedSignIn(const SignInTask& refused);
     void HandleCreateNewUserResult(SignInTask task, std::string email, std::string password, std::string userName,
                                    std::string phoneNumber, std::string profilePictureUrl, Dunmarel::GenderEnum gender,
                                    OnSignInCompleted onCreateNewUserFinished);

@@ -190,17 +190,55 @@ TEST_F(AuthenticationService, TheSavedSignInSignsInBeforeTheServiceReportsAndQue
     EXPECT_FALSE(run.Visible("LoginPanel"));
 }
 
-TEST_F(AuthenticationService, AFailedSavedSignInStillReportsAndShowsTheSignInScreen) {
+TEST(AuthenticationServiceStart, ARefusedSavedSignInStillReportsShowsTheSignInScreenAndIsForgotten) {
+    const struct {
+        const char* What;
+        const char* Password;
+        const char* Refusal;
+    } cases[] = {
+        {"the password changed elsewhere", "changed-elsewhere-1", "Wrong Password"},
+        {"the account is gone", nullptr, "User Not Found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        AccountsRun run;
+        if (c.Password) run.MakeAccount("ana@example.com", "ana-pass-1");
+        const std::string saved = c.Password ? c.Password : "ana-pass-1";
+        {
+            UserData data;
+            data.SetEmail("ana@example.com");
+            data.SetPassword(saved);
+        }
+        run.Auth().Initialize();
+        ASSERT_TRUE(run.PumpUntil([&] { return run.Auth().IsInitialized(); }));
+        EXPECT_FALSE(run.Auth().User);
+        ASSERT_TRUE(run.PumpUntil([&] { return run.Visible("LoginPanel"); }));
+        EXPECT_FALSE(std::filesystem::exists(SavedSignInPath()));
+        EXPECT_FALSE(run.Auth().UserData.ReadyToLogin());
+        EXPECT_EQ(LinesMentioning(run.Log(), std::string("refused the saved sign-in (") + c.Refusal + "); it is forgotten"), 1u);
+        EXPECT_EQ(LinesMentioning(run.Log(), saved), 0u);
+    }
+}
+
+TEST(AuthenticationServiceWithoutNetwork, ASavedSignInThatCouldNotBeTriedIsKept) {
+    testing_app::BackendRunOptions options;
+    options.adjustConfig = [](firebase::FirebaseConfig& config) {
+        config.AuthUrl = "http://127.0.0.1:1";
+        config.SecureTokenUrl = "http://127.0.0.1:1/token";
+        config.RequestTimeoutSeconds = 2;
+    };
+    AccountsRun run(options);
     {
         UserData saved;
         saved.SetEmail("ana@example.com");
-        saved.SetPassword("changed-elsewhere-1");
+        saved.SetPassword("ana-pass-1");
     }
-    Initialize();
-    EXPECT_FALSE(Auth().User);
-    ASSERT_TRUE(run.PumpUntil([&] { return run.Visible("LoginPanel"); }));
-    // The saved sign-in stays on the device.
+    run.Auth().Initialize();
+    ASSERT_TRUE(run.PumpUntil([&] { return run.Auth().IsInitialized(); }));
+    EXPECT_FALSE(run.Auth().User);
     EXPECT_TRUE(std::filesystem::exists(SavedSignInPath()));
+    EXPECT_TRUE(run.Auth().UserData.ReadyToLogin());
+    EXPECT_EQ(LinesMentioning(run.Log(), "it is forgotten"), 0u);
 }
 
 TEST(AuthenticationServiceStart, ACorruptSavedSignInIsLoggedAndTreatedAsNone) {

@@ -3,20 +3,53 @@
 // customer registers and lands on the home screen, the next start signs in
 // again from the saved sign-in, sign-out from the side menu ends on the
 // sign-in screen and forgets the saved sign-in, a wrong password is shown in
-// words, and a damaged
-// saved sign-in ends the start on the sign-in screen.
+// words, a damaged saved sign-in ends the start on the sign-in screen, and a
+// saved sign-in refused after a password change elsewhere ends the start on a
+// usable sign-in screen and is forgotten.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include "backend/Backend.h"
+#include "platform/http/HttpClient.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
 
 namespace {
+
+// One request to a backend of this process, waited for by wall time.
+nlohmann::json PostJson(const std::string& url, const nlohmann::json& body) {
+    platform::HttpClient http;
+    std::optional<platform::HttpResponse> reply;
+    http.Start(platform::HttpRequest::Post(url, body.dump(), "application/json"), [&](const platform::HttpResponse& r) { reply = r; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!reply && std::chrono::steady_clock::now() < deadline) {
+        http.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!reply || !reply->IsSuccess()) return nullptr;
+    return nlohmann::json::parse(reply->Body, nullptr, false);
+}
+
+// The password changed as another device would: signed in, then the account updated.
+bool ChangePassword(const std::string& baseUrl, const std::string& email, const std::string& from, const std::string& to) {
+    const std::string accounts = baseUrl + "/identitytoolkit.googleapis.com/v1/accounts:";
+    auto signedIn = PostJson(accounts + "signInWithPassword?key=local-api-key",
+                             {{"email", email}, {"password", from}, {"returnSecureToken", true}});
+    if (!signedIn.is_object() || !signedIn.contains("idToken")) return false;
+    auto updated = PostJson(accounts + "update?key=local-api-key",
+                            {{"idToken", signedIn["idToken"]}, {"password", to}, {"returnSecureToken", true}});
+    return updated.is_object() && updated.contains("localId");
+}
 
 const char* const kRegister =
     "waitfor //LoginPanel visible 30\n"
@@ -43,8 +76,8 @@ protected:
 
     std::filesystem::path SavedSignIn() const { return dir / "data" / "QuorvithId" / "vxnlckrhdge=.brovane"; }
 
-    testsupport::ProgramResult Run(const std::string& script, const std::string& environment = "") {
-        return testsupport::RunHeadless(dir, script, "", environment);
+    testsupport::ProgramResult Run(const std::string& script, const std::string& environment = "", const std::string& arguments = "") {
+        return testsupport::RunHeadless(dir, script, arguments, environment);
     }
 };
 
@@ -140,6 +173,49 @@ TEST_F(E2EAccounts, ADamagedSavedSignInEndsTheStartOnTheSignInScreen) {
     EXPECT_EQ(cut.status, 0) << cut.output;
     EXPECT_NE(cut.output.find("The saved sign-in does not read as a record"), std::string::npos) << cut.output;
     EXPECT_EQ(cut.output.find("Sign in via email"), std::string::npos) << cut.output;
+}
+
+TEST_F(E2EAccounts, ASavedSignInRefusedAfterAPasswordChangeEndsOnAUsableSignInScreenAndIsForgotten) {
+    // A backend of this test's own, so the password can be changed between two starts.
+    backend::BackendOptions options;
+    options.dataDir = dir / "backend";
+    options.seedDemoShop = false;
+    options.log = [](const std::string&) {};
+    backend::Backend server(options);
+    server.Start();
+    const std::string useServer = "--backend " + server.BaseUrl();
+
+    auto registered = Run(kRegister, "", useServer);
+    ASSERT_EQ(registered.status, 0) << registered.output;
+    ASSERT_TRUE(std::filesystem::exists(SavedSignIn()));
+    ASSERT_TRUE(ChangePassword(server.BaseUrl(), "ana@example.com", "ana-pass-1", "changed-elsewhere-1"));
+
+    // The start ends on the sign-in screen with nothing covering it, and it takes the new password.
+    auto refused = Run("waitfor //LoginPanel visible 30\n"
+                       "waitfor //LoadingPanel hidden 30\n"
+                       "waitfor //FaderPanel hidden\n"
+                       "expect //HomePanel hidden\n"
+                       "type Panel Parent/LoginPanel/EmailInputField ana@example.com\n"
+                       "type Panel Parent/LoginPanel/PasswordInputField changed-elsewhere-1\n"
+                       "click Panel Parent/LoginPanel/SignInViaEmailButton\n"
+                       "waitfor //HomePanel visible 30\n"
+                       "waitfor //LoadingPanel hidden 30\n"
+                       "expect //LoginPanel hidden\n"
+                       "log\n",
+                       "", useServer);
+    EXPECT_EQ(refused.status, 0) << refused.output;
+    EXPECT_NE(refused.output.find("Sign in via email ana@example.com"), std::string::npos) << refused.output;
+    EXPECT_FALSE(std::filesystem::exists(SavedSignIn())) << "a refused saved sign-in is forgotten";
+    EXPECT_EQ(refused.output.find("changed-elsewhere-1"), std::string::npos) << "the password reached the log";
+
+    // The next start does not try it again.
+    auto next = Run("waitfor //LoginPanel visible 30\n"
+                    "waitfor //LoadingPanel hidden 30\n"
+                    "waitfor //FaderPanel hidden\n"
+                    "log\n",
+                    "", useServer);
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_EQ(next.output.find("Sign in via email"), std::string::npos) << next.output;
 }
 
 TEST_F(E2EAccounts, ARegistrationWithAnAddressInUseSaysSoOnTheRegistrationScreen) {
