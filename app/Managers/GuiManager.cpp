@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "app/Bases/NativeMessage.h"
 #include "app/Panels/BasePanel.h"
 #include "app/Panels/BusyPanel.h"
 #include "app/Panels/DebuggerPanel.h"
@@ -34,6 +35,16 @@ std::string PictureNameOf(const std::string& url) {
         }
     }
     return decoded.substr(decoded.find_last_of('/') + 1);
+}
+
+// What the customer calls a screen: its name without the word "Panel"
+// ("Order Panel" is Order).
+std::string ScreenTitle(std::string_view panelName) {
+    std::string title(panelName);
+    constexpr std::string_view kSuffix = "Panel";
+    if (title.size() > kSuffix.size() && title.ends_with(kSuffix)) title.resize(title.size() - kSuffix.size());
+    while (!title.empty() && title.back() == ' ') title.pop_back();
+    return title.empty() ? std::string(panelName) : title;
 }
 
 } // namespace
@@ -99,6 +110,14 @@ void GuiManager::ShowPanelOnly(std::string_view panelName, bool /*value*/, std::
         if (c != ' ') name += c;
     auto* top = GetPanel<TopPanel>();
     auto* bottom = GetPanel<BottomPanel>();
+    auto matches = [&](BasePanel* panel) { return panel && panel != top && panel != bottom && panel->ClassName().find(name) != std::string::npos; };
+    if (std::none_of(PanelList.begin(), PanelList.end(), [&](const engine::Ref<BasePanel>& ref) { return matches(ref.Get()); })) {
+        // An entry whose screen is not built yet: the current screen stays and the customer is told.
+        engine::Debug::LogError("[GuiManager] No registered panel matches \"" + std::string(panelName) + "\"; the screen stays as it is");
+        const std::string what = ScreenTitle(panelName);
+        ShowNativeMessage(what, what + " is not available yet", "OK");
+        return;
+    }
     for (auto& ref : PanelList) {
         auto* panel = ref.Get();
         if (!panel || panel == top || panel == bottom) continue;

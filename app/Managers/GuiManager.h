@@ -58,6 +58,8 @@ public:
         ShowPanelObject(GetPanel<T>(), value, std::move(onShowFinished), typeid(T).name());
     }
     void ShowPanel(std::string_view panelName, bool value, std::function<void()> onShowFinished);
+    // When no panel matches, nothing changes: the fault is logged and the
+    // customer gets a message that the screen is not available yet.
     void ShowPanelOnly(std::string_view panelName, bool value, std::function<void()> onShowFinished);
     void DeactivateAllPanel(std::function<void()> onDeactivated);
 

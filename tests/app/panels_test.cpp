@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestRun.h"
+#include "app/Bases/NativeMessage.h"
 #include "app/Panels/BottomPanel.h"
 #include "app/Panels/BusyPanel.h"
 #include "app/Panels/FaderPanel.h"
@@ -103,6 +104,38 @@ TEST_F(PanelsTest, ShowPanelOnlyMatchesContainedClassNamesAndKeepsTheBars) {
     run.Gui().ShowPanelOnly("Order", true, nullptr);
     EXPECT_TRUE(run.Gui().GetPanel<OrderPanel>()->IsVisible());
     EXPECT_TRUE(run.Gui().GetPanel<OrderDetailPanel>()->IsVisible());
+}
+
+TEST_F(PanelsTest, ShowPanelOnlyWithoutAMatchKeepsTheScreenLogsTheNameAndSaysItIsNotAvailable) {
+    std::vector<std::string> dialogs;
+    SetNativeMessagePresenter([&](const std::string& title, const std::string& text, const std::string& button) {
+        dialogs.push_back(title + "|" + text + "|" + button);
+    });
+    const struct {
+        const char* Name;
+        const char* Dialog;
+    } cases[] = {
+        {"Cart", "Cart|Cart is not available yet|OK"},
+        {"Chat Panel", "Chat|Chat is not available yet|OK"},
+        {"Contact Panel", "Contact|Contact is not available yet|OK"},
+    };
+    auto* home = run.Gui().GetPanel<HomePanel>();
+    run.Gui().ShowPanelOnly("Home Panel", true, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        dialogs.clear();
+        run.Log().Clear();
+        run.Gui().ShowPanelOnly(c.Name, true, nullptr);
+        EXPECT_TRUE(home->IsVisible()) << "the current screen stays";
+        EXPECT_TRUE(run.Gui().GetPanel<TopPanel>()->IsVisible());
+        EXPECT_TRUE(run.Gui().GetPanel<BottomPanel>()->IsVisible());
+        EXPECT_EQ(dialogs, std::vector<std::string>{c.Dialog});
+        bool named = false;
+        for (auto& line : run.Log().Lines())
+            named |= line.level == engine::LogLevel::Error && line.text.find(std::string("\"") + c.Name + "\"") != std::string::npos;
+        EXPECT_TRUE(named) << "the error names the missing panel";
+    }
+    SetNativeMessagePresenter(nullptr);
 }
 
 TEST_F(PanelsTest, FadeAppliesTwelveAlphaValuesAndFinishesAfterAboutHalfASecond) {
