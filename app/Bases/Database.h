@@ -20,6 +20,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "app/Bases/ILoadable.h"
@@ -73,6 +74,16 @@ struct SortKeyResult {
 SortKeyResult ComputeSortKey(std::string_view id);
 
 namespace database_detail {
+// A field visitor that writes value into the one text field at target.
+struct IdFieldSetter {
+    const void* Target;
+    const std::string& Value;
+    template <class F>
+    void operator()(const char*, F& field) {
+        if constexpr (std::is_same_v<F, std::string>)
+            if (static_cast<const void*>(&field) == Target) field = Value;
+    }
+};
 // The non-template work of Database<T>.
 void CollectionLog(std::string_view line);
 void CollectionError(std::string_view line);
@@ -214,9 +225,14 @@ public:
 
     // A pushed change: the record with the same id is replaced in place (a
     // record not in the list is not added); the listeners hear it either way.
+    // A child that no longer reads as a record holds none: it is told as the
+    // removal of the record with its key.
     void DataReferenceOnChildChanged(ChildEventSender, const ChildChangedEventArgs& args) {
         auto record = ReadRecord(args.Snapshot);
-        if (!record) return;
+        if (!record) {
+            RemoveAndTell(args.Snapshot.Key());
+            return;
+        }
         for (auto& item : List) {
             if (item && item->Id() == record->Id()) {
                 item = record;
@@ -227,10 +243,14 @@ public:
     }
 
     // A pushed removal: the first record with that id leaves the list; the
-    // listeners hear the record as the event last saw it.
+    // listeners hear the record as the event last saw it (or, when that was
+    // not a record, by its key).
     void DataReferenceOnChildRemoved(ChildEventSender, const ChildChangedEventArgs& args) {
         auto record = ReadRecord(args.Snapshot);
-        if (!record) return;
+        if (!record) {
+            RemoveAndTell(args.Snapshot.Key());
+            return;
+        }
         for (auto it = List.begin(); it != List.end(); ++it) {
             if (*it && (*it)->Id() == record->Id()) {
                 List.erase(it);
@@ -289,6 +309,33 @@ protected:
     }
 
 private:
+    // The first record with that id leaves the list and the listeners hear
+    // of its removal: the very record the list held, or a record carrying
+    // only the id when the list held none.
+    void RemoveAndTell(const std::string& id) {
+        Record removed;
+        for (auto it = List.begin(); it != List.end(); ++it) {
+            if (*it && (*it)->Id() == id) {
+                removed = *it;
+                List.erase(it);
+                break;
+            }
+        }
+        if (!removed) removed = RecordWithId(id);
+        OnDatabaseChanged.Invoke(removed, ChangeStatusEnum::Removed);
+    }
+
+    // A new record whose Id() is id: the field Id() reads is found among the
+    // record's fields by its address.
+    static Record RecordWithId(const std::string& id) {
+        auto record = std::make_shared<T>();
+        if constexpr (std::is_lvalue_reference_v<decltype(std::declval<const T&>().Id())>) {
+            database_detail::IdFieldSetter setter{static_cast<const void*>(&std::as_const(*record).Id()), id};
+            record->Fields(setter);
+        }
+        return record;
+    }
+
     // Orders list by the records' sort keys, each computed once. A record
     // without key is reported and goes to the end; the last such record is
     // returned (the one the load removes).

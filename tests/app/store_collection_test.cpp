@@ -162,6 +162,24 @@ TEST_F(CollectionTest, ARemovedChildLeavesTheListAndIsToldAsItWas) {
     EXPECT_EQ(changes[0].first->ItemName, "Two");
 }
 
+TEST_F(CollectionTest, AChildThatNoLongerReadsAsARecordIsToldAsARemoval) {
+    run.AdminPut("ShopItemData", {{"A10", Item("A10", "Ten")}, {"B2", Item("B2", "Two")}});
+    InitializeCatalogue();
+    auto held = Catalogue().GetItemById("B2");
+    run.AdminPut("ShopItemData/C5", Item("C5", "Five")); // added after the load: not in the list
+    // Each child in turn becomes something that is no record.
+    run.AdminPut("ShopItemData/B2", 5);
+    ASSERT_TRUE(WaitForChanges(1));
+    run.AdminPut("ShopItemData/C5", "sold out");
+    ASSERT_TRUE(WaitForChanges(2));
+    EXPECT_EQ(Ids(Catalogue().List), (std::vector<std::string>{"A10"}));
+    EXPECT_EQ(changes[0].first, held) << "the listeners hear the very record the list held";
+    EXPECT_EQ(changes[0].second, ChangeStatusEnum::Removed);
+    EXPECT_EQ(changes[1].first->ItemId, "C5") << "a record not in the list is told by its key";
+    EXPECT_EQ(changes[1].second, ChangeStatusEnum::Removed);
+    EXPECT_EQ(testing_app::LinesMentioning(run.Log(), "B2 is not a ShopItemData record: 5"), 1u);
+}
+
 TEST_F(CollectionTest, ASecondLoadEmptiesTheListAndRaisesOnlyTheListenersAddedSince) {
     run.AdminPut("ShopItemData", {{"A1", Item("A1", "One")}});
     InitializeCatalogue();
