@@ -10,6 +10,8 @@
 #include "firebase/database/DatabaseClient.h"
 #include "firebase/remoteconfig/RemoteConfigClient.h"
 #include "firebase/storage/StorageClient.h"
+#include "platform/files/Files.h"
+#include "platform/files/Paths.h"
 #include "platform/host/InstallationId.h"
 
 namespace {
@@ -58,6 +60,15 @@ engine::Scene& CurrentScene() {
     return *scene;
 }
 
+void ForgetKeptSession(const std::string& privateDataFolder) {
+    if (privateDataFolder.empty()) return;
+    const std::string file = platform::Paths::Join(privateDataFolder, firebase::auth::AuthClient::kSessionFileName);
+    if (!platform::Files::Exists(file)) return;
+    auto removed = platform::Files::RemoveFile(file);
+    if (removed.Ok()) engine::Debug::Log("[FirebaseServices] Removed the kept session of an earlier version");
+    else engine::Debug::LogError("[FirebaseServices] The kept session of an earlier version could not be removed: " + removed.Message);
+}
+
 } // namespace
 
 void FirebaseServices::Configure(firebase::FirebaseConfig config, std::string privateDataFolder) {
@@ -77,8 +88,15 @@ bool FirebaseServices::IsConfigured() { return Clients().configured; }
 
 firebase::auth::AuthClient& FirebaseServices::Auth() {
     auto& clients = Clients();
-    if (!clients.auth)
-        clients.auth = std::make_unique<firebase::auth::AuthClient>(clients.config, CurrentScene(), clients.privateDataFolder);
+    if (!clients.auth) {
+        // The accounts client can keep the signed-in account's refresh token
+        // in a file of its own, in clear. The app does not want it: every
+        // start signs in again from the saved sign-in, which is encrypted and
+        // forgotten once refused. The client keeps nothing, and a file left
+        // by an earlier version goes.
+        ForgetKeptSession(clients.privateDataFolder);
+        clients.auth = std::make_unique<firebase::auth::AuthClient>(clients.config, CurrentScene(), std::string());
+    }
     return *clients.auth;
 }
 

@@ -30,8 +30,9 @@ class AnalyticsClient;
 
 class FirebaseServices {
 public:
-    // privateDataFolder: where the accounts client keeps the signed-in
-    // account and where this installation's id is kept (created on first use).
+    // privateDataFolder: where this installation's id is kept (created on
+    // first use). The accounts client keeps no session there: the saved
+    // sign-in signs the customer in again at each start.
     static void Configure(firebase::FirebaseConfig config, std::string privateDataFolder);
     static const firebase::FirebaseConfig& Config();
     // Configured for this run (a run that never configured talks to nothing).

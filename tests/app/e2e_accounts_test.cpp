@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -75,6 +76,7 @@ protected:
     const std::filesystem::path& dir = temp.Path();
 
     std::filesystem::path SavedSignIn() const { return dir / "data" / "QuorvithId" / "vxnlckrhdge=.brovane"; }
+    std::filesystem::path KeptSession() const { return dir / "data" / "private" / "auth-session.json"; }
 
     testsupport::ProgramResult Run(const std::string& script, const std::string& environment = "", const std::string& arguments = "") {
         return testsupport::RunHeadless(dir, script, arguments, environment);
@@ -90,6 +92,9 @@ TEST_F(E2EAccounts, RegisterThenTheNextStartSignsInAgain) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(registered.output.find("ana-pass-1"), std::string::npos) << "the password reached the log";
     EXPECT_NE(registered.output.find("[ProfileData] Save Status: True"), std::string::npos) << registered.output;
+    EXPECT_FALSE(std::filesystem::exists(KeptSession())) << "no refresh token is kept in clear";
+    // A kept session left by an earlier version is removed at the next start.
+    std::ofstream(KeptSession()) << R"({"uid":"u","email":"ana@example.com","refreshToken":"left-behind"})";
 
     auto again = Run("waitfor //HomePanel visible 30\n"
                      "waitfor //LoadingPanel hidden 30\n"
@@ -98,6 +103,7 @@ TEST_F(E2EAccounts, RegisterThenTheNextStartSignsInAgain) {
                      "log\n");
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_NE(again.output.find("Sign in via email ana@example.com"), std::string::npos) << again.output;
+    EXPECT_FALSE(std::filesystem::exists(KeptSession()));
 }
 
 TEST_F(E2EAccounts, SignOutEndsOnTheSignInScreenAndTheNextStartStaysThere) {
