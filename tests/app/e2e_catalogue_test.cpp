@@ -1,8 +1,9 @@
 // The catalogue screens through the real dunmarel program, headless, driven by
 // its automation driver against a local backend started in this test with
 // the demo shop: register, the home screen with its slideshow, the shop by
-// home tile, side menu and bottom bar, a wishlist heart, sign out, and the
-// automatic sign-in of the next start.
+// home tile, side menu and bottom bar, a wishlist heart, sign out, the
+// automatic sign-in of the next start, and the entries whose screens are not
+// built yet.
 
 #include <gtest/gtest.h>
 
@@ -183,4 +184,37 @@ TEST_F(E2ECatalogue, RegisterBrowseToggleAHeartComeBackSignedInAndSignOut) {
     auto again = ShopDumps(second.output);
     ASSERT_EQ(again.size(), 1u) << second.output;
     EXPECT_EQ(again[0].tiles, std::vector<std::string>{picked});
+}
+
+TEST_F(E2ECatalogue, EntriesWhoseScreenIsNotBuiltYetKeepTheHomeScreenAndSaySo) {
+    const std::string stillHome = "expect Panel Parent/HomePanel visible\n"
+                                  "expect //CurrentStateText text=HOME\n";
+    auto r = Run("waitfor //LoginPanel visible 30\n"
+                 "waitfor //FaderPanel hidden 5\n"
+                 "click //CreateNewUserButton\n"
+                 "waitfor //RegisterPanel visible 10\n"
+                 "waitfor //FaderPanel hidden 5\n"
+                 "type //NameInputField Sari\n"
+                 "type //PhoneNumberInputField 0812\n"
+                 "type //EmailInputField sari@example.com\n"
+                 "type //PasswordInputField secret-pass-1\n"
+                 "click //RegisterButton\n"
+                 "waitfor //HomePanel visible 30\n"
+                 "waitfor //FaderPanel hidden 10\n"
+                 "waitfor //BusyPanel hidden 30\n"
+                 "click //ButtonParent/Cart\n" + stillHome +
+                 "click //ButtonParent/Order\n" + stillHome +
+                 "click //ToggleMoreDetailPanelButton\n"
+                 "wait 0.4\n"
+                 "click //MoreDetailButtonParent/My Orders\n"
+                 "wait 0.4\n" + stillHome +
+                 "click //ToggleMoreDetailPanelButton\n"
+                 "wait 0.4\n"
+                 "click //MoreDetailButtonParent/Chat\n"
+                 "wait 0.4\n" + stillHome);
+    ASSERT_EQ(r.status, 0) << r.output;
+    for (const char* message : {"[Message box] Cart: Cart is not available yet [OK]", "[Message box] Order: Order is not available yet [OK]",
+                                "[Message box] Chat: Chat is not available yet [OK]"})
+        EXPECT_NE(r.output.find(message), std::string::npos) << message << "\n" << r.output;
+    EXPECT_NE(r.output.find("No registered panel matches \"Order Panel\""), std::string::npos) << "the menu's My Orders names its panel";
 }
