@@ -6,10 +6,9 @@
 #include "app/Managers/FirebaseManager.h"
 #include "app/Managers/FirebaseServices.h"
 #include "app/Managers/GuiManager.h"
+#include "app/Managers/IStartScreens.h"
 #include "app/Managers/LoadingManager.h"
 #include "app/Managers/PushTokenAccess.h"
-#include "app/Panels/HomePanel.h"
-#include "app/Panels/LoginPanel.h"
 #include "app/Utilities/Utility.h"
 #include "engine/widgets/Text.h"
 #include "firebase/FirebaseError.h"
@@ -24,9 +23,7 @@ bool SameAccount(const firebase::auth::User* current, const std::shared_ptr<cons
     return current->Uid == previous->UserId;
 }
 
-void ShowSignInScreen() {
-    if (auto* gui = GuiManager::Instance()) gui->ShowPanel<LoginPanel>(true, nullptr);
-}
+void ShowSignInScreen() { StartScreens().ShowSignInScreen(); }
 
 // The accounts service refused the address or the password themselves (not
 // the network, not a limit on attempts): signing in with them again cannot work.
@@ -267,9 +264,7 @@ void FirebaseAuthenticationManager::OnProfileLoaded() {
         gui->DeactivateAllPanel([] {
             auto* database = FirebaseDatabaseManager::Instance();
             if (!database) return;
-            database->LoadUserData([] {
-                if (auto* gui = GuiManager::Instance()) gui->ShowPanel<HomePanel>(true, nullptr);
-            });
+            database->LoadUserData([] { StartScreens().ShowHomeScreen(); });
         });
     }
     EnsureDeviceTokenSaved();

@@ -7,10 +7,9 @@
 #include "app/Managers/FirebaseAuthenticationManager.h"
 #include "app/Managers/FirebaseManager.h"
 #include "app/Managers/GuiManager.h"
+#include "app/Managers/IStartScreens.h"
 #include "app/Managers/LoadingManager.h"
 #include "app/Managers/SocialMediaManager.h"
-#include "app/Panels/HomePanel.h"
-#include "app/Panels/LoginPanel.h"
 
 using Dunmarel::Assets::Scripts::Managers::DatabaseManager;
 using Dunmarel::Assets::Scripts::Managers::GuiManager;
@@ -33,7 +32,7 @@ void MainManager::Awake() {
 
 void MainManager::Initialize() {
     auto* auth = FirebaseAuthenticationManager::Instance();
-    if (auth && auth->User) GuiManager::Instance()->ShowPanel<HomePanel>(true, nullptr);
-    else GuiManager::Instance()->ShowPanel<LoginPanel>(true, nullptr);
+    if (auth && auth->User) StartScreens().ShowHomeScreen();
+    else StartScreens().ShowSignInScreen();
     Singleton::Initialize();
 }
