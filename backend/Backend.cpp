@@ -171,6 +171,7 @@ Backend::~Backend() {
 void Backend::Start() {
     Impl& impl = *_impl;
     if (impl.started) return;
+    const auto nowMs = [clock = impl.clock] { return clock->NowMs(); };
     const auto& options = impl.options;
     const auto& settings = options.settings;
     std::error_code ec;
@@ -218,7 +219,7 @@ void Backend::Start() {
     if (settings.contains("databaseCheckpointBytes") && settings["databaseCheckpointBytes"].is_number_integer() &&
         settings["databaseCheckpointBytes"].get<std::int64_t>() > 0)
         engine.checkpointBytes = settings["databaseCheckpointBytes"].get<std::size_t>();
-    engine.nowMs = [clock = impl.clock] { return clock->NowMs(); };
+    engine.nowMs = nowMs;
     engine.post = [server = impl.server.get()](std::function<void()> fn) { server->Post(std::move(fn)); };
     engine.log = impl.log;
     admin::RefuseLostDatabase(options.dataDir);
@@ -244,15 +245,15 @@ void Backend::Start() {
     };
     impl.context.readDatabase = [&impl](const std::string& path) { return impl.ReadHook(path); };
 
-    impl.accounts = std::make_unique<accounts::AccountsService>(impl.context, [clock = impl.clock] { return clock->NowMs(); });
+    impl.accounts = std::make_unique<accounts::AccountsService>(impl.context, nowMs);
     impl.context.verifier = impl.accounts.get();
     impl.database->SetVerifier(impl.accounts.get());
-    impl.storage = std::make_unique<storage::StorageService>(impl.context);
-    impl.services.push_back(std::make_unique<functions::FunctionsService>(impl.context));
+    impl.storage = std::make_unique<storage::StorageService>(impl.context, nowMs);
+    impl.services.push_back(std::make_unique<functions::FunctionsService>(impl.context, nowMs));
     impl.services.push_back(std::make_unique<remoteconfig::RemoteConfigService>(impl.context));
     impl.services.push_back(std::make_unique<hosting::HostingService>());
     impl.services.push_back(std::make_unique<analytics::AnalyticsService>(
-        impl.context.dataDir, analytics::AnalyticsLimits{}, [clock = impl.clock] { return clock->NowMs(); }));
+        impl.context.dataDir, analytics::AnalyticsLimits{}, nowMs));
 
     std::vector<Route> routes = impl.DatabaseRoutes();
     auto add = [&routes](Service& service) {

@@ -42,8 +42,9 @@ struct BackendOptions {
     std::function<void(const std::string&)> log;
     // Whether the demo shop is written on first start with an empty data directory.
     bool seedDemoShop = true;
-    // The time tokens are issued and checked by, keep-alives are paced by and
-    // server timestamps are taken from; the system clock when null.
+    // The time of every service: tokens are issued and checked by it,
+    // keep-alives paced, timestamps, generated ids and stored files dated,
+    // requests counted for the limits; the system clock when null.
     std::shared_ptr<const Clock> clock;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // The backend's time: when tokens are issued and expire, when event streams
-// get their keep-alives, the database's server timestamps. The backend reads
+// get their keep-alives, the timestamps of the database, the file store and
+// the generated ids, the windows of the request limits. The backend reads
 // the system clock unless its options hand it another one; tests hand it a
 // ManualClock and move time on themselves instead of waiting for it.
 

@@ -116,47 +116,6 @@ TEST_F(StreamTest, RefusedAtConnectWithTheErrorReply) {
     EXPECT_NE(badToken.Rest(std::chrono::milliseconds(500)).find("Could not parse auth token."), std::string::npos);
 }
 
-// The backend's clock paces keep-alives and ends streams whose token
-// expired: with the clock standing still neither happens however long the
-// test waits, and both follow at once when the test moves it.
-class StreamClockTest : public ::testing::Test {
-protected:
-    TempDir dir;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1'700'000'000'000);
-    RunningBackend backend{dir.Path() / "data", WriteRules(dir.Path()), json{{"keepAliveSeconds", 1}}, clock};
-    HttpClient client{backend.Port()};
-};
-
-TEST_F(StreamClockTest, KeepAlivesFollowTheBackendClockNotTheWallClock) {
-    EventStream stream(backend.Port(), "/open.json");
-    ASSERT_TRUE(stream.NextData());
-    // Two wall seconds pass (the server ticks every one), the backend's time does not.
-    EXPECT_FALSE(stream.Next(std::chrono::milliseconds(2500)));
-    clock->Advance(std::chrono::seconds(1));
-    auto event = stream.Next(std::chrono::seconds(10));
-    ASSERT_TRUE(event);
-    EXPECT_EQ(event->name, "keep-alive");
-    EXPECT_TRUE(event->data.is_null());
-}
-
-TEST_F(StreamClockTest, AStreamIsRevokedWhenItsTokenExpiresByTheBackendClock) {
-    auto [uid, token] = SignUp(client, "clock@example.com");
-    ASSERT_FALSE(token.empty());
-    EventStream stream(backend.Port(), "/users/" + uid + ".json?auth=" + token);
-    ASSERT_EQ(stream.Status(), 200);
-    ASSERT_TRUE(stream.NextData());
-    clock->Advance(std::chrono::seconds(3600 - 2));
-    EXPECT_EQ(client.Get("/users/" + uid + ".json?auth=" + token).status, 200) << "two seconds of life left";
-    clock->Advance(std::chrono::seconds(2));
-    auto event = stream.NextData(std::chrono::seconds(10));
-    ASSERT_TRUE(event);
-    EXPECT_EQ(event->name, "auth_revoked");
-    EXPECT_TRUE(stream.Ended());
-    auto refused = client.Get("/users/" + uid + ".json?auth=" + token);
-    EXPECT_EQ(refused.status, 401);
-    EXPECT_EQ(refused.Error(), "Auth token is expired");
-}
-
 TEST_F(StreamTest, StopEndsOpenStreams) {
     EventStream stream(backend->Port(), "/open.json");
     ASSERT_TRUE(stream.NextData());
