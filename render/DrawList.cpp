@@ -196,7 +196,7 @@ private:
         bool clipSideways = text.Overflow() == engine::TextOverflow::Truncate || shift > 0;
         if (clipSideways) PushClip({rect.x, Clip().y, rect.width, Clip().height});
         if (input) DrawSelection(*input, text, object, spans, color.a);
-        for (const auto& line : lines) TextLineCommand(text, object, color, line.text, line.x - shift, line.y, line.width, line.baseline);
+        for (const auto& line : lines) TextLineCommand(text, object, color, line.Text, line.X - shift, line.Y, line.Width, line.Baseline);
         if (input) DrawCaret(*input, text, object, spans, color);
         if (clipSideways) PopClip();
     }
@@ -211,10 +211,10 @@ private:
         const std::string& source = text.GetText();
         std::size_t at = 0;
         for (const auto& line : text.Lines()) {
-            std::size_t begin = source.find(line.text, at);
+            std::size_t begin = source.find(line.Text, at);
             if (begin == std::string::npos) begin = at; // an ellipsis line: the rest of the text
-            std::size_t end = std::min(source.size(), begin + line.text.size());
-            spans.push_back({begin, end, line.x, line.y, line.baseline});
+            std::size_t end = std::min(source.size(), begin + line.Text.size());
+            spans.push_back({begin, end, line.X, line.Y, line.Baseline});
             at = end;
         }
         if (spans.empty()) {
@@ -225,7 +225,7 @@ private:
             float fy = text.VAlign() == engine::VerticalAlign::Top ? 0.0f : text.VAlign() == engine::VerticalAlign::Middle ? 0.5f : 1.0f;
             auto m = engine::text::Metrics(text.FontSize(), text.Bold());
             float y = r.y + (r.height - h) * fy;
-            spans.push_back({0, 0, r.x + r.width * fx, y, y + (h - (m.ascent + m.descent)) / 2 + m.ascent});
+            spans.push_back({0, 0, r.x + r.width * fx, y, y + (h - (m.Ascent + m.Descent)) / 2 + m.Ascent});
         }
         return spans;
     }
@@ -259,12 +259,12 @@ private:
         const LineSpan& span = spans[LineOf(spans, input.CaretByte())];
         float x = XAt(text, span, input.CaretByte());
         auto metrics = engine::text::Metrics(text.FontSize(), text.Bold());
-        float top = span.baseline - metrics.ascent, height = metrics.ascent + metrics.descent;
+        float top = span.baseline - metrics.Ascent, height = metrics.Ascent + metrics.Descent;
         if (!_options.composition.empty()) {
             // The input method's text sits at the caret, underlined, until it is committed.
             float width = engine::text::MeasureWidth(_options.composition, text.FontSize(), text.Bold());
             TextLineCommand(text, object, textColor, _options.composition, x, span.y, width, span.baseline);
-            Fill({x, span.baseline + std::max(1.0f, metrics.descent / 3), width, 1}, textColor, 0, object);
+            Fill({x, span.baseline + std::max(1.0f, metrics.Descent / 3), width, 1}, textColor, 0, object);
             x += width;
         }
         if (!_options.caretVisible || input.HasSelection()) return;

@@ -95,8 +95,8 @@ void Animator::Apply(float t) {
     auto lerp = [e](float a, float b) { return a + (b - a) * e; };
     if (_clip.ToRect) {
         const RectPose& to = *_clip.ToRect;
-        object->Rect().SetOffsets({lerp(_fromRect.offsetMin.x, to.offsetMin.x), lerp(_fromRect.offsetMin.y, to.offsetMin.y)},
-                                  {lerp(_fromRect.offsetMax.x, to.offsetMax.x), lerp(_fromRect.offsetMax.y, to.offsetMax.y)});
+        object->Rect().SetOffsets({lerp(_fromRect.OffsetMin.x, to.OffsetMin.x), lerp(_fromRect.OffsetMin.y, to.OffsetMin.y)},
+                                  {lerp(_fromRect.OffsetMax.x, to.OffsetMax.x), lerp(_fromRect.OffsetMax.y, to.OffsetMax.y)});
     }
     if (_clip.ToAlpha) {
         auto* group = object->GetComponent<CanvasGroup>();

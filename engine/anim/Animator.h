@@ -19,8 +19,8 @@
 namespace engine {
 
 struct RectPose {
-    Vec2 offsetMin{0, 0};
-    Vec2 offsetMax{0, 0};
+    Vec2 OffsetMin{0, 0};
+    Vec2 OffsetMax{0, 0};
     bool operator==(const RectPose&) const = default;
 };
 

@@ -82,8 +82,8 @@ void DumpObject(const Object& o, std::ostream& out) {
     } else {
         std::string kinds, value;
         for (auto& w : widgets) {
-            kinds += (kinds.empty() ? "" : ",") + w.kind;
-            if (value.empty()) value = w.value;
+            kinds += (kinds.empty() ? "" : ",") + w.Kind;
+            if (value.empty()) value = w.Value;
         }
         out << " | " << kinds << " | " << value << " | " << Flags(o) << "\n";
     }
@@ -287,7 +287,7 @@ std::string Driver::DumpTree(const Arguments& a) {
 
 std::string Driver::WriteLog(const Arguments&) {
     if (_log)
-        for (auto& l : _log->TakeNew()) _out << "[" << LogLevelName(l.level) << "] " << l.text << "\n";
+        for (auto& l : _log->TakeNew()) _out << "[" << LogLevelName(l.Level) << "] " << l.Text << "\n";
     _out.flush();
     return "";
 }

@@ -15,9 +15,9 @@ class Scene;
 namespace engine::automation {
 
 struct WidgetInfo {
-    std::string kind;
-    std::string value;
-    bool interactable = true;
+    std::string Kind;
+    std::string Value;
+    bool Interactable = true;
 };
 
 std::vector<WidgetInfo> DescribeWidgets(const Object& object);

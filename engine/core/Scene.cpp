@@ -224,10 +224,10 @@ std::optional<double> Scene::SecondsUntilRoutineWake() const {
     std::optional<double> nearest;
     for (auto& r : _routines) {
         if (r.finished || r.stopRequested) continue;
-        const auto& c = r.handle.promise().condition;
+        const auto& c = r.handle.promise().Condition;
         double seconds;
-        if (c.kind == WaitCondition::Kind::NextFrame) seconds = 0;
-        else if (c.kind == WaitCondition::Kind::Time) seconds = _timeScale > 0 ? std::max(0.0, (c.wakeAt - _time) / _timeScale) : 1e9;
+        if (c.Awaits == WaitCondition::Kind::NextFrame) seconds = 0;
+        else if (c.Awaits == WaitCondition::Kind::Time) seconds = _timeScale > 0 ? std::max(0.0, (c.WakeAt - _time) / _timeScale) : 1e9;
         else continue;
         if (!nearest || seconds < *nearest) nearest = seconds;
     }
@@ -235,12 +235,12 @@ std::optional<double> Scene::SecondsUntilRoutineWake() const {
 }
 
 bool Scene::IsReady(const WaitCondition& c) const {
-    switch (c.kind) {
-    case WaitCondition::Kind::NextFrame: return _frameCount > c.frameSet;
+    switch (c.Awaits) {
+    case WaitCondition::Kind::NextFrame: return _frameCount > c.FrameSet;
     // A tolerance keeps waits of whole frames from slipping a frame on rounding.
-    case WaitCondition::Kind::Time: return _time + 1e-9 >= c.wakeAt;
-    case WaitCondition::Kind::Predicate: return c.predicate && c.predicate();
-    case WaitCondition::Kind::Task: return !c.task || c.task->IsDone();
+    case WaitCondition::Kind::Time: return _time + 1e-9 >= c.WakeAt;
+    case WaitCondition::Kind::Predicate: return c.Predicate && c.Predicate();
+    case WaitCondition::Kind::Task: return !c.TaskState || c.TaskState->IsDone();
     }
     return true;
 }
@@ -250,7 +250,7 @@ void Scene::StepRoutines() {
     std::size_t count = _routines.size();
     for (std::size_t i = 0; i < count; ++i) {
         auto& entry = _routines[i];
-        if (entry.finished || entry.stopRequested || !IsReady(entry.handle.promise().condition)) continue;
+        if (entry.finished || entry.stopRequested || !IsReady(entry.handle.promise().Condition)) continue;
         ResumeRoutine(i);
     }
     std::erase_if(_routines, [](const RoutineEntry& r) { return r.finished; });

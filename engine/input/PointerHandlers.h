@@ -8,9 +8,9 @@
 namespace engine {
 
 struct PointerEvent {
-    Vec2 position;      // where the pointer is now
-    Vec2 pressPosition; // where it went down
-    Vec2 delta;         // movement since the last event
+    Vec2 Position;      // where the pointer is now
+    Vec2 PressPosition; // where it went down
+    Vec2 Delta;         // movement since the last event
 };
 
 // Press, release and click (down and up on the same handler without a drag).

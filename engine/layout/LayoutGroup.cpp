@@ -51,12 +51,12 @@ void HorizontalOrVerticalLayoutGroup::SetChildForceExpand(bool width, bool heigh
 
 void HorizontalOrVerticalLayoutGroup::ChildSizes(const LayoutNode& child, int axis, float& min, float& preferred, float& flexible) const {
     if (!_controlSize[axis]) {
-        min = preferred = child.ownSize[axis];
+        min = preferred = child.OwnSize[axis];
         flexible = 0;
     } else {
-        min = child.min[axis];
-        preferred = std::max(child.preferred[axis], min);
-        flexible = std::max(child.flexible[axis], 0.0f);
+        min = child.Min[axis];
+        preferred = std::max(child.Preferred[axis], min);
+        flexible = std::max(child.Flexible[axis], 0.0f);
     }
     if (_forceExpand[axis]) flexible = std::max(flexible, 1.0f);
 }
@@ -99,7 +99,7 @@ void HorizontalOrVerticalLayoutGroup::ArrangeAxis(int axis, const Rect& rect, st
             float space = std::clamp(inner, min, flexible > 0 ? std::max(size, min) : preferred);
             float start = StartOffset(axis, size, space);
             if (_controlSize[axis]) child->Place(axis, start, space);
-            else child->Place(axis, start + (space - child->ownSize[axis]) * alignment, child->ownSize[axis]);
+            else child->Place(axis, start + (space - child->OwnSize[axis]) * alignment, child->OwnSize[axis]);
         }
         return;
     }
@@ -119,7 +119,7 @@ void HorizontalOrVerticalLayoutGroup::ArrangeAxis(int axis, const Rect& rect, st
         ChildSizes(*child, axis, min, preferred, flexible);
         float childSize = min + (preferred - min) * minToPreferred + flexible * flexibleShare;
         if (_controlSize[axis]) child->Place(axis, position, childSize);
-        else child->Place(axis, position + (childSize - child->ownSize[axis]) * alignment, child->ownSize[axis]);
+        else child->Place(axis, position + (childSize - child->OwnSize[axis]) * alignment, child->OwnSize[axis]);
         position += childSize + _spacing;
     }
 }

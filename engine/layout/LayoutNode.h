@@ -8,21 +8,21 @@ namespace engine {
 class Object;
 
 struct LayoutNode {
-    Object* object = nullptr;
-    float min[2] = {0, 0};
-    float preferred[2] = {0, 0};
-    float flexible[2] = {0, 0};
+    Object* Target = nullptr;
+    float Min[2] = {0, 0};
+    float Preferred[2] = {0, 0};
+    float Flexible[2] = {0, 0};
     // The size the object has on its own (anchors, offsets, its fitter), used
     // by groups that do not control their children's sizes.
-    float ownSize[2] = {0, 0};
-    bool placed[2] = {false, false};
-    float placedPosition[2] = {0, 0};
-    float placedSize[2] = {0, 0};
+    float OwnSize[2] = {0, 0};
+    bool Placed[2] = {false, false};
+    float PlacedPosition[2] = {0, 0};
+    float PlacedSize[2] = {0, 0};
 
     void Place(int axis, float position, float size) {
-        placed[axis] = true;
-        placedPosition[axis] = position;
-        placedSize[axis] = size;
+        Placed[axis] = true;
+        PlacedPosition[axis] = position;
+        PlacedSize[axis] = size;
     }
 };
 

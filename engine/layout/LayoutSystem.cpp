@@ -193,7 +193,7 @@ private:
         int index = static_cast<int>(_nodes.size());
         _nodes.emplace_back();
         Node& node = _nodes.back();
-        node.object = object;
+        node.Target = object;
         node.parent = parent;
         for (auto& component : object->Components()) {
             Component* c = component.get();
@@ -238,13 +238,13 @@ private:
                 if (node.element->Preferred(axis) >= 0) preferred = node.element->Preferred(axis);
                 if (node.element->Flexible(axis) >= 0) flexible = node.element->Flexible(axis);
             }
-            node.min[axis] = min;
-            node.preferred[axis] = std::max(preferred, min);
-            node.flexible[axis] = flexible;
+            node.Min[axis] = min;
+            node.Preferred[axis] = std::max(preferred, min);
+            node.Flexible[axis] = flexible;
             auto fit = node.fitter ? node.fitter->Fit(axis) : ContentSizeFitter::FitMode::Unconstrained;
-            if (fit == ContentSizeFitter::FitMode::MinSize) node.ownSize[axis] = min;
-            else if (fit == ContentSizeFitter::FitMode::PreferredSize) node.ownSize[axis] = node.preferred[axis];
-            else node.ownSize[axis] = Along(node.object->Rect().SizeDelta(), axis);
+            if (fit == ContentSizeFitter::FitMode::MinSize) node.OwnSize[axis] = min;
+            else if (fit == ContentSizeFitter::FitMode::PreferredSize) node.OwnSize[axis] = node.Preferred[axis];
+            else node.OwnSize[axis] = Along(node.Target->Rect().SizeDelta(), axis);
         }
     }
 
@@ -257,25 +257,25 @@ private:
     }
 
     const Rect& ParentRect(const Node& node) const {
-        if (node.parent >= 0) return _nodes[static_cast<std::size_t>(node.parent)].object->Rect().LaidOutRect();
-        return node.object->Parent()->Rect().LaidOutRect();
+        if (node.parent >= 0) return _nodes[static_cast<std::size_t>(node.parent)].Target->Rect().LaidOutRect();
+        return node.Target->Parent()->Rect().LaidOutRect();
     }
 
     void Resolve(int index, int axis) {
         Node& node = _nodes[static_cast<std::size_t>(index)];
         const Rect& parent = ParentRect(node);
-        RectTransform& rt = node.object->Rect();
+        RectTransform& rt = node.Target->Rect();
         float parentStart = Along(parent, axis, false), parentSize = Along(parent, axis, true);
         float start, size;
-        if (node.placed[axis]) {
-            start = parentStart + node.placedPosition[axis];
-            size = node.placedSize[axis];
+        if (node.Placed[axis]) {
+            start = parentStart + node.PlacedPosition[axis];
+            size = node.PlacedSize[axis];
         } else {
             start = parentStart + parentSize * Along(rt.AnchorMin(), axis) + Along(rt.OffsetMin(), axis);
             float end = parentStart + parentSize * Along(rt.AnchorMax(), axis) + Along(rt.OffsetMax(), axis);
             size = end - start;
             if (node.fitter && node.fitter->Fit(axis) != ContentSizeFitter::FitMode::Unconstrained) {
-                float wanted = node.ownSize[axis];
+                float wanted = node.OwnSize[axis];
                 start += (size - wanted) * Along(rt.Pivot(), axis);
                 size = wanted;
             }
@@ -296,14 +296,14 @@ private:
         Node& node = _nodes[static_cast<std::size_t>(index)];
         if (!node.group) return;
         CollectChildren(index);
-        node.group->ArrangeAxis(axis, node.object->Rect().LaidOutRect(), _children);
+        node.group->ArrangeAxis(axis, node.Target->Rect().LaidOutRect(), _children);
     }
 
     void ApplyAspect(int index) {
         using Mode = AspectRatioFitter::AspectMode;
         Node& node = _nodes[static_cast<std::size_t>(index)];
         float ratio = node.aspect->AspectRatio();
-        RectTransform& rt = node.object->Rect();
+        RectTransform& rt = node.Target->Rect();
         Rect r = rt.LaidOutRect();
         bool widthChanged = false;
         switch (node.aspect->Mode()) {
@@ -323,7 +323,7 @@ private:
         }
         case Mode::FitInParent:
         case Mode::EnvelopeParent: {
-            if (node.parent < 0 && !node.object->Parent()) break;
+            if (node.parent < 0 && !node.Target->Parent()) break;
             const Rect& p = ParentRect(node);
             if (p.height <= 0) break;
             bool fit = node.aspect->Mode() == Mode::FitInParent;

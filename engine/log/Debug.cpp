@@ -57,7 +57,7 @@ std::vector<MemoryLogSink::Line> MemoryLogSink::TakeNew() {
 bool MemoryLogSink::Contains(std::string_view text) const { return Count(text) > 0; }
 std::size_t MemoryLogSink::Count(std::string_view text) const {
     std::lock_guard lock(_mutex);
-    return static_cast<std::size_t>(std::count_if(_lines.begin(), _lines.end(), [&](const Line& l) { return l.text == text; }));
+    return static_cast<std::size_t>(std::count_if(_lines.begin(), _lines.end(), [&](const Line& l) { return l.Text == text; }));
 }
 void MemoryLogSink::Clear() {
     std::lock_guard lock(_mutex);

@@ -43,8 +43,8 @@ private:
 class MemoryLogSink : public LogSink {
 public:
     struct Line {
-        LogLevel level;
-        std::string text;
+        LogLevel Level;
+        std::string Text;
     };
     void Write(LogLevel level, std::string_view line) override;
     std::vector<Line> Lines() const;

@@ -19,21 +19,21 @@ void Routine::promise_type::unhandled_exception() {
 }
 
 void WaitAwaiter::await_suspend(Routine::Handle handle) const {
-    auto& c = handle.promise().condition;
-    c.kind = WaitCondition::Kind::Time;
-    c.wakeAt = Time::Now() + seconds;
+    auto& c = handle.promise().Condition;
+    c.Awaits = WaitCondition::Kind::Time;
+    c.WakeAt = Time::Now() + Seconds;
 }
 
 void NextFrameAwaiter::await_suspend(Routine::Handle handle) const {
-    auto& c = handle.promise().condition;
-    c.kind = WaitCondition::Kind::NextFrame;
-    c.frameSet = Time::FrameCount();
+    auto& c = handle.promise().Condition;
+    c.Awaits = WaitCondition::Kind::NextFrame;
+    c.FrameSet = Time::FrameCount();
 }
 
 void UntilAwaiter::await_suspend(Routine::Handle handle) {
-    auto& c = handle.promise().condition;
-    c.kind = WaitCondition::Kind::Predicate;
-    c.predicate = std::move(predicate);
+    auto& c = handle.promise().Condition;
+    c.Awaits = WaitCondition::Kind::Predicate;
+    c.Predicate = std::move(Predicate);
 }
 
 } // namespace engine

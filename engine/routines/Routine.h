@@ -3,13 +3,13 @@
 // coroutines. Inside a routine:
 //   co_await engine::Wait(0.05);          // scaled seconds
 //   co_await engine::NextFrame();
-//   co_await engine::Until([&] { return loaded; });
+//   auto loaded = engine::Until([job] { return job->Loaded; });
+//   co_await loaded;                      // resumes once the predicate holds
 //   auto done = co_await someTask;        // resumes when the task has finished
 //
-// With GCC 12 a lambda written inside a co_await expression is destroyed
-// twice, so its captured values are released twice. Name the awaiter first:
-//   auto loaded = engine::Until([job] { return job->Loaded; });
-//   co_await loaded;
+// The awaiter of Until is named before it is awaited: with GCC 12 a lambda
+// written inside a co_await expression is destroyed twice, so its captured
+// values are released twice. Never write co_await engine::Until([...] {...}).
 
 #include <coroutine>
 #include <functional>
@@ -22,17 +22,17 @@ class TaskStateBase;
 
 // What a suspended routine waits for before the scheduler resumes it.
 struct WaitCondition {
-    enum class Kind { NextFrame, Time, Predicate, Task } kind = Kind::NextFrame;
-    long long frameSet = 0;                    // NextFrame: resume in a later frame
-    double wakeAt = 0;                         // Time: scene time (scaled seconds)
-    std::function<bool()> predicate;           // Predicate
-    std::shared_ptr<const TaskStateBase> task; // Task
+    enum class Kind { NextFrame, Time, Predicate, Task } Awaits = Kind::NextFrame;
+    long long FrameSet = 0;                         // NextFrame: resume in a later frame
+    double WakeAt = 0;                              // Time: scene time (scaled seconds)
+    std::function<bool()> Predicate;                // Predicate
+    std::shared_ptr<const TaskStateBase> TaskState; // Task
 };
 
 class Routine {
 public:
     struct promise_type {
-        WaitCondition condition;
+        WaitCondition Condition;
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
@@ -63,7 +63,7 @@ private:
 // --- awaitables -------------------------------------------------------------
 
 struct WaitAwaiter {
-    double seconds;
+    double Seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle handle) const;
     void await_resume() const noexcept {}
@@ -78,8 +78,8 @@ struct NextFrameAwaiter {
 inline NextFrameAwaiter NextFrame() { return {}; }
 
 struct UntilAwaiter {
-    std::function<bool()> predicate;
-    bool await_ready() const { return predicate(); }
+    std::function<bool()> Predicate;
+    bool await_ready() const { return Predicate(); }
     void await_suspend(Routine::Handle handle);
     void await_resume() const noexcept {}
 };

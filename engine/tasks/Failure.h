@@ -19,11 +19,11 @@ struct Failure {
 
 // The failures of a faulted task. Flatten() lists the innermost failures in order.
 struct AggregateFailure {
-    std::vector<Failure> InnerExceptions;
+    std::vector<Failure> Inner;
 
     std::vector<Failure> Flatten() const {
         std::vector<Failure> out;
-        for (auto& f : InnerExceptions) FlattenInto(f, out);
+        for (auto& f : Inner) FlattenInto(f, out);
         return out;
     }
     std::string Message() const {

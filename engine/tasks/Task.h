@@ -90,14 +90,14 @@ public:
 
     // Lets a routine `co_await` the task; resumes once it has finished.
     struct Awaiter {
-        std::shared_ptr<TaskState<ValueType>> state;
-        bool await_ready() const noexcept { return state->IsDone(); }
+        std::shared_ptr<TaskState<ValueType>> State;
+        bool await_ready() const noexcept { return State->IsDone(); }
         void await_suspend(Routine::Handle handle) const {
-            auto& c = handle.promise().condition;
-            c.kind = WaitCondition::Kind::Task;
-            c.task = state;
+            auto& c = handle.promise().Condition;
+            c.Awaits = WaitCondition::Kind::Task;
+            c.TaskState = State;
         }
-        Task<T> await_resume() const { return Task<T>(state); }
+        Task<T> await_resume() const { return Task<T>(State); }
     };
     Awaiter operator co_await() const { return Awaiter{_state}; }
 
@@ -105,7 +105,7 @@ public:
 
     static Task FromFailure(Failure failure) {
         Task t;
-        t._state->Failures.InnerExceptions.push_back(std::move(failure));
+        t._state->Failures.Inner.push_back(std::move(failure));
         t._state->Finish(TaskStatus::Faulted);
         return t;
     }
@@ -142,7 +142,7 @@ public:
     }
     bool SetFailure(Failure failure) {
         if (_task.IsCompleted()) return false;
-        _task.State()->Failures.InnerExceptions.push_back(std::move(failure));
+        _task.State()->Failures.Inner.push_back(std::move(failure));
         return _task.State()->Finish(TaskStatus::Faulted);
     }
     bool SetFailures(AggregateFailure failures) {

@@ -120,9 +120,9 @@ FontMetrics Metrics(float fontSize, bool bold) {
     if (!font.Ensure()) return {FallbackAscent * fontSize, FallbackDescent * fontSize, (FallbackAscent + FallbackDescent) * fontSize};
     float scale = fontSize / font.unitsPerEm;
     FontMetrics m;
-    m.ascent = static_cast<float>(font.ascent) * scale;
-    m.descent = static_cast<float>(-font.descent) * scale;
-    m.lineHeight = static_cast<float>(font.ascent - font.descent + font.lineGap) * scale;
+    m.Ascent = static_cast<float>(font.ascent) * scale;
+    m.Descent = static_cast<float>(-font.descent) * scale;
+    m.LineHeight = static_cast<float>(font.ascent - font.descent + font.lineGap) * scale;
     return m;
 }
 

@@ -14,9 +14,9 @@
 namespace engine::text {
 
 struct FontMetrics {
-    float ascent = 0;     // above the baseline, positive
-    float descent = 0;    // below the baseline, positive
-    float lineHeight = 0; // baseline to baseline
+    float Ascent = 0;     // above the baseline, positive
+    float Descent = 0;    // below the baseline, positive
+    float LineHeight = 0; // baseline to baseline
 };
 
 FontMetrics Metrics(float fontSize, bool bold);
@@ -25,8 +25,8 @@ float MeasureWidth(std::string_view utf8, float fontSize, bool bold);
 
 // One line of a wrapped text: a byte range of the source and its width.
 struct LineSpan {
-    std::size_t begin = 0, end = 0;
-    float width = 0;
+    std::size_t Begin = 0, End = 0;
+    float Width = 0;
 };
 // Breaks text into lines at '\n' and, when maxWidth > 0, at word boundaries so
 // no line is wider than maxWidth (a word wider than that is broken between

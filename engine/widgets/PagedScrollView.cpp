@@ -88,7 +88,7 @@ void PagedScrollView::OnBeginDrag(const PointerEvent& e) {
 }
 
 void PagedScrollView::OnEndDrag(const PointerEvent& e) {
-    float moved = e.position.x - e.pressPosition.x;
+    float moved = e.Position.x - e.PressPosition.x;
     float width = PageWidth();
     bool flick = std::abs(_velocity[0]) > 800;
     ScrollRect::OnEndDrag(e);

@@ -100,8 +100,8 @@ void ScrollRect::OnBeginDrag(const PointerEvent&) {
 }
 
 void ScrollRect::OnDrag(const PointerEvent& e) {
-    SetScroll(0, _dragStart[0] - (e.position.x - e.pressPosition.x));
-    SetScroll(1, _dragStart[1] - (e.position.y - e.pressPosition.y));
+    SetScroll(0, _dragStart[0] - (e.Position.x - e.PressPosition.x));
+    SetScroll(1, _dragStart[1] - (e.Position.y - e.PressPosition.y));
 }
 
 void ScrollRect::OnEndDrag(const PointerEvent&) {

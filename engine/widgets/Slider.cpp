@@ -74,9 +74,9 @@ void Slider::SetFromPointer(Vec2 position) {
 
 void Slider::OnPointerDown(const PointerEvent& e) {
     Selectable::OnPointerDown(e);
-    SetFromPointer(e.position);
+    SetFromPointer(e.Position);
 }
 
-void Slider::OnDrag(const PointerEvent& e) { SetFromPointer(e.position); }
+void Slider::OnDrag(const PointerEvent& e) { SetFromPointer(e.Position); }
 
 } // namespace engine

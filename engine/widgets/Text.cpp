@@ -77,12 +77,12 @@ void Text::SetLineSpacing(float spacing) {
     Changed();
 }
 
-float Text::LineHeight() const { return text::Metrics(_fontSize, _bold).lineHeight * _lineSpacing; }
+float Text::LineHeight() const { return text::Metrics(_fontSize, _bold).LineHeight * _lineSpacing; }
 
 float Text::PreferredWidth() const {
     if (_widthRevision != _revision) {
         float widest = 0;
-        for (auto& line : text::BreakLines(_text, _fontSize, _bold, 0)) widest = std::max(widest, line.width);
+        for (auto& line : text::BreakLines(_text, _fontSize, _bold, 0)) widest = std::max(widest, line.Width);
         _preferredWidth = std::ceil(widest);
         _widthRevision = _revision;
     }
@@ -113,9 +113,9 @@ const std::vector<TextLine>& Text::Lines() const {
     _linesRevision = _revision;
     _linesRect = rect;
     for (std::size_t i = 0; i < _lines.size(); ++i) {
-        _lines[i].x = rect.x + _lineOffsets[i].x;
-        _lines[i].y = rect.y + _lineOffsets[i].y;
-        _lines[i].baseline = rect.y + _lineOffsets[i].baseline;
+        _lines[i].X = rect.x + _lineOffsets[i].x;
+        _lines[i].Y = rect.y + _lineOffsets[i].y;
+        _lines[i].Baseline = rect.y + _lineOffsets[i].baseline;
     }
     return _lines;
 }
@@ -126,7 +126,7 @@ void Text::BreakIntoLines(float width, float height) const {
     if (_text.empty()) return;
 
     auto metrics = text::Metrics(_fontSize, _bold);
-    float lineHeight = metrics.lineHeight * _lineSpacing;
+    float lineHeight = metrics.LineHeight * _lineSpacing;
     auto spans = text::BreakLines(_text, _fontSize, _bold, _wrap ? width : 0);
     std::size_t shown = spans.size();
     bool cut = false;
@@ -142,19 +142,19 @@ void Text::BreakIntoLines(float width, float height) const {
     float blockHeight = static_cast<float>(shown) * lineHeight;
     float top = (height - blockHeight) * AlignFactor(_vAlign);
     for (std::size_t i = 0; i < shown; ++i) {
-        std::string_view source = std::string_view(_text).substr(spans[i].begin, spans[i].end - spans[i].begin);
+        std::string_view source = std::string_view(_text).substr(spans[i].Begin, spans[i].End - spans[i].Begin);
         TextLine line;
-        line.text = std::string(source);
-        line.width = spans[i].width;
+        line.Text = std::string(source);
+        line.Width = spans[i].Width;
         bool last = i + 1 == shown;
-        if (_overflow == TextOverflow::Ellipsis && ((last && cut) || line.width > width + 0.5f)) {
-            line.text = WithEllipsis(source, width, _fontSize, _bold);
-            line.width = text::MeasureWidth(line.text, _fontSize, _bold);
+        if (_overflow == TextOverflow::Ellipsis && ((last && cut) || line.Width > width + 0.5f)) {
+            line.Text = WithEllipsis(source, width, _fontSize, _bold);
+            line.Width = text::MeasureWidth(line.Text, _fontSize, _bold);
         }
         LineOffset offset;
-        offset.x = (width - line.width) * AlignFactor(_hAlign);
+        offset.x = (width - line.Width) * AlignFactor(_hAlign);
         offset.y = top + static_cast<float>(i) * lineHeight;
-        offset.baseline = offset.y + (lineHeight - (metrics.ascent + metrics.descent)) / 2 + metrics.ascent;
+        offset.baseline = offset.y + (lineHeight - (metrics.Ascent + metrics.Descent)) / 2 + metrics.Ascent;
         _lines.push_back(std::move(line));
         _lineOffsets.push_back(offset);
     }

@@ -19,10 +19,10 @@ enum class VerticalAlign { Top, Middle, Bottom };
 enum class TextOverflow { Overflow, Truncate, Ellipsis };
 
 struct TextLine {
-    std::string text;
-    float x = 0, y = 0; // top-left of the line, screen pixels
-    float width = 0;
-    float baseline = 0; // y of the baseline
+    std::string Text;
+    float X = 0, Y = 0; // top-left of the line, screen pixels
+    float Width = 0;
+    float Baseline = 0; // y of the baseline
 };
 
 class Text : public Graphic, public LayoutSource {

@@ -80,7 +80,7 @@ protected:
     }
     std::size_t Mentions(std::string_view text) const {
         std::size_t count = 0;
-        for (auto& line : log->Lines()) count += line.text.find(text) != std::string::npos;
+        for (auto& line : log->Lines()) count += line.Text.find(text) != std::string::npos;
         return count;
     }
     std::size_t catalogueSize = 0;

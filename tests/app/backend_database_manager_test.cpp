@@ -85,7 +85,7 @@ TEST_F(DatabaseManagerTest, ARefusedSaveOrRemovalStillReachesTheCallerAndIsLogge
     EXPECT_TRUE(removed->IsFaulted());
     EXPECT_FALSE(run.AdminGet("OrderData/o1").is_null());
     bool logged = false;
-    for (auto& line : run.Log().Lines()) logged |= line.level == engine::LogLevel::Error && line.text.find("OrderData/o1") != std::string::npos;
+    for (auto& line : run.Log().Lines()) logged |= line.Level == engine::LogLevel::Error && line.Text.find("OrderData/o1") != std::string::npos;
     EXPECT_TRUE(logged);
 }
 

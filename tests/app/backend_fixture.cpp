@@ -18,7 +18,7 @@ namespace testing_app {
 
 std::size_t LinesMentioning(const engine::MemoryLogSink& log, std::string_view text) {
     std::size_t count = 0;
-    for (auto& line : log.Lines()) count += line.text.find(text) != std::string::npos;
+    for (auto& line : log.Lines()) count += line.Text.find(text) != std::string::npos;
     return count;
 }
 

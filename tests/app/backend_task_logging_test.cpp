@@ -16,7 +16,7 @@ namespace {
 
 std::vector<std::string> Texts(const std::vector<engine::MemoryLogSink::Line>& lines) {
     std::vector<std::string> out;
-    for (auto& line : lines) out.push_back(line.text);
+    for (auto& line : lines) out.push_back(line.Text);
     return out;
 }
 
@@ -55,7 +55,7 @@ TEST(TaskLoggingOutcomes, EachOutcomeWritesItsLines) {
     engine::TaskCompletionSource<> canceled, nested, empty, uncoded, pending;
     canceled.SetCanceled();
     engine::AggregateFailure twoInner;
-    twoInner.InnerExceptions.push_back(
+    twoInner.Inner.push_back(
         engine::Failure{std::nullopt, "aggregate", {engine::Failure::WithCode(14, "EMAIL_NOT_FOUND"), engine::Failure::WithCode(19, "timed out")}});
     nested.SetFailures(twoInner);
     empty.SetFailures(engine::AggregateFailure{});

@@ -189,6 +189,6 @@ TEST(PanelSettingsValues, WrongKindsAreLoggedAndTheDefaultsKept) {
     EXPECT_EQ(run.Bottom().DefaultButtonColor, Theme::Current().Color("MutedText"));
     EXPECT_TRUE(run.Home().ContentItemDataList.empty());
     std::size_t logged = 0;
-    for (const auto& line : run.App().Log().Lines()) logged += line.text.rfind("[PanelSettings]", 0) == 0;
+    for (const auto& line : run.App().Log().Lines()) logged += line.Text.rfind("[PanelSettings]", 0) == 0;
     EXPECT_GE(logged, 4u);
 }

@@ -132,7 +132,7 @@ TEST_F(PanelsTest, ShowPanelOnlyWithoutAMatchKeepsTheScreenLogsTheNameAndSaysItI
         EXPECT_EQ(dialogs, std::vector<std::string>{c.Dialog});
         bool named = false;
         for (auto& line : run.Log().Lines())
-            named |= line.level == engine::LogLevel::Error && line.text.find(std::string("\"") + c.Name + "\"") != std::string::npos;
+            named |= line.Level == engine::LogLevel::Error && line.Text.find(std::string("\"") + c.Name + "\"") != std::string::npos;
         EXPECT_TRUE(named) << "the error names the missing panel";
     }
     SetNativeMessagePresenter(nullptr);

@@ -75,6 +75,6 @@ TEST_F(PictureDownloadTest, DownloadsAndDecodesAPictureAndReportsAFailedOne) {
     ASSERT_TRUE(FramesUntil(run, [&] { return called; }));
     EXPECT_EQ(picture, nullptr);
     bool errorLogged = false;
-    for (auto& line : run.Log().Lines()) errorLogged |= line.text.rfind("[GuiManager] ERROR: ", 0) == 0;
+    for (auto& line : run.Log().Lines()) errorLogged |= line.Text.rfind("[GuiManager] ERROR: ", 0) == 0;
     EXPECT_TRUE(errorLogged);
 }

@@ -41,7 +41,7 @@ TEST_F(SingletonTest, FirstAccessCreatesAKeptObjectAndLaterAccessesWriteNothing)
     EXPECT_EQ(first->GetObject()->Name(), "(singleton) Dunmarel.Samples.SampleManager");
     auto lines = log->TakeNew();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text.rfind("[Singleton] An instance of Dunmarel.Samples.SampleManager is needed in the scene, so '(singleton) "
+    EXPECT_EQ(lines[0].Text.rfind("[Singleton] An instance of Dunmarel.Samples.SampleManager is needed in the scene, so '(singleton) "
                                   "Dunmarel.Samples.SampleManager'",
                                   0),
               0u);
@@ -99,7 +99,7 @@ TEST_F(SingletonTest, DebugLogPrefixesTheShortClassNameAndInitializeReportsReady
     gui->DebugLog("hello");
     auto lines = log->TakeNew();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].text, "[GuiManager] hello");
+    EXPECT_EQ(lines[0].Text, "[GuiManager] hello");
     EXPECT_FALSE(gui->IsInitialized());
     gui->Initialize();
     EXPECT_TRUE(gui->IsInitialized());

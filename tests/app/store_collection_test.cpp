@@ -229,7 +229,7 @@ TEST_F(CollectionTest, ARecordWithoutSortKeyIsReportedAndDropped) {
     EXPECT_EQ(dialogs[0].button, "OK");
     bool errorLogged = false;
     for (auto& line : run.Log().Lines())
-        errorLogged |= line.level == engine::LogLevel::Error && line.text.find("\"XYZ\" carries no sort key") != std::string::npos;
+        errorLogged |= line.Level == engine::LogLevel::Error && line.Text.find("\"XYZ\" carries no sort key") != std::string::npos;
     EXPECT_TRUE(errorLogged);
     // The app may not write the catalogue: its deletion is refused and reported.
     ASSERT_TRUE(run.PumpUntil([&] { return testing_app::LinesMentioning(run.Log(), "ShopItemDatabase: the record XYZ could not be deleted") > 0; }));

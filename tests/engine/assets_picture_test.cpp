@@ -32,7 +32,7 @@ protected:
     ~Pictures() override { Debug::RemoveSink(log); }
     bool Logged(std::string_view part) const {
         for (auto& line : log->Lines())
-            if (line.level == LogLevel::Error && line.text.find(part) != std::string::npos) return true;
+            if (line.Level == LogLevel::Error && line.Text.find(part) != std::string::npos) return true;
         return false;
     }
     std::shared_ptr<MemoryLogSink> log = std::make_shared<MemoryLogSink>();

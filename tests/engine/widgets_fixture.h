@@ -21,7 +21,7 @@ using namespace engine;
 
 inline bool LogHas(const MemoryLogSink& log, std::string_view part) {
     for (auto& line : log.Lines())
-        if (line.text.find(part) != std::string::npos) return true;
+        if (line.Text.find(part) != std::string::npos) return true;
     return false;
 }
 

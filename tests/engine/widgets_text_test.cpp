@@ -11,7 +11,7 @@ namespace {
 
 std::vector<std::string> LineTexts(std::string_view text, float width) {
     std::vector<std::string> out;
-    for (auto& span : engine::text::BreakLines(text, 16, false, width)) out.emplace_back(text.substr(span.begin, span.end - span.begin));
+    for (auto& span : engine::text::BreakLines(text, 16, false, width)) out.emplace_back(text.substr(span.Begin, span.End - span.Begin));
     return out;
 }
 
@@ -25,8 +25,8 @@ TEST(TextMeasure, WidthsComeFromTheFontNotACharacterCount) {
     EXPECT_GT(text::MeasureWidth("Bold", 20, true), text::MeasureWidth("Bold", 20, false));
     EXPECT_NEAR(text::MeasureWidth("Hello", 40, false), 2 * text::MeasureWidth("Hello", 20, false), 0.01);
     auto m = text::Metrics(20, false);
-    EXPECT_GT(m.lineHeight, 20);
-    EXPECT_LT(m.lineHeight, 32);
+    EXPECT_GT(m.LineHeight, 20);
+    EXPECT_LT(m.LineHeight, 32);
 }
 
 TEST(TextMeasure, LinesBreakAtSpacesAtNewlinesAndInsideOverlongWords) {
@@ -59,7 +59,7 @@ TEST(TextMeasure, MissingFontIsLoggedOnceAndSizesAreEstimated) {
     EXPECT_FLOAT_EQ(b, 2 * a);
     std::size_t errors = 0;
     for (auto& line : log->Lines())
-        if (line.level == LogLevel::Error && line.text.find("/nonexistent/Regular.ttf") != std::string::npos) ++errors;
+        if (line.Level == LogLevel::Error && line.Text.find("/nonexistent/Regular.ttf") != std::string::npos) ++errors;
     EXPECT_EQ(errors, 1u);
 }
 
@@ -82,22 +82,22 @@ TEST_F(UiTest, TextWrapsToItsWidthAndCutsWithAnEllipsis) {
     float oneLine = label->LineHeight();
     EXPECT_GT(label->Lines().size(), 2u);
     EXPECT_FLOAT_EQ(label->PreferredHeight(), std::ceil(oneLine * static_cast<float>(label->Lines().size())));
-    for (auto& line : label->Lines()) EXPECT_LE(line.width, 120.5f) << line.text;
+    for (auto& line : label->Lines()) EXPECT_LE(line.Width, 120.5f) << line.Text;
 
     o->Rect().SetFixed({0, 0}, {0, 0}, {120, oneLine * 2});
     o->MarkLayoutDirty();
     label->SetOverflow(TextOverflow::Ellipsis);
     Frames();
     ASSERT_EQ(label->Lines().size(), 2u);
-    EXPECT_NE(label->Lines().back().text.find("\xE2\x80\xA6"), std::string::npos);
-    EXPECT_LE(label->Lines().back().width, 120.5f);
+    EXPECT_NE(label->Lines().back().Text.find("\xE2\x80\xA6"), std::string::npos);
+    EXPECT_LE(label->Lines().back().Width, 120.5f);
 
     label->SetAlignment(HorizontalAlign::Right, VerticalAlign::Top);
     label->SetWrap(false);
     label->SetText("short");
     Frames();
     ASSERT_EQ(label->Lines().size(), 1u);
-    EXPECT_NEAR(label->Lines()[0].x + label->Lines()[0].width, 120, 0.01);
+    EXPECT_NEAR(label->Lines()[0].X + label->Lines()[0].Width, 120, 0.01);
     EXPECT_FLOAT_EQ(label->PreferredWidth(), std::ceil(text::MeasureWidth("short", 16, false)));
 }
 
@@ -114,14 +114,14 @@ TEST_F(UiTest, MovedTextKeepsItsLinesAndAResizedOneBreaksAgain) {
     const auto& moved = label->Lines();
     ASSERT_EQ(moved.size(), before.size());
     for (std::size_t i = 0; i < moved.size(); ++i) {
-        EXPECT_EQ(moved[i].text, before[i].text);
-        EXPECT_FLOAT_EQ(moved[i].x, before[i].x + 50);
-        EXPECT_FLOAT_EQ(moved[i].y, before[i].y + 300);
-        EXPECT_FLOAT_EQ(moved[i].baseline, before[i].baseline + 300);
+        EXPECT_EQ(moved[i].Text, before[i].Text);
+        EXPECT_FLOAT_EQ(moved[i].X, before[i].X + 50);
+        EXPECT_FLOAT_EQ(moved[i].Y, before[i].Y + 300);
+        EXPECT_FLOAT_EQ(moved[i].Baseline, before[i].Baseline + 300);
     }
 
     o->Rect().SetFixed({0, 0}, {60, 320}, {400, 200});
     Frames();
     ASSERT_EQ(label->Lines().size(), 1u) << "wider: one line";
-    EXPECT_FLOAT_EQ(label->Lines()[0].x, 60 + (400 - label->Lines()[0].width) / 2);
+    EXPECT_FLOAT_EQ(label->Lines()[0].X, 60 + (400 - label->Lines()[0].Width) / 2);
 }

@@ -112,7 +112,7 @@ std::string MessageOf(const engine::Task<T>& task) {
 // Whether a line of the log holds the fragment.
 inline bool LogHas(const engine::MemoryLogSink& log, std::string_view fragment) {
     for (const auto& line : log.Lines())
-        if (line.text.find(fragment) != std::string::npos) return true;
+        if (line.Text.find(fragment) != std::string::npos) return true;
     return false;
 }
 

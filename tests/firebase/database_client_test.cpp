@@ -195,7 +195,7 @@ TEST_F(DatabaseAgainstBackend, ADroppedStreamReconnectsWithBackoffWithoutReplayi
     // Down for a while: the stream tries again after 1 s, then 2 s.
     ASSERT_TRUE(RunUntil([&] { return LogHas(*Log, "reopens in 2 s"); }, 10)) << [&] {
         std::string all;
-        for (auto& l : Log->Lines()) all += l.text + "\n";
+        for (auto& l : Log->Lines()) all += l.Text + "\n";
         return all;
     }();
     EXPECT_TRUE(LogHas(*Log, "The stream of Notes ended"));
@@ -329,7 +329,7 @@ TEST(DatabaseBadServers, StreamsSurviveGarbageErrorsAndCancelStopsThem) {
     EXPECT_EQ(client.StreamCount(), 0u);
     EXPECT_TRUE(LogHas(*log, "sent an unreadable patch event")) << [&] {
         std::string all;
-        for (auto& l : log->Lines()) all += l.text + "\n";
+        for (auto& l : log->Lines()) all += l.Text + "\n";
         return all;
     }();
     // Longer than the longest back-off: a cancelled listener does not come back.

@@ -32,7 +32,7 @@ protected:
     }
     bool LoggedError(std::string_view text) const {
         for (auto& line : _log->Lines())
-            if (line.level == engine::LogLevel::Error && line.text.find(text) != std::string::npos) return true;
+            if (line.Level == engine::LogLevel::Error && line.Text.find(text) != std::string::npos) return true;
         return false;
     }
     testsupport::TempDir _temp{"dunmarel-settings"};

@@ -74,7 +74,7 @@ TEST_F(InputDrawTest, TheCaretSitsAfterTheMeasuredTextAndBlinks) {
     auto carets = Fills(theme.caret);
     ASSERT_EQ(carets.size(), 1u);
     const auto& line = Label()->Lines().at(0);
-    float expected = line.x + engine::text::MeasureWidth("shopper", Label()->FontSize(), false);
+    float expected = line.X + engine::text::MeasureWidth("shopper", Label()->FontSize(), false);
     EXPECT_NEAR(carets[0]->rect.x + 0.5f, expected, 0.01f);
     EXPECT_GT(IndexOf(carets[0]), IndexOf(Of(Label()->GetObject(), DrawKind::Text).at(0))) << "drawn over the text";
 
@@ -92,8 +92,8 @@ TEST_F(InputDrawTest, TheSelectionLiesUnderTheTextAndHidesTheCaret) {
     auto selection = Fills(theme.selection);
     ASSERT_EQ(selection.size(), 1u);
     const auto& line = Label()->Lines().at(0);
-    EXPECT_NEAR(selection[0]->rect.x, line.x, 0.01f);
-    EXPECT_NEAR(selection[0]->rect.width, line.width, 0.5f);
+    EXPECT_NEAR(selection[0]->rect.x, line.X, 0.01f);
+    EXPECT_NEAR(selection[0]->rect.width, line.Width, 0.5f);
     EXPECT_LT(IndexOf(selection[0]), IndexOf(Of(Label()->GetObject(), DrawKind::Text).at(0)));
     EXPECT_TRUE(Fills(theme.caret).empty());
 }
@@ -127,7 +127,7 @@ TEST_F(InputDrawTest, ALongTextSlidesLeftSoTheCaretStaysInTheBox) {
     EXPECT_LT(text->rect.x, box.x) << "the start is out of view, clipped";
     input->SetCaretPosition(0);
     Build();
-    EXPECT_FLOAT_EQ(Of(Label()->GetObject(), DrawKind::Text).at(0)->rect.x, Label()->Lines().at(0).x);
+    EXPECT_FLOAT_EQ(Of(Label()->GetObject(), DrawKind::Text).at(0)->rect.x, Label()->Lines().at(0).X);
 }
 
 TEST_F(InputDrawTest, ComposedTextShowsAtTheCaretUnderlined) {

@@ -168,9 +168,9 @@ TEST_F(DrawListTest, TextLinesComeFromTheEngineLayoutAndTruncatedTextIsClippedSi
         if (c.kind == DrawKind::Text) drawn.push_back(&c);
     ASSERT_EQ(drawn.size(), lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(drawn[i]->text, lines[i].text);
-        EXPECT_FLOAT_EQ(drawn[i]->rect.x, lines[i].x);
-        EXPECT_FLOAT_EQ(drawn[i]->baseline, lines[i].baseline);
+        EXPECT_EQ(drawn[i]->text, lines[i].Text);
+        EXPECT_FLOAT_EQ(drawn[i]->rect.x, lines[i].X);
+        EXPECT_FLOAT_EQ(drawn[i]->baseline, lines[i].Baseline);
         EXPECT_TRUE(drawn[i]->bold);
         EXPECT_FLOAT_EQ(drawn[i]->fontSize, 16);
         EXPECT_EQ(drawn[i]->color, text->GetColor());

@@ -27,7 +27,7 @@ protected:
     }
     bool Logged(const std::string& part) const {
         for (const auto& line : _log->Lines())
-            if (line.level == engine::LogLevel::Error && line.text.find(part) != std::string::npos) return true;
+            if (line.Level == engine::LogLevel::Error && line.Text.find(part) != std::string::npos) return true;
         return false;
     }
     testsupport::TempDir _temp{"render_fonts"};
