@@ -13,6 +13,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
+#include "backend/BackendSettings.h"
 #include "backend/ServiceContext.h"
 #include "backend/accounts/AccountsService.h"
 #include "backend/common/Clock.h"
@@ -80,7 +81,7 @@ struct Backend::Impl {
     std::thread networkThread;
     std::thread::id networkThreadId;
     bool started = false;
-    int keepAliveSeconds = 30;
+    int keepAliveSeconds = 0; // from the settings, at start
 
     std::vector<Route> DatabaseRoutes();
     void WriteHook(const std::string& path, const nlohmann::json& value);
@@ -186,9 +187,9 @@ void Backend::Start() {
         throw std::runtime_error("another backend is running on " + options.dataDir.string());
     std::string secret = admin::LoadOrCreateSecret(options.dataDir);
 
+    const BackendSettings parsed = ParseBackendSettings(settings);
     std::filesystem::path rulesFile = options.rulesFile;
-    if (rulesFile.empty() && settings.contains("rulesFile") && settings["rulesFile"].is_string())
-        rulesFile = settings["rulesFile"].get<std::string>();
+    if (rulesFile.empty()) rulesFile = parsed.rulesFile;
     if (rulesFile.empty()) rulesFile = DefaultRulesFile();
     std::string rulesText = ReadFile(rulesFile);
 
@@ -198,13 +199,9 @@ void Backend::Start() {
     server::ServerOptions serverOptions;
     serverOptions.address = options.listenAddress;
     serverOptions.port = options.port;
-    if (settings.contains("maxBodyBytes") && settings["maxBodyBytes"].is_number_integer() &&
-        settings["maxBodyBytes"].get<std::int64_t>() > 0)
-        serverOptions.maxBodyBytes = settings["maxBodyBytes"].get<std::size_t>();
-    if (settings.contains("keepAliveSeconds") && settings["keepAliveSeconds"].is_number_integer())
-        impl.keepAliveSeconds = std::max(1, settings["keepAliveSeconds"].get<int>());
-    if (settings.contains("streamThreads") && settings["streamThreads"].is_number_integer())
-        serverOptions.streamThreads = std::clamp(settings["streamThreads"].get<int>(), 1, 64);
+    serverOptions.maxBodyBytes = parsed.maxBodyBytes;
+    serverOptions.streamThreads = parsed.streamThreads;
+    impl.keepAliveSeconds = parsed.keepAliveSeconds;
     serverOptions.log = impl.log;
     impl.server = std::make_unique<server::HttpServer>(
         serverOptions, [&impl](HttpRequest&& request, std::shared_ptr<server::Exchange> exchange) {
@@ -213,12 +210,9 @@ void Backend::Start() {
 
     database::EngineOptions engine;
     engine.file = options.dataDir / database::kDatabaseFileName;
-    engine.sync = settings.value("databaseSync", std::string("full")) == "normal" ? database::SyncMode::Normal
-                                                                                  : database::SyncMode::Full;
+    engine.sync = parsed.databaseSync;
     engine.rulesText = std::move(rulesText);
-    if (settings.contains("databaseCheckpointBytes") && settings["databaseCheckpointBytes"].is_number_integer() &&
-        settings["databaseCheckpointBytes"].get<std::int64_t>() > 0)
-        engine.checkpointBytes = settings["databaseCheckpointBytes"].get<std::size_t>();
+    engine.checkpointBytes = parsed.databaseCheckpointBytes;
     engine.nowMs = nowMs;
     engine.post = [server = impl.server.get()](std::function<void()> fn) { server->Post(std::move(fn)); };
     engine.log = impl.log;

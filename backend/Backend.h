@@ -29,11 +29,8 @@ struct BackendOptions {
     std::filesystem::path dataDir;          // created when missing (owner-only)
     std::uint16_t port = 0;                 // 0: any free port
     std::string listenAddress = "127.0.0.1";
-    // The backend settings; keys read here: "rulesFile", "maxBodyBytes",
-    // "keepAliveSeconds", "databaseSync" ("full" or "normal"),
-    // "databaseCheckpointBytes" (journal size that triggers a snapshot),
-    // "streamThreads" (threads writing event streams, 4 by default). The services
-    // read their own keys.
+    // The backend settings: the keys of BackendSettings are read at start,
+    // the services read their own.
     nlohmann::json settings = nlohmann::json::object();
     // The database rules file; empty: settings "rulesFile", then the rules
     // file shipped in the source tree's config/ folder.
