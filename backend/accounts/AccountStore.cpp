@@ -2,8 +2,8 @@
 
 #include <sodium.h>
 
-#include "backend/accounts/Encoding.h"
-#include "backend/storage/SqliteFile.h"
+#include "backend/common/Encoding.h"
+#include "backend/common/SqliteFile.h"
 
 namespace backend::accounts {
 namespace {

@@ -4,8 +4,8 @@
 #include <exception>
 #include <map>
 
-#include "backend/accounts/Encoding.h"
-#include "backend/accounts/GoogleApi.h"
+#include "backend/common/Encoding.h"
+#include "backend/common/GoogleApi.h"
 
 namespace backend::accounts {
 namespace {

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "backend/accounts/Encoding.h"
+#include "backend/common/Encoding.h"
 
 namespace backend::accounts {
 namespace {

@@ -4,7 +4,6 @@
 
 namespace backend::admin {
 
-using database::DatabaseError;
 using database::DbPath;
 using database::Json;
 

@@ -6,10 +6,10 @@
 #include <system_error>
 
 #include "backend/accounts/AccountStore.h"
+#include "backend/common/SqliteFile.h"
 #include "backend/database/Journal.h"
 #include "backend/functions/IdCounter.h"
 #include "backend/storage/ObjectStore.h"
-#include "backend/storage/SqliteFile.h"
 
 namespace backend::admin {
 namespace {

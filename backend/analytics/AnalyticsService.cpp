@@ -3,7 +3,7 @@
 #include <chrono>
 #include <iostream>
 
-#include "backend/storage/SqliteFile.h"
+#include "backend/common/SqliteFile.h"
 
 namespace backend::analytics {
 

@@ -8,10 +8,6 @@
 
 namespace backend::database {
 
-HttpResponse DatabaseError(int status, const std::string& message) {
-    return HttpResponse::Json(status, "{\n  \"error\" : " + Json(message).dump() + "\n}\n");
-}
-
 namespace {
 
 const char* kBadData = "Invalid data; couldn't parse JSON object, array, or value.";

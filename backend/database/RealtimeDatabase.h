@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "backend/common/ErrorReplies.h"
 #include "backend/database/Engine.h"
 #include "backend/database/StreamHub.h"
 #include "backend/http/HttpMessage.h"
@@ -58,8 +59,5 @@ private:
     std::unique_ptr<PushIdGenerator> _pushIds;
     const IdTokenVerifier* _verifier = nullptr;
 };
-
-// {"error" : "<message>"} as the hosted service writes it.
-HttpResponse DatabaseError(int status, const std::string& message);
 
 } // namespace backend::database

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "backend/accounts/Encoding.h"
-#include "backend/storage/SqliteFile.h"
+#include "backend/common/Encoding.h"
+#include "backend/common/SqliteFile.h"
 
 namespace backend::functions {
 

@@ -2,8 +2,8 @@
 
 #include <sodium.h>
 
-#include "backend/accounts/Encoding.h"
-#include "backend/accounts/GoogleApi.h"
+#include "backend/common/Encoding.h"
+#include "backend/common/GoogleApi.h"
 
 namespace backend::remoteconfig {
 namespace {

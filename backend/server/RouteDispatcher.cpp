@@ -2,21 +2,10 @@
 
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "backend/admin/AdminSecret.h"
+#include "backend/common/ErrorReplies.h"
 
 namespace backend::server {
-namespace {
-
-HttpResponse ErrorJson(int code, const std::string& message, const std::string& status = "") {
-    nlohmann::ordered_json error = {{"code", code}, {"message", message}};
-    if (!status.empty()) error["status"] = status;
-    return HttpResponse::Json(code, nlohmann::ordered_json{{"error", error}}.dump());
-}
-
-} // namespace
-
 std::string BearerToken(const HttpRequest& request) {
     const std::string* authorization = request.Header("authorization");
     constexpr std::string_view bearer = "Bearer ";
@@ -36,13 +25,13 @@ std::optional<HttpResponse> RouteDispatcher::CheckCredential(const Route& route,
         constexpr std::string_view bearer = "Bearer ";
         if (!authorization || authorization->compare(0, bearer.size(), bearer) != 0 ||
             !admin::SecretsEqual(std::string_view(*authorization).substr(bearer.size()), _options.adminSecret))
-            return HttpResponse::Json(401, "{\n  \"error\" : \"Permission denied\"\n}\n");
+            return DatabaseError(401, "Permission denied");
         return std::nullopt;
     }
     case Credential::IdToken: {
         std::string token = BearerToken(request);
         if (!token.empty() && _options.verifier) request.auth = _options.verifier->Verify(token);
-        if (!request.auth) return ErrorJson(401, "The request needs a valid ID token.", "UNAUTHENTICATED");
+        if (!request.auth) return CodedError(401, "The request needs a valid ID token.", "UNAUTHENTICATED");
         return std::nullopt;
     }
     }
@@ -51,7 +40,7 @@ std::optional<HttpResponse> RouteDispatcher::CheckCredential(const Route& route,
 
 void RouteDispatcher::Dispatch(HttpRequest&& request, std::shared_ptr<Exchange> exchange) const {
     auto match = _table.Find(request);
-    if (!match) return exchange->Reply(ErrorJson(404, "Not Found"));
+    if (!match) return exchange->Reply(CodedError(404, "Not Found"));
     const Route& route = *match->route;
     request.params = std::move(match->params);
     if (auto refused = CheckCredential(route, request)) return exchange->Reply(std::move(*refused));

@@ -19,6 +19,5 @@ struct UrlTarget {
 // keeps its first value.
 std::optional<UrlTarget> ParseTarget(std::string_view target);
 
-std::optional<std::string> PercentDecode(std::string_view text, bool plusIsSpace);
 
 } // namespace backend::server

@@ -9,9 +9,9 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "backend/accounts/Encoding.h"
+#include "backend/common/Encoding.h"
+#include "backend/common/SqliteFile.h"
 #include "backend/storage/Md5.h"
-#include "backend/storage/SqliteFile.h"
 
 namespace backend::storage {
 namespace {

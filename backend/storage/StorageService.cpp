@@ -7,8 +7,9 @@
 #include <exception>
 #include <stdexcept>
 
-#include "backend/accounts/Encoding.h"
-#include "backend/accounts/GoogleApi.h"
+#include "backend/common/Encoding.h"
+#include "backend/common/ErrorReplies.h"
+#include "backend/common/GoogleApi.h"
 #include "backend/storage/Multipart.h"
 #include "backend/storage/ObjectName.h"
 
@@ -22,15 +23,9 @@ std::int64_t NowMs() {
         .count();
 }
 
-HttpResponse StorageError(int code, const std::string& message, const std::string& status = "") {
-    nlohmann::ordered_json error = {{"code", code}, {"message", message}};
-    if (!status.empty()) error["status"] = status;
-    return HttpResponse::Json(code, nlohmann::ordered_json{{"error", error}}.dump());
-}
-
-HttpResponse NotFound() { return StorageError(404, "Not Found.  Could not get object", "GET_OBJECT"); }
-HttpResponse Denied() { return StorageError(403, "Permission denied."); }
-HttpResponse BadName() { return StorageError(400, "Invalid object name."); }
+HttpResponse NotFound() { return CodedError(404, "Not Found.  Could not get object", "GET_OBJECT"); }
+HttpResponse Denied() { return CodedError(403, "Permission denied."); }
+HttpResponse BadName() { return CodedError(400, "Invalid object name."); }
 
 // "2020-03-06T08:20:47.219Z"
 std::string IsoTime(std::int64_t ms) {
@@ -203,7 +198,7 @@ std::vector<Route> StorageService::Routes() {
         {.methods = {"DELETE"}, .pattern = object, .handler = OnObject(&StorageService::DeleteObject)},
         {.pattern = object, .handler = OnObject(&StorageService::ObjectMethodNotAllowed)},
         {.pattern = "/v0/b/{rest...}",
-         .handler = AnswerHandler([](const HttpRequest&) { return StorageError(404, "Not Found."); })},
+         .handler = AnswerHandler([](const HttpRequest&) { return CodedError(404, "Not Found."); })},
     };
 }
 
@@ -212,7 +207,7 @@ HttpResponse StorageService::Guarded(const std::function<HttpResponse()>& handle
         return handler();
     } catch (const std::exception& failure) {
         if (context_.log) context_.log(std::string("storage: internal error: ") + failure.what());
-        return StorageError(500, "Internal error.");
+        return CodedError(500, "Internal error.");
     }
 }
 
@@ -224,7 +219,7 @@ AnswerHandler StorageService::OnList(ListHandler handler) {
     return [this, handler](const HttpRequest& request) {
         return Guarded([&]() -> HttpResponse {
             auto target = ParseTarget(request);
-            if (!target || target->bucket != bucket_ || target->hasObject) return StorageError(404, "Not Found.");
+            if (!target || target->bucket != bucket_ || target->hasObject) return CodedError(404, "Not Found.");
             return (this->*handler)(request);
         });
     };
@@ -234,7 +229,7 @@ AnswerHandler StorageService::OnObject(ObjectHandler handler) {
     return [this, handler](const HttpRequest& request) {
         return Guarded([&]() -> HttpResponse {
             auto target = ParseTarget(request);
-            if (!target || target->bucket != bucket_) return StorageError(404, "Not Found.");
+            if (!target || target->bucket != bucket_) return CodedError(404, "Not Found.");
             if (!target->hasObject) {
                 if (request.method == "POST") return UploadNamedInQuery(request);
                 if (request.method == "GET") return ListObjects(request);
@@ -252,16 +247,16 @@ HttpResponse StorageService::UploadNamedInQuery(const HttpRequest& request) {
 }
 
 HttpResponse StorageService::ListObjects(const HttpRequest&) {
-    return StorageError(501, "Listing objects is not offered by this backend.");
+    return CodedError(501, "Listing objects is not offered by this backend.");
 }
 
 HttpResponse StorageService::ListMethodNotAllowed(const HttpRequest&) {
-    return StorageError(405, "Method not allowed.");
+    return CodedError(405, "Method not allowed.");
 }
 
 HttpResponse StorageService::DeleteObject(const HttpRequest& request, const std::string& name) {
     Caller caller = IdentifyCaller(request, context_.verifier);
-    if (caller.badToken) return StorageError(401, "Invalid or expired authentication token.");
+    if (caller.badToken) return CodedError(401, "Invalid or expired authentication token.");
     if (!MayWrite(caller, name)) return Denied();
     if (!store_.Remove(name)) return NotFound();
     HttpResponse response;
@@ -271,13 +266,13 @@ HttpResponse StorageService::DeleteObject(const HttpRequest& request, const std:
 
 HttpResponse StorageService::ObjectMethodNotAllowed(const HttpRequest& request, const std::string&) {
     Caller caller = IdentifyCaller(request, context_.verifier);
-    if (caller.badToken) return StorageError(401, "Invalid or expired authentication token.");
-    return StorageError(405, "Method not allowed.");
+    if (caller.badToken) return CodedError(401, "Invalid or expired authentication token.");
+    return CodedError(405, "Method not allowed.");
 }
 
 HttpResponse StorageService::ReadObject(const HttpRequest& request, const std::string& name) {
     Caller caller = IdentifyCaller(request, context_.verifier);
-    if (caller.badToken) return StorageError(401, "Invalid or expired authentication token.");
+    if (caller.badToken) return CodedError(401, "Invalid or expired authentication token.");
 
     const std::string* alt = request.Query("alt");
     bool media = alt && *alt == "media";
@@ -293,7 +288,7 @@ HttpResponse StorageService::ReadObject(const HttpRequest& request, const std::s
     auto bytes = store_.ReadBytes(*object);
     if (!bytes) {
         if (context_.log) context_.log("storage: the file of object " + name + " is missing");
-        return StorageError(500, "Internal error.");
+        return CodedError(500, "Internal error.");
     }
     HttpResponse response;
     response.status = 200;
@@ -309,14 +304,14 @@ HttpResponse StorageService::UploadToName(const HttpRequest& request, const std:
 
 HttpResponse StorageService::Upload(const HttpRequest& request, std::string name) {
     Caller caller = IdentifyCaller(request, context_.verifier);
-    if (caller.badToken) return StorageError(401, "Invalid or expired authentication token.");
+    if (caller.badToken) return CodedError(401, "Invalid or expired authentication token.");
 
     const std::string* protocol = request.Header("x-goog-upload-protocol");
     const std::string* type = request.Header("content-type");
     bool multipart = (protocol && *protocol == "multipart") ||
                      (type && type->rfind("multipart/related", 0) == 0);
     if (protocol && *protocol != "multipart" && *protocol != "raw") {
-        return StorageError(400, "Only media and multipart uploads are offered by this backend.");
+        return CodedError(400, "Only media and multipart uploads are offered by this backend.");
     }
 
     std::string bytes;
@@ -324,7 +319,7 @@ HttpResponse StorageService::Upload(const HttpRequest& request, std::string name
     nlohmann::json custom = nlohmann::json::object();
     if (multipart) {
         auto upload = ParseMultipartRelated(type ? *type : std::string(), request.body);
-        if (!upload) return StorageError(400, "Invalid multipart request.");
+        if (!upload) return CodedError(400, "Invalid multipart request.");
         if (name.empty() && upload->metadata.contains("name") && upload->metadata["name"].is_string()) {
             name = upload->metadata["name"].get<std::string>();
         }

@@ -16,7 +16,7 @@
 
 #include "backend/ServiceContext.h"
 #include "backend/accounts/AccountsService.h"
-#include "backend/accounts/Encoding.h"
+#include "backend/common/Encoding.h"
 #include "backend/http/HttpMessage.h"
 #include "tests/backend/route_test_support.h"
 #include "tests/support/TempDir.h"

@@ -6,7 +6,7 @@
 
 #include "backend/accounts/AccountStore.h"
 #include "backend/admin/ShopData.h"
-#include "backend/storage/SqliteFile.h"
+#include "backend/common/SqliteFile.h"
 #include "server_test_support.h"
 
 namespace backend::coretest {

@@ -1,4 +1,4 @@
-#include "backend/accounts/GoogleApi.h"
+#include "backend/common/GoogleApi.h"
 
 #include <sodium.h>
 

@@ -1,4 +1,4 @@
-#include "backend/accounts/Encoding.h"
+#include "backend/common/Encoding.h"
 
 #include <sodium.h>
 

@@ -1,4 +1,4 @@
-#include "backend/storage/SqliteFile.h"
+#include "backend/common/SqliteFile.h"
 
 #include <sqlite3.h>
 
