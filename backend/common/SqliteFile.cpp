@@ -57,19 +57,27 @@ void Statement::Run() {
     }
 }
 
+void Statement::Reset() { sqlite3_reset(statement_); }
+
 std::string Statement::Text(int column) const {
     const unsigned char* text = sqlite3_column_text(statement_, column);
     int size = sqlite3_column_bytes(statement_, column);
     return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size)) : std::string();
 }
 
+std::string_view Statement::TextView(int column) const {
+    const unsigned char* text = sqlite3_column_text(statement_, column);
+    int size = sqlite3_column_bytes(statement_, column);
+    return text ? std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(size)) : std::string_view();
+}
+
 std::int64_t Statement::Int(int column) const { return sqlite3_column_int64(statement_, column); }
 
 bool Statement::IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
 
-SqliteFile::SqliteFile(const std::filesystem::path& file) {
-    int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                             nullptr);
+SqliteFile::SqliteFile(const std::filesystem::path& file, SqliteOptions options) {
+    int threading = options.sharedAcrossThreads ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | threading, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
@@ -79,7 +87,7 @@ SqliteFile::SqliteFile(const std::filesystem::path& file) {
     sqlite3_busy_timeout(db_, 5000);
     try {
         Execute("PRAGMA journal_mode=WAL");
-        Execute("PRAGMA synchronous=FULL");
+        Execute(options.fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
         Execute("PRAGMA foreign_keys=ON");
     } catch (...) {
         sqlite3_close(db_);

@@ -1,7 +1,8 @@
 #pragma once
-// A small handle on one SQLite database file, shared by the services that keep
-// their own file in the data directory (accounts, file metadata, id counter).
-// Opened in WAL mode with synchronous=FULL, so a committed transaction is on
+// A small handle on one SQLite database file, shared by the parts of the
+// backend that keep their own file in the data directory (the database's
+// journal, accounts, file metadata, id counter, analytics). Opened in WAL
+// mode, by default with synchronous=FULL, so a committed transaction is on
 // disk when Commit returns. SQLite itself stays out of this header.
 
 #include <cstdint>
@@ -33,11 +34,13 @@ public:
     Statement& BindBlob(int index, std::string_view bytes);
     Statement& BindNull(int index);
 
-    bool Step(); // true while a row is there; throws SqlError on failure
-    void Run();  // steps to the end
+    bool Step();  // true while a row is there; throws SqlError on failure
+    void Run();   // steps to the end
+    void Reset(); // ready to run again; the bound values stay
 
     // Columns are numbered from 0.
     std::string Text(int column) const;
+    std::string_view TextView(int column) const; // valid until the next Step or Reset
     std::int64_t Int(int column) const;
     bool IsNull(int column) const;
 
@@ -46,9 +49,19 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
+struct SqliteOptions {
+    // FULL: a commit is on disk when it returns; NORMAL: a power cut may lose
+    // the last commits, never the file.
+    bool fullSync = true;
+    // Whether SQLite serializes calls from several threads on this handle;
+    // false for a file only one thread ever uses.
+    bool sharedAcrossThreads = true;
+};
+
 class SqliteFile {
 public:
-    explicit SqliteFile(const std::filesystem::path& file); // creates it when missing; throws SqlError
+    // Creates the file when missing; throws SqlError.
+    explicit SqliteFile(const std::filesystem::path& file, SqliteOptions options = {});
     ~SqliteFile();
     SqliteFile(const SqliteFile&) = delete;
     SqliteFile& operator=(const SqliteFile&) = delete;
