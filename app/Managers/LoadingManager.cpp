@@ -4,11 +4,8 @@
 #include <algorithm>
 
 #include "app/Managers/AdsManager.h"
-#include "app/Managers/GuiManager.h"
-#include "app/Panels/LoadingPanel.h"
+#include "app/Managers/ILoadingScreen.h"
 #include "platform/host/Memory.h"
-
-using Dunmarel::Assets::Scripts::Managers::GuiManager;
 
 namespace {
 
@@ -16,9 +13,9 @@ namespace {
 struct QueueState {
     std::vector<std::shared_ptr<LoadingData>> queue;
     engine::RoutineHandle routine = 0;
-    engine::Ref<LoadingPanel> loadingPanel;
-    bool loadingPanelLookedUp = false;
 };
+
+ILoadingScreen& LoadingScreen() { return RunService<ILoadingScreen>::Current(); }
 
 QueueState& Q() {
     static QueueState state;
@@ -77,10 +74,6 @@ void LoadingManager::StartLoading(std::function<void()> onLoadingCompleted) {
         return;
     }
     if (auto* ads = AdsManager::Instance()) ads->ShowAds("Loading Ads");
-    if (!q.loadingPanelLookedUp) {
-        q.loadingPanel = GuiManager::Instance()->GetPanel<LoadingPanel>();
-        q.loadingPanelLookedUp = true;
-    }
     // Marks the pass as running before the panel's fade, so a second call
     // during the fade joins this pass.
     q.routine = static_cast<engine::RoutineHandle>(-1);
@@ -89,9 +82,7 @@ void LoadingManager::StartLoading(std::function<void()> onLoadingCompleted) {
         auto handle = self->StartRoutine(self->LoadingRoutine());
         if (state.routine == static_cast<engine::RoutineHandle>(-1)) state.routine = handle;
     };
-    auto* panel = q.loadingPanel.Get();
-    if (!panel || panel->GetObject()->ActiveSelf()) start();
-    else panel->Activate(start);
+    LoadingScreen().Show(start);
 }
 
 engine::Routine LoadingManager::LoadingRoutine() {
@@ -101,17 +92,16 @@ engine::Routine LoadingManager::LoadingRoutine() {
         if (!job->LoadingAction.Empty()) job->LoadingAction.Invoke();
         auto loaded = engine::Until([job] { return job->Loaded; });
         co_await loaded;
-        LoadingPanel::SetValue(static_cast<float>(i) / static_cast<float>(q.queue.size()));
+        LoadingScreen().SetProgress(static_cast<float>(i) / static_cast<float>(q.queue.size()));
     }
-    LoadingPanel::SetValue(1.0f);
+    LoadingScreen().SetProgress(1.0f);
     // The loading screen still covers the display: the one point where memory
     // no longer in use goes back to the system.
     for (auto& job : q.queue) job->LoadingAction.RemoveAllListeners();
     platform::Memory::ReturnFreeMemory();
     q.routine = 0;
     std::size_t ran = q.queue.size();
-    if (auto* panel = q.loadingPanel.Get()) panel->Deactivate([this, ran] { CompleteLoading(ran); });
-    else CompleteLoading(ran);
+    LoadingScreen().Hide([this, ran] { CompleteLoading(ran); });
 }
 
 void LoadingManager::CompleteLoading(std::size_t jobsRun) {

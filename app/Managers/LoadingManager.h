@@ -12,8 +12,6 @@
 #include "app/Bases/Singleton.h"
 #include "app/Managers/LoadingData.h"
 
-class LoadingPanel;
-
 class LoadingManager : public Singleton<LoadingManager> {
 public:
     static constexpr std::string_view FullTypeName = "LoadingManager";

@@ -13,7 +13,6 @@ CHECK = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-include
 # A tree that keeps the rules, including the managers' known upward includes.
 CLEAN = {
     "app/Managers/GuiManager.cpp": '#include "app/Panels/P.h"\n',
-    "app/Managers/LoadingManager.cpp": '#include "app/Panels/P.h"\n',
     "app/Records/R.h": '#include "app/Bases/B.h"\n#include "app/Utilities/U.h"\n#include "firebase/F.h"\n#include <string>\n',
     "app/Startup/S.cpp": '#include "app/Layout/L.h"\n#include "app/Managers/M.h"\n',
     "app/Items/I.cpp": '#include "app/Panels/P.h"\n#include "app/Layout/L.h"\n#include "app/Stores/S.h"\n',
@@ -70,10 +69,10 @@ class CheckIncludes(unittest.TestCase):
 
     def test_a_known_upward_include_that_is_gone_must_leave_the_list(self):
         files = dict(CLEAN)
-        files["app/Managers/LoadingManager.cpp"] = '#include "app/Managers/GuiManager.h"\n'
+        files["app/Managers/GuiManager.cpp"] = '#include "app/Managers/GuiManager.h"\n'
         code, lines = run_check(files)
         self.assertEqual(code, 1)
-        self.assertIn("app/Managers/LoadingManager.cpp: no longer includes app/Panels", lines[0])
+        self.assertIn("app/Managers/GuiManager.cpp: no longer includes app/Panels", lines[0])
 
     def test_the_same_upward_include_elsewhere_is_not_excused(self):
         code, lines = run_check({**CLEAN, "app/Managers/MainManager.cpp": '#include "app/Panels/P.h"\n'})
