@@ -21,9 +21,15 @@ MessageDialog::Presenter& CurrentPresenter() {
 
 void MessageDialog::SetPresenter(Presenter presenter) { CurrentPresenter() = std::move(presenter); }
 
-void MessageDialog::Show(const std::string& title, const std::string& text, const std::string& button) {
-    if (auto& presenter = CurrentPresenter()) presenter(title, text, button);
-    else engine::Debug::LogWarning("[Message box] " + title + ": " + text + " [" + button + "]");
+void MessageDialog::Show(Box box) {
+    std::string line = "[Message box] " + box.Title + ": " + box.Text + " [" + box.Button + "]";
+    auto& presenter = CurrentPresenter();
+    if (!presenter) {
+        engine::Debug::LogWarning(line);
+        return;
+    }
+    engine::Debug::Log(line);
+    presenter(std::move(box));
 }
 
 } // namespace platform

@@ -1,0 +1,38 @@
+#include "platform/host/Clipboard.h"
+
+#include "engine/core/Scene.h"
+
+namespace platform {
+
+namespace {
+
+class InProcessClipboard : public Clipboard::Host {
+public:
+    void SetText(const std::string& text) override { _text = text; }
+    std::string GetText() override { return _text; }
+
+private:
+    std::string _text;
+};
+
+std::shared_ptr<Clipboard::Host>& CurrentHost() {
+    static std::shared_ptr<Clipboard::Host> host = std::make_shared<InProcessClipboard>();
+    static bool registered = [] {
+        engine::Scene::AddRunResetHook([] { host = std::make_shared<InProcessClipboard>(); });
+        return true;
+    }();
+    (void)registered;
+    return host;
+}
+
+} // namespace
+
+void Clipboard::SetHost(std::shared_ptr<Host> host) {
+    CurrentHost() = host ? std::move(host) : std::make_shared<InProcessClipboard>();
+}
+
+void Clipboard::SetText(const std::string& text) { CurrentHost()->SetText(text); }
+
+std::string Clipboard::GetText() { return CurrentHost()->GetText(); }
+
+} // namespace platform
