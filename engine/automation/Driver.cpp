@@ -56,6 +56,30 @@ Object* FindAnywhere(Object& from, const std::string& name, bool activeOnly) {
     return nullptr;
 }
 
+// The value of text="..." from just after its opening quote: up to the
+// closing quote, with \n, \" and \\ read as a line break, a quote and a
+// backslash. Sets end to just after the closing quote; false when there is none.
+bool ReadQuoted(const std::string& s, std::size_t begin, std::string& value, std::size_t& end) {
+    for (std::size_t i = begin; i < s.size(); ++i) {
+        char c = s[i];
+        if (c == '"') {
+            end = i + 1;
+            return true;
+        }
+        if (c == '\\' && i + 1 < s.size()) {
+            char next = s[++i];
+            if (next == 'n') value += '\n';
+            else if (next == '"' || next == '\\') value += next;
+            else value += std::string{c, next};
+            continue;
+        }
+        value += c;
+    }
+    return false;
+}
+
+bool IsPlace(const std::string& path) { return !path.empty() && path[0] == '@'; }
+
 // "type PATH TEXT": the path is the shortest blank-separated prefix that names
 // an object (paths may hold blanks); the rest is the text.
 std::pair<std::string, std::string> SplitPathAndText(Scene& scene, const std::string& rest) {
@@ -181,6 +205,19 @@ std::string Driver::Parse(Shape shape, const std::string& rest, Arguments& out) 
         if (auto text = rest.find(" text="); text != std::string::npos) {
             out.path = Trim(rest.substr(0, text));
             out.text = rest.substr(text + 1);
+            if (std::size_t open = text + 6; open < rest.size() && rest[open] == '"') {
+                std::string value;
+                std::size_t end = 0;
+                if (!ReadQuoted(rest, open + 1, value, end)) return "text=\"...\" has no closing quote";
+                out.text = "text=" + value;
+                std::string after = Trim(rest.substr(end));
+                if (!after.empty()) {
+                    if (shape != Shape::PathStateAndTimeout || !ParseNumber(after, out.number))
+                        return "only " + std::string(shape == Shape::PathStateAndTimeout ? "a TIMEOUT" : "the end of the line") +
+                               " may follow text=\"...\", got \"" + after + "\"";
+                    if (out.number < 0) return "TIMEOUT must not be negative";
+                }
+            }
         } else {
             auto [head, last] = SplitLast(rest);
             double number = 0;
@@ -304,7 +341,29 @@ std::string Driver::Quit(const Arguments&) {
     return "";
 }
 
+void Driver::AddPlace(std::string name, std::function<std::string()> read) {
+    for (auto& place : _places)
+        if (place.first == name) {
+            place.second = std::move(read);
+            return;
+        }
+    _places.emplace_back(std::move(name), std::move(read));
+}
+
+std::string Driver::CheckPlace(const std::string& path, const std::string& state) {
+    for (auto& [name, read] : _places) {
+        if (name != path) continue;
+        if (state.rfind("text=", 0) != 0) return "is a place to read: only text= applies to it";
+        std::string text = read();
+        return text == state.substr(5) ? "" : "text is \"" + text + "\"";
+    }
+    std::string known;
+    for (auto& place : _places) known += (known.empty() ? "" : ", ") + place.first;
+    return "names no place: " + path + (known.empty() ? "" : " (known: " + known + ")");
+}
+
 std::string Driver::CheckState(const std::string& path, const std::string& state) {
+    if (IsPlace(path)) return CheckPlace(path, state);
     Scene& scene = _host.GetScene();
     Object* o = Resolve(scene, path);
     if (!o) return "names no object: " + path;
@@ -330,6 +389,7 @@ std::string Driver::CheckState(const std::string& path, const std::string& state
 }
 
 std::string Driver::CheckReachable(Object* target, const std::string& path, bool needsInteractable) {
+    if (!target && IsPlace(path)) return "is a place to read with expect or waitfor, not an object";
     if (!target) return "names no object: " + path;
     if (!target->ActiveInHierarchy()) return "is hidden";
     if (needsInteractable && HasInteractiveWidget(*target) && !IsInteractable(*target)) return "is not interactable";

@@ -4,9 +4,12 @@
 //   wait SECONDS | waitfor PATH STATE [TIMEOUT] | expect PATH STATE
 //   click PATH | type PATH TEXT | select PATH INDEX | toggle PATH on|off
 //   key escape | dump [PATH] | log | shot FILE | quit
-// STATE: visible, hidden, text=TEXT (rest of the line), interactable, disabled.
+// STATE: visible, hidden, interactable, disabled, text=TEXT (the rest of the
+// line) or text="TEXT" (to the closing quote, so a TIMEOUT may follow; \n is
+// a line break, \" a quote, \\ a backslash).
 // PATH: names from the root joined by "/"; "//Name" is the first object of
-// that name anywhere (an active one before an inactive one).
+// that name anywhere (an active one before an inactive one); "@name" is a
+// place the host lets scripts read (expect and waitfor with text= only).
 
 #include <functional>
 #include <iosfwd>
@@ -14,6 +17,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Object.h"
 
@@ -45,6 +50,9 @@ public:
     // One command; an empty text on success, else what was found.
     std::string RunCommand(const std::string& line);
     bool QuitRequested() const { return _quit; }
+
+    // A read-only place, "@" and a name, whose text expect and waitfor can check.
+    void AddPlace(std::string name, std::function<std::string()> read);
 
     // Resolves a PATH as the scripts write it.
     static Object* Resolve(Scene& scene, const std::string& path);
@@ -97,6 +105,7 @@ private:
     // Acts on the object at a.path when a person could reach it, then runs a frame.
     std::string ActOn(const Arguments& a, const std::function<std::string(Object&)>& act);
     std::string CheckState(const std::string& path, const std::string& state);
+    std::string CheckPlace(const std::string& path, const std::string& state);
     std::string CheckReachable(Object* object, const std::string& path, bool needsInteractable);
     std::string Dump(const std::string& path);
 
@@ -104,6 +113,7 @@ private:
     std::shared_ptr<MemoryLogSink> _log;
     std::ostream& _out;
     bool _quit = false;
+    std::vector<std::pair<std::string, std::function<std::string()>>> _places;
 };
 
 } // namespace engine::automation

@@ -106,4 +106,59 @@ TEST_F(DriverCommands, ACommandThatActsRunsAFrameAfterwards) {
     EXPECT_TRUE(driver.QuitRequested());
 }
 
+class DriverTexts : public DriverCommands {
+protected:
+    DriverTexts() {
+        Box(scene.Root(), "Label", {10, 60, 200, 40})->AddComponent<Text>()->SetText("two words");
+        Box(scene.Root(), "Lines", {10, 110, 200, 60})->AddComponent<Text>()->SetText("first \"line\"\nsecond");
+        driver.AddPlace("@copied", [this] { return copied; });
+        // A place that changes only after some frames have run.
+        driver.AddPlace("@later", [this] { return host.frames >= 5 ? std::string("arrived") : std::string(); });
+    }
+    std::string copied = "Resi 123";
+};
+
+TEST_F(DriverTexts, QuotedTextsAllowATimeoutAfterThemAndTheRestOfLineFormStays) {
+    struct Case {
+        std::string command, result;
+    };
+    const Case cases[] = {
+        {"expect Label text=two words", ""},
+        {"expect Label text=\"two words\"", ""},
+        {"waitfor Label text=\"two words\" 0.5", ""},
+        {"waitfor Label text=\"two\" 0.05", "text is \"two words\" after 0.05 s"},
+        // A line break and quotes inside the quotes; the rest-of-line form reads quotes as they are.
+        {"expect Lines text=\"first \\\"line\\\"\\nsecond\"", ""},
+        {"expect Label text=\"two words", "text=\"...\" has no closing quote"},
+        {"expect Label text=\"two words\" 3", "only the end of the line may follow text=\"...\", got \"3\""},
+        {"waitfor Label text=\"two words\" soon", "only a TIMEOUT may follow text=\"...\", got \"soon\""},
+        {"waitfor Label text=\"two words\" -1", "TIMEOUT must not be negative"},
+        {"expect Label text=\"\"", "text is \"two words\""},
+        {"expect Label text=two \"words\"", "text is \"two words\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(driver.RunCommand(c.command), c.result) << c.command;
+}
+
+TEST_F(DriverTexts, PlacesAreReadWithTextsOnlyAndWaitedFor) {
+    struct Case {
+        std::string command, result;
+    };
+    const Case cases[] = {
+        {"expect @copied text=Resi 123", ""},
+        {"expect @copied text=\"Resi 123\"", ""},
+        {"expect @copied text=Resi", "text is \"Resi 123\""},
+        {"expect @copied visible", "is a place to read: only text= applies to it"},
+        {"expect @elsewhere text=x", "names no place: @elsewhere (known: @copied, @later)"},
+        {"click @copied", "is a place to read with expect or waitfor, not an object"},
+        {"expect @later text=", ""},
+        {"waitfor @later text=\"arrived\" 1", ""},
+        // Without quotes the timeout is part of the text.
+        {"waitfor @later text=arrived 0.1", "text is \"arrived\" after 10 s"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(driver.RunCommand(c.command), c.result) << c.command;
+    EXPECT_GE(host.frames, 5);
+    copied = "changed";
+    EXPECT_EQ(driver.RunCommand("expect @copied text=changed"), "") << "a place is read anew each time";
+}
+
 } // namespace
