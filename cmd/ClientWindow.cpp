@@ -5,7 +5,10 @@
 #include "app/Layout/Theme.h"
 #include "app/Startup/ShopApp.h"
 #include "cmd/ClientOptions.h"
+#include "platform/host/Browser.h"
+#include "platform/host/Clipboard.h"
 #include "render/Snapshot.h"
+#include "render/SystemClipboard.h"
 #include "render/Window.h"
 
 namespace cmd {
@@ -21,6 +24,12 @@ render::Theme RenderTheme() {
     return theme;
 }
 
+class WindowClipboard : public platform::Clipboard::Host {
+public:
+    void SetText(const std::string& text) override { render::SetClipboardText(text); }
+    std::string GetText() override { return render::ClipboardText(); }
+};
+
 } // namespace
 
 int RunWindow(ShopApp& app, const ClientOptions&) {
@@ -32,6 +41,9 @@ int RunWindow(ShopApp& app, const ClientOptions&) {
         std::fprintf(stderr, "dunmarel: no window can be opened (%s); run it without a display with --headless\n", error.c_str());
         return 2;
     }
+    // With a window the desktop's clipboard and browser serve the app.
+    platform::Clipboard::SetHost(std::make_shared<WindowClipboard>());
+    platform::Browser::SetOpener(platform::Browser::OpenWithDesktopOpener);
     while (window->RunFrame(app.Scene())) {
     }
     return 0;

@@ -17,6 +17,8 @@
 #include "engine/automation/Driver.h"
 #include "engine/log/Debug.h"
 #include "engine/runner/HeadlessRunner.h"
+#include "platform/host/Browser.h"
+#include "platform/host/Clipboard.h"
 
 namespace {
 
@@ -35,6 +37,8 @@ private:
 int RunScript(ShopApp& app, const std::string& scriptPath, const std::shared_ptr<engine::MemoryLogSink>& memory) {
     HeadlessHost host(app.Scene());
     engine::automation::Driver driver(host, memory, std::cout);
+    driver.AddPlace("@clipboard", [] { return platform::Clipboard::GetText(); });
+    driver.AddPlace("@browser", [] { return platform::Browser::LastOpened(); });
     if (scriptPath == "-") return driver.Run(std::cin);
     std::ifstream script(scriptPath);
     if (!script) {

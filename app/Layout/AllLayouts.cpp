@@ -24,6 +24,8 @@ void RegisterAllLayouts() {
     engine::TemplateRegistry::Global().Register("SlideshowItem", BuildSlideshowItem);
     engine::TemplateRegistry::Global().Register("MoreDetailButton", BuildMoreDetailButton);
     engine::TemplateRegistry::Global().Register("BottomPanelButton", BuildBottomPanelButton);
+    engine::TemplateRegistry::Global().Register("MessageDialog", BuildMessageDialog);
+    engine::TemplateRegistry::Global().Register("ChoiceDialog", BuildChoiceDialog);
     // The named actions the configured entries of these templates bind to.
     RegisterCatalogueActions();
 }

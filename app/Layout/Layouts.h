@@ -23,3 +23,5 @@ engine::Object* BuildContentItem(engine::Object& parent);
 engine::Object* BuildSlideshowItem(engine::Object& parent);
 engine::Object* BuildMoreDetailButton(engine::Object& parent);
 engine::Object* BuildBottomPanelButton(engine::Object& parent);
+engine::Object* BuildMessageDialog(engine::Object& parent);
+engine::Object* BuildChoiceDialog(engine::Object& parent);

@@ -23,6 +23,7 @@
 #include "app/Managers/LoadingManager.h"
 #include "app/Managers/MainManager.h"
 #include "app/Managers/SocialMediaManager.h"
+#include "app/Panels/DialogLayer.h"
 #include "app/Startup/Secrets.h"
 #include "app/Utilities/Const.h"
 #include "engine/assets/Texture.h"
@@ -173,5 +174,10 @@ void ShopApp::BuildHierarchy() {
     auto* main = services->CreateChild("MainManager")->AddComponent<MainManager>();
     const auto& mainSettings = _settings.Section("MainManager");
     if (auto it = mainSettings.find("Active"); it != mainSettings.end()) main->Active = it->get<bool>();
+
+    // Dialogs lie above every screen, the busy overlay included.
+    auto* dialogs = root.CreateChild("Dialog Layer");
+    dialogs->Rect().StretchToParent();
+    dialogs->AddComponent<DialogLayer>();
     _scene->EndConstruction();
 }

@@ -189,6 +189,13 @@ TEST_F(E2ECatalogue, RegisterBrowseToggleAHeartComeBackSignedInAndSignOut) {
 TEST_F(E2ECatalogue, EntriesWhoseScreenIsNotBuiltYetKeepTheHomeScreenAndSaySo) {
     const std::string stillHome = "expect Panel Parent/HomePanel visible\n"
                                   "expect //CurrentStateText text=HOME\n";
+    // The entry says so in a dialog, which the customer closes.
+    auto saysSo = [](const std::string& entry) {
+        return "expect //MessageDialog/Title text=" + entry + "\n"
+               "expect //MessageDialog/Message text=" + entry + " is not available yet\n"
+               "click //MessageDialog/OK\n"
+               "expect //MessageDialog hidden\n";
+    };
     auto r = Run("waitfor //LoginPanel visible 30\n"
                  "waitfor //FaderPanel hidden 5\n"
                  "click //CreateNewUserButton\n"
@@ -202,16 +209,16 @@ TEST_F(E2ECatalogue, EntriesWhoseScreenIsNotBuiltYetKeepTheHomeScreenAndSaySo) {
                  "waitfor //HomePanel visible 30\n"
                  "waitfor //FaderPanel hidden 10\n"
                  "waitfor //BusyPanel hidden 30\n"
-                 "click //ButtonParent/Cart\n" + stillHome +
-                 "click //ButtonParent/Order\n" + stillHome +
+                 "click //ButtonParent/Cart\n" + saysSo("Cart") + stillHome +
+                 "click //ButtonParent/Order\n" + saysSo("Order") + stillHome +
                  "click //ToggleMoreDetailPanelButton\n"
                  "wait 0.4\n"
                  "click //MoreDetailButtonParent/My Orders\n"
-                 "wait 0.4\n" + stillHome +
+                 "wait 0.4\n" + saysSo("Order") + stillHome +
                  "click //ToggleMoreDetailPanelButton\n"
                  "wait 0.4\n"
                  "click //MoreDetailButtonParent/Chat\n"
-                 "wait 0.4\n" + stillHome);
+                 "wait 0.4\n" + saysSo("Chat") + stillHome + "log\n");
     ASSERT_EQ(r.status, 0) << r.output;
     for (const char* message : {"[Message box] Cart: Cart is not available yet [OK]", "[Message box] Order: Order is not available yet [OK]",
                                 "[Message box] Chat: Chat is not available yet [OK]"})
