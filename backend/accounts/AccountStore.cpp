@@ -74,32 +74,32 @@ UserRecord ReadUser(const sql::Statement& row) {
 } // namespace
 
 AccountStore::AccountStore(const std::filesystem::path& dataDir)
-    : file_(std::make_unique<sql::SqliteFile>(dataDir / kFileName)) {
-    file_->Execute(kSchema);
+    : _file(std::make_unique<sql::SqliteFile>(dataDir / kFileName)) {
+    _file->Execute(kSchema);
 }
 
 AccountStore::~AccountStore() = default;
 
 std::optional<UserRecord> AccountStore::FindByEmail(const std::string& email) {
-    auto query = file_->Prepare(std::string("SELECT ") + kUserColumns + " FROM users WHERE email = ?");
+    auto query = _file->Prepare(std::string("SELECT ") + kUserColumns + " FROM users WHERE email = ?");
     query.Bind(1, email);
     if (!query.Step()) return std::nullopt;
     return ReadUser(query);
 }
 
 std::optional<UserRecord> AccountStore::FindByUid(const std::string& uid) {
-    auto query = file_->Prepare(std::string("SELECT ") + kUserColumns + " FROM users WHERE uid = ?");
+    auto query = _file->Prepare(std::string("SELECT ") + kUserColumns + " FROM users WHERE uid = ?");
     query.Bind(1, uid);
     if (!query.Step()) return std::nullopt;
     return ReadUser(query);
 }
 
 bool AccountStore::Insert(const UserRecord& user) {
-    sql::SqliteFile::Transaction transaction(*file_);
-    auto taken = file_->Prepare("SELECT 1 FROM users WHERE email = ?");
+    sql::SqliteFile::Transaction transaction(*_file);
+    auto taken = _file->Prepare("SELECT 1 FROM users WHERE email = ?");
     taken.Bind(1, user.email);
     if (taken.Step()) return false;
-    auto insert = file_->Prepare(std::string("INSERT INTO users(") + kUserColumns +
+    auto insert = _file->Prepare(std::string("INSERT INTO users(") + kUserColumns +
                                  ") VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.Bind(1, user.uid)
         .Bind(2, user.email)
@@ -116,11 +116,11 @@ bool AccountStore::Insert(const UserRecord& user) {
 }
 
 bool AccountStore::Update(const UserRecord& user) {
-    sql::SqliteFile::Transaction transaction(*file_);
-    auto taken = file_->Prepare("SELECT 1 FROM users WHERE email = ? AND uid <> ?");
+    sql::SqliteFile::Transaction transaction(*_file);
+    auto taken = _file->Prepare("SELECT 1 FROM users WHERE email = ? AND uid <> ?");
     taken.Bind(1, user.email).Bind(2, user.uid);
     if (taken.Step()) return false;
-    auto update = file_->Prepare(
+    auto update = _file->Prepare(
         "UPDATE users SET email = ?, password_hash = ?, email_verified = ?, display_name = ?, photo_url = ?, "
         "last_login_ms = ?, password_updated_ms = ? WHERE uid = ?");
     update.Bind(1, user.email)
@@ -152,17 +152,17 @@ void RevokeRefreshTokens(sql::SqliteFile& file, const std::string& uid, const ch
 } // namespace
 
 void AccountStore::Delete(const std::string& uid) {
-    sql::SqliteFile::Transaction transaction(*file_);
-    RevokeRefreshTokens(*file_, uid, kRevokedByDeletion);
-    auto remove = file_->Prepare("DELETE FROM users WHERE uid = ?");
+    sql::SqliteFile::Transaction transaction(*_file);
+    RevokeRefreshTokens(*_file, uid, kRevokedByDeletion);
+    auto remove = _file->Prepare("DELETE FROM users WHERE uid = ?");
     remove.Bind(1, uid).Run();
     transaction.Commit();
 }
 
 void AccountStore::RevokeTokens(const std::string& uid, std::int64_t validSinceSeconds) {
-    sql::SqliteFile::Transaction transaction(*file_);
-    RevokeRefreshTokens(*file_, uid, kRevokedByChange);
-    file_->Prepare("INSERT OR REPLACE INTO token_validity(uid, valid_since_s) VALUES(?, ?)")
+    sql::SqliteFile::Transaction transaction(*_file);
+    RevokeRefreshTokens(*_file, uid, kRevokedByChange);
+    _file->Prepare("INSERT OR REPLACE INTO token_validity(uid, valid_since_s) VALUES(?, ?)")
         .Bind(1, uid)
         .Bind(2, validSinceSeconds)
         .Run();
@@ -170,7 +170,7 @@ void AccountStore::RevokeTokens(const std::string& uid, std::int64_t validSinceS
 }
 
 std::optional<std::string> AccountStore::RefreshTokenRevocation(const std::string& token) {
-    auto query = file_->Prepare("SELECT reason FROM revoked_refresh_tokens WHERE token_hash = ?");
+    auto query = _file->Prepare("SELECT reason FROM revoked_refresh_tokens WHERE token_hash = ?");
     query.Bind(1, HashOf(token));
     if (!query.Step()) return std::nullopt;
     return query.Text(0);
@@ -178,7 +178,7 @@ std::optional<std::string> AccountStore::RefreshTokenRevocation(const std::strin
 
 std::vector<std::pair<std::string, std::int64_t>> AccountStore::TokenValidities() {
     std::vector<std::pair<std::string, std::int64_t>> accounts;
-    auto query = file_->Prepare(
+    auto query = _file->Prepare(
         "SELECT users.uid, COALESCE(token_validity.valid_since_s, 0) FROM users "
         "LEFT JOIN token_validity ON token_validity.uid = users.uid");
     while (query.Step()) accounts.emplace_back(query.Text(0), query.Int(1));
@@ -186,20 +186,20 @@ std::vector<std::pair<std::string, std::int64_t>> AccountStore::TokenValidities(
 }
 
 void AccountStore::AddRefreshToken(const std::string& token, const std::string& uid, std::int64_t nowMs) {
-    auto insert = file_->Prepare("INSERT INTO refresh_tokens(token_hash, uid, created_ms) VALUES(?, ?, ?)");
+    auto insert = _file->Prepare("INSERT INTO refresh_tokens(token_hash, uid, created_ms) VALUES(?, ?, ?)");
     insert.Bind(1, HashOf(token)).Bind(2, uid).Bind(3, nowMs).Run();
 }
 
 std::optional<std::string> AccountStore::RefreshTokenOwner(const std::string& token) {
-    auto query = file_->Prepare("SELECT uid FROM refresh_tokens WHERE token_hash = ?");
+    auto query = _file->Prepare("SELECT uid FROM refresh_tokens WHERE token_hash = ?");
     query.Bind(1, HashOf(token));
     if (!query.Step()) return std::nullopt;
     return query.Text(0);
 }
 
 void AccountStore::AddCodeWithMail(const std::string& code, const OneTimeCode& details, const OutboxMail& mail) {
-    sql::SqliteFile::Transaction transaction(*file_);
-    auto insertCode = file_->Prepare(
+    sql::SqliteFile::Transaction transaction(*_file);
+    auto insertCode = _file->Prepare(
         "INSERT INTO one_time_codes(code_hash, uid, request_type, email, expires_ms) VALUES(?, ?, ?, ?, ?)");
     insertCode.Bind(1, HashOf(code))
         .Bind(2, details.uid)
@@ -207,7 +207,7 @@ void AccountStore::AddCodeWithMail(const std::string& code, const OneTimeCode& d
         .Bind(4, details.email)
         .Bind(5, details.expiresAtMs)
         .Run();
-    auto insertMail = file_->Prepare(
+    auto insertMail = _file->Prepare(
         "INSERT INTO outbox(recipient, request_type, subject, body, link, created_ms) VALUES(?, ?, ?, ?, ?, ?)");
     insertMail.Bind(1, mail.to)
         .Bind(2, mail.requestType)
@@ -220,19 +220,19 @@ void AccountStore::AddCodeWithMail(const std::string& code, const OneTimeCode& d
 }
 
 std::optional<OneTimeCode> AccountStore::FindCode(const std::string& code) {
-    auto query = file_->Prepare("SELECT uid, request_type, email, expires_ms FROM one_time_codes WHERE code_hash = ?");
+    auto query = _file->Prepare("SELECT uid, request_type, email, expires_ms FROM one_time_codes WHERE code_hash = ?");
     query.Bind(1, HashOf(code));
     if (!query.Step()) return std::nullopt;
     return OneTimeCode{query.Text(0), query.Text(1), query.Text(2), query.Int(3)};
 }
 
 void AccountStore::DeleteCode(const std::string& code) {
-    auto remove = file_->Prepare("DELETE FROM one_time_codes WHERE code_hash = ?");
+    auto remove = _file->Prepare("DELETE FROM one_time_codes WHERE code_hash = ?");
     remove.Bind(1, HashOf(code)).Run();
 }
 
 std::vector<UserSummary> AccountStore::Users() {
-    auto query = file_->Prepare(
+    auto query = _file->Prepare(
         "SELECT uid, email, email_verified, display_name, created_ms, last_login_ms FROM users "
         "ORDER BY created_ms, uid");
     std::vector<UserSummary> users;
@@ -244,7 +244,7 @@ std::vector<UserSummary> AccountStore::Users() {
 
 std::vector<OutboxMail> AccountStore::Outbox() {
     auto query =
-        file_->Prepare("SELECT id, recipient, request_type, subject, body, link, created_ms FROM outbox ORDER BY id");
+        _file->Prepare("SELECT id, recipient, request_type, subject, body, link, created_ms FROM outbox ORDER BY id");
     std::vector<OutboxMail> mails;
     while (query.Step()) {
         mails.push_back({query.Int(0), query.Text(1), query.Text(2), query.Text(3), query.Text(4), query.Text(5),

@@ -97,7 +97,7 @@ public:
     std::vector<OutboxMail> Outbox();
 
 private:
-    std::unique_ptr<sql::SqliteFile> file_;
+    std::unique_ptr<sql::SqliteFile> _file;
 };
 
 // For the shop's verbs `users` and `mail`: read the data directory directly

@@ -137,22 +137,22 @@ std::int64_t SystemClockMs() {
 
 AccountsService::AccountsService(const ServiceContext& context, Clock clock, PasswordHashLimits hashLimits,
                                  SignInLimits signInLimits)
-    : context_(context),
-      clock_(clock ? std::move(clock) : Clock(SystemClockMs)),
-      hashLimits_(hashLimits),
-      apiKey_(googleapi::ConfiguredApiKey(context.settings)),
-      projectId_(googleapi::TextSetting(context.settings, "projectId", "dunmarel-local")),
-      signer_(context.dataDir / kSecretFileName, projectId_),
-      store_(context.dataDir),
-      failedSignInsPerAccount_(signInLimits.perAccount, clock_),
-      failedSignInsPerAddress_(signInLimits.perAddress, clock_) {
-    validity_.Reset(store_.TokenValidities());
+    : _context(context),
+      _clock(clock ? std::move(clock) : Clock(SystemClockMs)),
+      _hashLimits(hashLimits),
+      _apiKey(googleapi::ConfiguredApiKey(context.settings)),
+      _projectId(googleapi::TextSetting(context.settings, "projectId", "dunmarel-local")),
+      _signer(context.dataDir / kSecretFileName, _projectId),
+      _store(context.dataDir),
+      _failedSignInsPerAccount(signInLimits.perAccount, _clock),
+      _failedSignInsPerAddress(signInLimits.perAddress, _clock) {
+    _validity.Reset(_store.TokenValidities());
 }
 
 IdTokenCheck AccountsService::CheckIdToken(const std::string& idToken) const {
-    IdTokenCheck check = signer_.Check(idToken, clock_() / 1000);
+    IdTokenCheck check = _signer.Check(idToken, _clock() / 1000);
     if (check.state != IdTokenState::Valid) return check;
-    auto validSince = validity_.ValidSince(check.claims->uid);
+    auto validSince = _validity.ValidSince(check.claims->uid);
     if (!validSince) return {IdTokenState::Invalid, std::nullopt};
     if (check.claims->issuedAtSeconds < *validSince) return {IdTokenState::Expired, std::nullopt};
     return check;
@@ -165,9 +165,9 @@ std::optional<AuthClaims> AccountsService::Verify(const std::string& idToken) co
 IdTokenState AccountsService::Inspect(const std::string& idToken) const { return CheckIdToken(idToken).state; }
 
 void AccountsService::RevokeTokens(const std::string& uid) {
-    std::int64_t nowSeconds = clock_() / 1000;
-    store_.RevokeTokens(uid, nowSeconds);
-    validity_.Revoked(uid, nowSeconds);
+    std::int64_t nowSeconds = _clock() / 1000;
+    _store.RevokeTokens(uid, nowSeconds);
+    _validity.Revoked(uid, nowSeconds);
 }
 
 std::vector<Route> AccountsService::Routes() {
@@ -201,11 +201,11 @@ std::vector<Route> AccountsService::Routes() {
          AccountsMethod([](const nlohmann::json&, const HttpRequest&) { return MethodNotFound(); }));
     for (const auto& [legacy, name] : LegacyNames()) post(kLegacyPrefix + legacy, AccountsMethod(handlerOf(name)));
     post(kLegacyPrefix + std::string("{name...}"), Guarded([this](const HttpRequest& request) {
-             if (auto refused = googleapi::CheckApiKey(request, apiKey_)) return *refused;
+             if (auto refused = googleapi::CheckApiKey(request, _apiKey)) return *refused;
              return MethodNotFound();
          }));
     post(kTokenPath, Guarded([this](const HttpRequest& request) {
-             if (auto refused = googleapi::CheckApiKey(request, apiKey_)) return *refused;
+             if (auto refused = googleapi::CheckApiKey(request, _apiKey)) return *refused;
              return HandleTokenRefresh(request);
          }));
     for (const std::string& pattern : {kAccountsPrefix + std::string("{method...}"),
@@ -225,7 +225,7 @@ AnswerHandler AccountsService::Guarded(AnswerHandler handler) {
         try {
             return handler(request);
         } catch (const std::exception& failure) {
-            if (context_.log) context_.log(std::string("accounts: internal error: ") + failure.what());
+            if (_context.log) _context.log(std::string("accounts: internal error: ") + failure.what());
             return googleapi::Error(500, "INTERNAL_ERROR", "INTERNAL", "backendError");
         }
     };
@@ -233,7 +233,7 @@ AnswerHandler AccountsService::Guarded(AnswerHandler handler) {
 
 AnswerHandler AccountsService::AccountsMethod(BodyHandler handler) {
     return Guarded([this, handler = std::move(handler)](const HttpRequest& request) {
-        if (auto refused = googleapi::CheckApiKey(request, apiKey_)) return *refused;
+        if (auto refused = googleapi::CheckApiKey(request, _apiKey)) return *refused;
         nlohmann::json body = nlohmann::json::parse(request.body.empty() ? std::string("{}") : request.body,
                                                     nullptr, false);
         if (!body.is_object()) return googleapi::Error(400, "Invalid JSON payload received.", "INVALID_ARGUMENT");
@@ -243,9 +243,9 @@ AnswerHandler AccountsService::AccountsMethod(BodyHandler handler) {
 
 AccountsService::Tokens AccountsService::IssueTokens(const UserRecord& user) {
     Tokens tokens;
-    tokens.idToken = signer_.Issue(user.uid, user.email, user.emailVerified, clock_() / 1000);
+    tokens.idToken = _signer.Issue(user.uid, user.email, user.emailVerified, _clock() / 1000);
     tokens.refreshToken = encoding::Base64Url(encoding::RandomBytes(32));
-    store_.AddRefreshToken(tokens.refreshToken, user.uid, clock_());
+    _store.AddRefreshToken(tokens.refreshToken, user.uid, _clock());
     return tokens;
 }
 
@@ -257,17 +257,17 @@ HttpResponse AccountsService::SignUp(const nlohmann::json& body) {
     if (!password) return Fail("MISSING_PASSWORD");
     if (!IsValidEmail(*email)) return Fail("INVALID_EMAIL");
     std::string normalized = Lowercase(*email);
-    if (store_.FindByEmail(normalized)) return Fail("EMAIL_EXISTS");
+    if (_store.FindByEmail(normalized)) return Fail("EMAIL_EXISTS");
     if (IsWeak(*password)) return Fail(kWeakPassword);
 
     UserRecord user;
     user.uid = encoding::RandomAlphanumeric(28);
     user.email = normalized;
-    user.passwordHash = HashPassword(*password, hashLimits_);
+    user.passwordHash = HashPassword(*password, _hashLimits);
     user.displayName = Text(body, "displayName").value_or("");
-    user.createdAtMs = user.lastLoginAtMs = user.passwordUpdatedAtMs = clock_();
-    if (!store_.Insert(user)) return Fail("EMAIL_EXISTS");
-    validity_.Added(user.uid);
+    user.createdAtMs = user.lastLoginAtMs = user.passwordUpdatedAtMs = _clock();
+    if (!_store.Insert(user)) return Fail("EMAIL_EXISTS");
+    _validity.Added(user.uid);
 
     Tokens tokens = IssueTokens(user);
     return Ok({{"kind", "identitytoolkit#SignupNewUserResponse"},
@@ -287,24 +287,24 @@ HttpResponse AccountsService::SignInWithPassword(const nlohmann::json& body, con
     if (!password) return Fail("MISSING_PASSWORD");
     const std::string account = Lowercase(*email);
     // Checked before the password hash is computed, which is the costly part.
-    if (!failedSignInsPerAccount_.Allows(account) || !failedSignInsPerAddress_.Allows(remoteAddress)) {
+    if (!_failedSignInsPerAccount.Allows(account) || !_failedSignInsPerAddress.Allows(remoteAddress)) {
         return googleapi::Error(429,
                                 "TOO_MANY_ATTEMPTS_TRY_LATER : Access to this account has been temporarily disabled "
                                 "due to many failed login attempts. Try again later.",
                                 "RESOURCE_EXHAUSTED");
     }
     auto failed = [&](const char* message) {
-        failedSignInsPerAccount_.Take(account);
-        failedSignInsPerAddress_.Take(remoteAddress);
+        _failedSignInsPerAccount.Take(account);
+        _failedSignInsPerAddress.Take(remoteAddress);
         return Fail(message);
     };
-    auto user = store_.FindByEmail(account);
+    auto user = _store.FindByEmail(account);
     if (!user) return failed("EMAIL_NOT_FOUND");
     if (!PasswordMatches(user->passwordHash, *password)) return failed("INVALID_PASSWORD");
-    failedSignInsPerAccount_.Forget(account);
+    _failedSignInsPerAccount.Forget(account);
 
-    user->lastLoginAtMs = clock_();
-    store_.Update(*user);
+    user->lastLoginAtMs = _clock();
+    _store.Update(*user);
     Tokens tokens = IssueTokens(*user);
     return Ok({{"kind", "identitytoolkit#VerifyPasswordResponse"},
                {"localId", user->uid},
@@ -344,9 +344,9 @@ TokenUser UserOfToken(const nlohmann::json& body, const IdTokenSigner& signer, A
 void AccountsService::SendCodeMail(const UserRecord& user, const std::string& requestType) {
     bool reset = requestType == "PASSWORD_RESET";
     std::string code = encoding::Base64Url(encoding::RandomBytes(24));
-    std::string link = context_.publicBaseUrl + kActionPath + "?mode=" + (reset ? "resetPassword" : "verifyEmail") +
+    std::string link = _context.publicBaseUrl + kActionPath + "?mode=" + (reset ? "resetPassword" : "verifyEmail") +
                        "&oobCode=" + code;
-    std::int64_t now = clock_();
+    std::int64_t now = _clock();
 
     OutboxMail mail;
     mail.to = user.email;
@@ -367,7 +367,7 @@ void AccountsService::SendCodeMail(const UserRecord& user, const std::string& re
     }
     OneTimeCode details{user.uid, requestType, user.email,
                         now + (reset ? kResetCodeLifetimeMs : kVerifyCodeLifetimeMs)};
-    store_.AddCodeWithMail(code, details, mail);
+    _store.AddCodeWithMail(code, details, mail);
 }
 
 HttpResponse AccountsService::SendOobCode(const nlohmann::json& body) {
@@ -377,13 +377,13 @@ HttpResponse AccountsService::SendOobCode(const nlohmann::json& body) {
         auto email = NonEmptyText(body, "email");
         if (!email) return Fail("MISSING_EMAIL");
         if (!IsValidEmail(*email)) return Fail("INVALID_EMAIL");
-        auto user = store_.FindByEmail(Lowercase(*email));
+        auto user = _store.FindByEmail(Lowercase(*email));
         if (!user) return Fail("EMAIL_NOT_FOUND");
         SendCodeMail(*user, *requestType);
         return Ok({{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", user->email}});
     }
     if (*requestType == "VERIFY_EMAIL") {
-        TokenUser found = UserOfToken(body, signer_, store_, validity_, clock_() / 1000);
+        TokenUser found = UserOfToken(body, _signer, _store, _validity, _clock() / 1000);
         if (found.error) return *found.error;
         SendCodeMail(*found.user, *requestType);
         return Ok({{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", found.user->email}});
@@ -392,7 +392,7 @@ HttpResponse AccountsService::SendOobCode(const nlohmann::json& body) {
 }
 
 HttpResponse AccountsService::Lookup(const nlohmann::json& body) {
-    TokenUser found = UserOfToken(body, signer_, store_, validity_, clock_() / 1000);
+    TokenUser found = UserOfToken(body, _signer, _store, _validity, _clock() / 1000);
     if (found.error) return *found.error;
     const UserRecord& user = *found.user;
     nlohmann::ordered_json entry = {{"localId", user.uid},
@@ -410,38 +410,38 @@ HttpResponse AccountsService::Lookup(const nlohmann::json& body) {
 }
 
 AccountsService::CodeOutcome AccountsService::ApplyVerifyEmailCode(const std::string& code) {
-    auto found = store_.FindCode(code);
+    auto found = _store.FindCode(code);
     if (!found || found->requestType != "VERIFY_EMAIL") return {"INVALID_OOB_CODE", std::nullopt};
-    if (clock_() >= found->expiresAtMs) {
-        store_.DeleteCode(code);
+    if (_clock() >= found->expiresAtMs) {
+        _store.DeleteCode(code);
         return {"EXPIRED_OOB_CODE", std::nullopt};
     }
-    auto user = store_.FindByUid(found->uid);
+    auto user = _store.FindByUid(found->uid);
     // A code mailed to an address the account no longer has verifies nothing.
     if (!user || user->email != found->email) return {"INVALID_OOB_CODE", std::nullopt};
     user->emailVerified = true;
-    store_.Update(*user);
-    store_.DeleteCode(code);
+    _store.Update(*user);
+    _store.DeleteCode(code);
     return {"", std::move(user)};
 }
 
 AccountsService::CodeOutcome AccountsService::ApplyPasswordResetCode(const std::string& code,
                                                                      const std::optional<std::string>& newPassword) {
-    auto found = store_.FindCode(code);
+    auto found = _store.FindCode(code);
     if (!found || found->requestType != "PASSWORD_RESET") return {"INVALID_OOB_CODE", std::nullopt};
-    if (clock_() >= found->expiresAtMs) {
-        store_.DeleteCode(code);
+    if (_clock() >= found->expiresAtMs) {
+        _store.DeleteCode(code);
         return {"EXPIRED_OOB_CODE", std::nullopt};
     }
-    auto user = store_.FindByUid(found->uid);
+    auto user = _store.FindByUid(found->uid);
     if (!user || user->email != found->email) return {"INVALID_OOB_CODE", std::nullopt};
     if (!newPassword) return {"", std::move(user)}; // only checks the code
     if (IsWeak(*newPassword)) return {kWeakPassword, std::nullopt};
-    user->passwordHash = HashPassword(*newPassword, hashLimits_);
-    user->passwordUpdatedAtMs = clock_();
+    user->passwordHash = HashPassword(*newPassword, _hashLimits);
+    user->passwordUpdatedAtMs = _clock();
     user->emailVerified = true; // following the mailed link proves the address
-    store_.Update(*user);
-    store_.DeleteCode(code);
+    _store.Update(*user);
+    _store.DeleteCode(code);
     RevokeTokens(user->uid); // whoever knew the old password is signed out
     return {"", std::move(user)};
 }
@@ -455,7 +455,7 @@ HttpResponse AccountsService::Update(const nlohmann::json& body) {
                    {"email", outcome.user->email},
                    {"emailVerified", true}});
     }
-    TokenUser found = UserOfToken(body, signer_, store_, validity_, clock_() / 1000);
+    TokenUser found = UserOfToken(body, _signer, _store, _validity, _clock() / 1000);
     if (found.error) return *found.error;
     UserRecord user = *found.user;
 
@@ -471,8 +471,8 @@ HttpResponse AccountsService::Update(const nlohmann::json& body) {
     }
     if (auto password = NonEmptyText(body, "password")) {
         if (IsWeak(*password)) return Fail(kWeakPassword);
-        user.passwordHash = HashPassword(*password, hashLimits_);
-        user.passwordUpdatedAtMs = clock_();
+        user.passwordHash = HashPassword(*password, _hashLimits);
+        user.passwordUpdatedAtMs = _clock();
         credentialsChanged = true;
     }
     if (auto name = Text(body, "displayName")) user.displayName = *name;
@@ -484,7 +484,7 @@ HttpResponse AccountsService::Update(const nlohmann::json& body) {
             if (attribute == "PHOTO_URL") user.photoUrl.clear();
         }
     }
-    if (!store_.Update(user)) return Fail("EMAIL_EXISTS");
+    if (!_store.Update(user)) return Fail("EMAIL_EXISTS");
 
     nlohmann::ordered_json reply = {{"kind", "identitytoolkit#SetAccountInfoResponse"},
                                     {"localId", user.uid},
@@ -505,10 +505,10 @@ HttpResponse AccountsService::Update(const nlohmann::json& body) {
 }
 
 HttpResponse AccountsService::Delete(const nlohmann::json& body) {
-    TokenUser found = UserOfToken(body, signer_, store_, validity_, clock_() / 1000);
+    TokenUser found = UserOfToken(body, _signer, _store, _validity, _clock() / 1000);
     if (found.error) return *found.error;
-    store_.Delete(found.user->uid);
-    validity_.Removed(found.user->uid);
+    _store.Delete(found.user->uid);
+    _validity.Removed(found.user->uid);
     return Ok({{"kind", "identitytoolkit#DeleteAccountResponse"}});
 }
 
@@ -548,22 +548,22 @@ HttpResponse AccountsService::HandleTokenRefresh(const HttpRequest& request) {
     if (grantType.empty()) return Fail("MISSING_GRANT_TYPE");
     if (grantType != "refresh_token") return Fail("INVALID_GRANT_TYPE");
     if (refreshToken.empty()) return Fail("MISSING_REFRESH_TOKEN");
-    auto uid = store_.RefreshTokenOwner(refreshToken);
+    auto uid = _store.RefreshTokenOwner(refreshToken);
     if (!uid) {
-        auto revoked = store_.RefreshTokenRevocation(refreshToken);
+        auto revoked = _store.RefreshTokenRevocation(refreshToken);
         if (!revoked) return Fail("INVALID_REFRESH_TOKEN");
         return Fail(*revoked == AccountStore::kRevokedByDeletion ? "USER_NOT_FOUND" : "TOKEN_EXPIRED");
     }
-    auto user = store_.FindByUid(*uid);
+    auto user = _store.FindByUid(*uid);
     if (!user) return Fail("USER_NOT_FOUND");
 
-    std::string idToken = signer_.Issue(user->uid, user->email, user->emailVerified, clock_() / 1000);
+    std::string idToken = _signer.Issue(user->uid, user->email, user->emailVerified, _clock() / 1000);
     return Ok({{"expires_in", std::to_string(IdTokenSigner::kLifetimeSeconds)},
                {"token_type", "Bearer"},
                {"refresh_token", refreshToken},
                {"id_token", idToken},
                {"user_id", user->uid},
-               {"project_id", googleapi::TextSetting(context_.settings, "projectNumber", "0")},
+               {"project_id", googleapi::TextSetting(_context.settings, "projectNumber", "0")},
                {"access_token", idToken}});
 }
 

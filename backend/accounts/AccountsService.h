@@ -55,7 +55,7 @@ public:
     std::optional<AuthClaims> Verify(const std::string& idToken) const override;
     IdTokenState Inspect(const std::string& idToken) const override;
 
-    AccountStore& Store() { return store_; }
+    AccountStore& Store() { return _store; }
 
 private:
     struct Tokens {
@@ -96,16 +96,16 @@ private:
     void RevokeTokens(const std::string& uid);
     void SendCodeMail(const UserRecord& user, const std::string& requestType);
 
-    const ServiceContext& context_;
-    Clock clock_;
-    PasswordHashLimits hashLimits_;
-    std::string apiKey_;
-    std::string projectId_;
-    IdTokenSigner signer_;
-    AccountStore store_;
-    TokenValidity validity_;
-    RateLimiter failedSignInsPerAccount_;
-    RateLimiter failedSignInsPerAddress_;
+    const ServiceContext& _context;
+    Clock _clock;
+    PasswordHashLimits _hashLimits;
+    std::string _apiKey;
+    std::string _projectId;
+    IdTokenSigner _signer;
+    AccountStore _store;
+    TokenValidity _validity;
+    RateLimiter _failedSignInsPerAccount;
+    RateLimiter _failedSignInsPerAddress;
 };
 
 } // namespace backend::accounts

@@ -48,20 +48,20 @@ std::string LoadOrCreateSecret(const std::filesystem::path& path, std::size_t by
 }
 
 IdTokenSigner::IdTokenSigner(const std::filesystem::path& secretFile, std::string projectId)
-    : secret_(LoadOrCreateSecret(secretFile, crypto_auth_hmacsha256_KEYBYTES)), projectId_(std::move(projectId)) {}
+    : _secret(LoadOrCreateSecret(secretFile, crypto_auth_hmacsha256_KEYBYTES)), _projectId(std::move(projectId)) {}
 
 std::string IdTokenSigner::Sign(const std::string& signedPart) const {
     unsigned char mac[crypto_auth_hmacsha256_BYTES];
     crypto_auth_hmacsha256(mac, reinterpret_cast<const unsigned char*>(signedPart.data()), signedPart.size(),
-                           reinterpret_cast<const unsigned char*>(secret_.data()));
+                           reinterpret_cast<const unsigned char*>(_secret.data()));
     return std::string(reinterpret_cast<const char*>(mac), sizeof mac);
 }
 
 std::string IdTokenSigner::Issue(const std::string& uid, const std::string& email, bool emailVerified,
                                  std::int64_t issuedAtSeconds) const {
     nlohmann::ordered_json header = {{"alg", "HS256"}, {"typ", "JWT"}};
-    nlohmann::ordered_json payload = {{"iss", "https://securetoken.google.com/" + projectId_},
-                                      {"aud", projectId_},
+    nlohmann::ordered_json payload = {{"iss", "https://securetoken.google.com/" + _projectId},
+                                      {"aud", _projectId},
                                       {"auth_time", issuedAtSeconds},
                                       {"user_id", uid},
                                       {"sub", uid},
@@ -88,7 +88,7 @@ IdTokenCheck IdTokenSigner::Check(const std::string& token, std::int64_t nowSeco
     std::string signedPart = token.substr(0, second);
     if (crypto_auth_hmacsha256_verify(reinterpret_cast<const unsigned char*>(signature->data()),
                                       reinterpret_cast<const unsigned char*>(signedPart.data()), signedPart.size(),
-                                      reinterpret_cast<const unsigned char*>(secret_.data())) != 0) {
+                                      reinterpret_cast<const unsigned char*>(_secret.data())) != 0) {
         return invalid;
     }
 
@@ -99,7 +99,7 @@ IdTokenCheck IdTokenSigner::Check(const std::string& token, std::int64_t nowSeco
     nlohmann::json header = nlohmann::json::parse(*headerText, nullptr, false);
     nlohmann::json payload = nlohmann::json::parse(*payloadText, nullptr, false);
     if (!header.is_object() || header.value("alg", "") != "HS256" || !payload.is_object()) return invalid;
-    if (payload.value("aud", "") != projectId_) return invalid;
+    if (payload.value("aud", "") != _projectId) return invalid;
     auto sub = payload.find("sub");
     auto iat = payload.find("iat");
     auto exp = payload.find("exp");

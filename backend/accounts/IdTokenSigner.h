@@ -36,8 +36,8 @@ public:
 private:
     std::string Sign(const std::string& signedPart) const;
 
-    std::string secret_;
-    std::string projectId_;
+    std::string _secret;
+    std::string _projectId;
 };
 
 // Reads the secret in path, or creates one there (0600) when there is none.

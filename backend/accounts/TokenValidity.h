@@ -28,8 +28,8 @@ public:
     std::optional<std::int64_t> ValidSince(const std::string& uid) const;
 
 private:
-    mutable std::shared_mutex mutex_;
-    std::unordered_map<std::string, std::int64_t> validSince_;
+    mutable std::shared_mutex _mutex;
+    std::unordered_map<std::string, std::int64_t> _validSince;
 };
 
 } // namespace backend::accounts

@@ -5,22 +5,22 @@
 
 namespace backend {
 
-RateLimiter::RateLimiter(RateLimit limit, Clock clock) : limit_(limit), clock_(std::move(clock)) {
-    limit_.burst = std::max(limit_.burst, 1);
-    limit_.refillMs = std::max<std::int64_t>(limit_.refillMs, 1);
+RateLimiter::RateLimiter(RateLimit limit, Clock clock) : _limit(limit), _clock(std::move(clock)) {
+    _limit.burst = std::max(_limit.burst, 1);
+    _limit.refillMs = std::max<std::int64_t>(_limit.refillMs, 1);
 }
 
 double RateLimiter::TokensNow(const Bucket& bucket, std::int64_t nowMs) const {
     double elapsed = static_cast<double>(std::max<std::int64_t>(nowMs - bucket.atMs, 0));
-    double refilled = elapsed * limit_.burst / static_cast<double>(limit_.refillMs);
-    return std::min<double>(limit_.burst, bucket.tokens + refilled);
+    double refilled = elapsed * _limit.burst / static_cast<double>(_limit.refillMs);
+    return std::min<double>(_limit.burst, bucket.tokens + refilled);
 }
 
 RateLimiter::Bucket& RateLimiter::BucketOf(const std::string& key, std::int64_t nowMs) {
-    auto it = buckets_.find(key);
-    if (it == buckets_.end()) {
-        if (buckets_.size() >= kMaxKeys) Trim(nowMs);
-        it = buckets_.emplace(key, Bucket{static_cast<double>(limit_.burst), nowMs}).first;
+    auto it = _buckets.find(key);
+    if (it == _buckets.end()) {
+        if (_buckets.size() >= kMaxKeys) Trim(nowMs);
+        it = _buckets.emplace(key, Bucket{static_cast<double>(_limit.burst), nowMs}).first;
     }
     Bucket& bucket = it->second;
     bucket.tokens = TokensNow(bucket, nowMs);
@@ -29,46 +29,46 @@ RateLimiter::Bucket& RateLimiter::BucketOf(const std::string& key, std::int64_t 
 }
 
 void RateLimiter::Trim(std::int64_t nowMs) {
-    std::erase_if(buckets_, [&](const auto& entry) { return TokensNow(entry.second, nowMs) >= limit_.burst; });
-    if (buckets_.size() < kMaxKeys) return;
+    std::erase_if(_buckets, [&](const auto& entry) { return TokensNow(entry.second, nowMs) >= _limit.burst; });
+    if (_buckets.size() < kMaxKeys) return;
     // Still full: keep the half that has lost the most tokens.
     std::vector<double> levels;
-    levels.reserve(buckets_.size());
-    for (const auto& [key, bucket] : buckets_) levels.push_back(TokensNow(bucket, nowMs));
+    levels.reserve(_buckets.size());
+    for (const auto& [key, bucket] : _buckets) levels.push_back(TokensNow(bucket, nowMs));
     auto middle = levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2);
     std::nth_element(levels.begin(), middle, levels.end());
     double cut = *middle;
-    std::erase_if(buckets_, [&](const auto& entry) { return TokensNow(entry.second, nowMs) >= cut; });
+    std::erase_if(_buckets, [&](const auto& entry) { return TokensNow(entry.second, nowMs) >= cut; });
 }
 
 bool RateLimiter::Allows(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    auto it = buckets_.find(key);
-    return it == buckets_.end() || TokensNow(it->second, clock_()) >= 1;
+    std::lock_guard lock(_mutex);
+    auto it = _buckets.find(key);
+    return it == _buckets.end() || TokensNow(it->second, _clock()) >= 1;
 }
 
 void RateLimiter::Take(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    Bucket& bucket = BucketOf(key, clock_());
+    std::lock_guard lock(_mutex);
+    Bucket& bucket = BucketOf(key, _clock());
     bucket.tokens = std::max(bucket.tokens - 1, 0.0);
 }
 
 bool RateLimiter::TryTake(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    Bucket& bucket = BucketOf(key, clock_());
+    std::lock_guard lock(_mutex);
+    Bucket& bucket = BucketOf(key, _clock());
     if (bucket.tokens < 1) return false;
     bucket.tokens -= 1;
     return true;
 }
 
 void RateLimiter::Forget(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    buckets_.erase(key);
+    std::lock_guard lock(_mutex);
+    _buckets.erase(key);
 }
 
 std::size_t RateLimiter::KeyCount() const {
-    std::lock_guard lock(mutex_);
-    return buckets_.size();
+    std::lock_guard lock(_mutex);
+    return _buckets.size();
 }
 
 } // namespace backend

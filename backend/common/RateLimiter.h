@@ -50,10 +50,10 @@ private:
     Bucket& BucketOf(const std::string& key, std::int64_t nowMs);
     void Trim(std::int64_t nowMs);
 
-    RateLimit limit_;
-    Clock clock_;
-    mutable std::mutex mutex_;
-    std::unordered_map<std::string, Bucket> buckets_;
+    RateLimit _limit;
+    Clock _clock;
+    mutable std::mutex _mutex;
+    std::unordered_map<std::string, Bucket> _buckets;
 };
 
 } // namespace backend

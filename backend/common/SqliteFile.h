@@ -45,8 +45,8 @@ public:
     bool IsNull(int column) const;
 
 private:
-    sqlite3* db_;
-    sqlite3_stmt* statement_ = nullptr;
+    sqlite3* _db;
+    sqlite3_stmt* _statement = nullptr;
 };
 
 struct SqliteOptions {
@@ -67,7 +67,7 @@ public:
     SqliteFile& operator=(const SqliteFile&) = delete;
 
     void Execute(std::string_view sql); // statements without parameters
-    Statement Prepare(std::string_view sql) { return Statement(db_, sql); }
+    Statement Prepare(std::string_view sql) { return Statement(_db, sql); }
     std::int64_t Changes() const;       // rows touched by the last statement
 
     // BEGIN IMMEDIATE on creation; rolled back unless committed.
@@ -80,12 +80,12 @@ public:
         void Commit();
 
     private:
-        SqliteFile& file_;
-        bool done_ = false;
+        SqliteFile& _file;
+        bool _done = false;
     };
 
 private:
-    sqlite3* db_ = nullptr;
+    sqlite3* _db = nullptr;
 };
 
 } // namespace backend::sql

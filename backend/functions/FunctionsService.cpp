@@ -47,7 +47,7 @@ std::optional<AuthClaims> Caller(const HttpRequest& request, const IdTokenVerifi
 } // namespace
 
 FunctionsService::FunctionsService(const ServiceContext& context, Clock clock)
-    : context_(context), clock_(clock ? std::move(clock) : Clock(NowMs)), counter_(context.dataDir) {}
+    : _context(context), _clock(clock ? std::move(clock) : Clock(NowMs)), _counter(context.dataDir) {}
 
 std::vector<Route> FunctionsService::Routes() {
     return {
@@ -65,7 +65,7 @@ AnswerHandler FunctionsService::Guarded(HttpResponse (FunctionsService::*handler
         try {
             return (this->*handler)(request);
         } catch (const std::exception& failure) {
-            if (context_.log) context_.log(std::string("functions: internal error: ") + failure.what());
+            if (_context.log) _context.log(std::string("functions: internal error: ") + failure.what());
             return Error(500, "Internal error.");
         }
     };
@@ -75,11 +75,11 @@ HttpResponse FunctionsService::GenerateId(const HttpRequest& request) {
     const std::string* text = request.Query("text");
     if (!text) return Error(400, "GenerateId needs the parameter text=<type name>.");
     if (!IsTypeName(*text)) return Error(400, "text must be a type name of letters and underscores.");
-    if (!Caller(request, context_.verifier))
+    if (!Caller(request, _context.verifier))
         return Error(401, "GenerateId needs a signed-in caller: send \"Authorization: Bearer <ID token>\".");
 
-    std::int64_t now = clock_();
-    std::int64_t number = counter_.Next(now);
+    std::int64_t now = _clock();
+    std::int64_t number = _counter.Next(now);
     char digits[32];
     std::snprintf(digits, sizeof digits, "%0*lld", kIdDigits, static_cast<long long>(number));
     nlohmann::ordered_json reply = {{"Id", *text + digits}, {"CreatedOn", now}};

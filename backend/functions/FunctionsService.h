@@ -32,9 +32,9 @@ private:
     // Turns a handler's exception into the service's 500 reply.
     AnswerHandler Guarded(HttpResponse (FunctionsService::*handler)(const HttpRequest&));
 
-    const ServiceContext& context_;
-    Clock clock_;
-    IdCounter counter_;
+    const ServiceContext& _context;
+    Clock _clock;
+    IdCounter _counter;
 };
 
 } // namespace backend::functions

@@ -8,8 +8,8 @@
 namespace backend::functions {
 
 IdCounter::IdCounter(const std::filesystem::path& dataDir)
-    : file_(std::make_unique<sql::SqliteFile>(dataDir / kFileName)) {
-    file_->Execute("CREATE TABLE IF NOT EXISTS counter(id INTEGER PRIMARY KEY CHECK (id = 1), last INTEGER NOT NULL);"
+    : _file(std::make_unique<sql::SqliteFile>(dataDir / kFileName)) {
+    _file->Execute("CREATE TABLE IF NOT EXISTS counter(id INTEGER PRIMARY KEY CHECK (id = 1), last INTEGER NOT NULL);"
                    "INSERT OR IGNORE INTO counter(id, last) VALUES(1, 0);");
 }
 
@@ -28,14 +28,14 @@ std::int64_t RandomStep() {
 } // namespace
 
 std::int64_t IdCounter::Next(std::int64_t nowMs) {
-    sql::SqliteFile::Transaction transaction(*file_);
+    sql::SqliteFile::Transaction transaction(*_file);
     std::int64_t last = 0;
     {
-        auto read = file_->Prepare("SELECT last FROM counter WHERE id = 1");
+        auto read = _file->Prepare("SELECT last FROM counter WHERE id = 1");
         if (read.Step()) last = read.Int(0);
     }
     std::int64_t next = std::max(last, nowMs * 1000) + RandomStep();
-    file_->Prepare("UPDATE counter SET last = ? WHERE id = 1").Bind(1, next).Run();
+    _file->Prepare("UPDATE counter SET last = ? WHERE id = 1").Bind(1, next).Run();
     transaction.Commit();
     return next;
 }

@@ -29,7 +29,7 @@ public:
     std::int64_t Next(std::int64_t nowMs);
 
 private:
-    std::unique_ptr<sql::SqliteFile> file_;
+    std::unique_ptr<sql::SqliteFile> _file;
 };
 
 } // namespace backend::functions

@@ -33,9 +33,9 @@ std::string EtagOf(const nlohmann::ordered_json& entries) {
 } // namespace
 
 RemoteConfigService::RemoteConfigService(const ServiceContext& context)
-    : apiKey_(googleapi::ConfiguredApiKey(context.settings)),
-      entries_(EntriesFrom(context.settings)),
-      etag_(EtagOf(entries_)) {}
+    : _apiKey(googleapi::ConfiguredApiKey(context.settings)),
+      _entries(EntriesFrom(context.settings)),
+      _etag(EtagOf(_entries)) {}
 
 std::vector<Route> RemoteConfigService::Routes() {
     std::vector<Route> routes;
@@ -51,7 +51,7 @@ std::vector<Route> RemoteConfigService::Routes() {
 }
 
 HttpResponse RemoteConfigService::Fetch(const HttpRequest& request) {
-    if (auto refused = googleapi::CheckApiKey(request, apiKey_)) return *refused;
+    if (auto refused = googleapi::CheckApiKey(request, _apiKey)) return *refused;
     if (!request.body.empty()) {
         nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
         if (!body.is_object()) return googleapi::Error(400, "Invalid JSON payload received.", "INVALID_ARGUMENT");
@@ -59,15 +59,15 @@ HttpResponse RemoteConfigService::Fetch(const HttpRequest& request) {
 
     nlohmann::ordered_json reply;
     const std::string* known = request.Header("if-none-match");
-    if (known && *known == etag_) {
+    if (known && *known == _etag) {
         reply = {{"state", "NO_CHANGE"}, {"templateVersion", kTemplateVersion}};
-    } else if (entries_.empty()) {
+    } else if (_entries.empty()) {
         reply = {{"state", "EMPTY_CONFIG"}, {"templateVersion", kTemplateVersion}};
     } else {
-        reply = {{"entries", entries_}, {"state", "UPDATE"}, {"templateVersion", kTemplateVersion}};
+        reply = {{"entries", _entries}, {"state", "UPDATE"}, {"templateVersion", kTemplateVersion}};
     }
     HttpResponse response = HttpResponse::Json(200, reply.dump());
-    response.headers.emplace_back("ETag", etag_);
+    response.headers.emplace_back("ETag", _etag);
     return response;
 }
 

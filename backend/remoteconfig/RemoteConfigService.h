@@ -23,9 +23,9 @@ public:
 private:
     HttpResponse Fetch(const HttpRequest& request);
 
-    std::string apiKey_;
-    nlohmann::ordered_json entries_;
-    std::string etag_;
+    std::string _apiKey;
+    nlohmann::ordered_json _entries;
+    std::string _etag;
 };
 
 } // namespace backend::remoteconfig

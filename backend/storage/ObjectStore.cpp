@@ -75,11 +75,11 @@ ObjectRecord ReadRecord(const sql::Statement& row) {
 
 } // namespace
 
-ObjectStore::ObjectStore(const std::filesystem::path& dataDir) : folder_(dataDir / kFolderName) {
-    std::filesystem::create_directories(folder_);
-    std::filesystem::permissions(folder_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
-    file_ = std::make_unique<sql::SqliteFile>(dataDir / kFileName);
-    file_->Execute(kSchema);
+ObjectStore::ObjectStore(const std::filesystem::path& dataDir) : _folder(dataDir / kFolderName) {
+    std::filesystem::create_directories(_folder);
+    std::filesystem::permissions(_folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    _file = std::make_unique<sql::SqliteFile>(dataDir / kFileName);
+    _file->Execute(kSchema);
 }
 
 ObjectStore::~ObjectStore() = default;
@@ -101,13 +101,13 @@ ObjectRecord ObjectStore::Put(const std::string& name, const std::string& bytes,
     object.updatedAtMs = nowMs;
     object.customMetadata = customMetadata.is_object() ? customMetadata : nlohmann::json::object();
 
-    std::filesystem::path staging = folder_ / (object.blob + ".part");
-    std::filesystem::path final = folder_ / object.blob;
+    std::filesystem::path staging = _folder / (object.blob + ".part");
+    std::filesystem::path final = _folder / object.blob;
     try {
         WriteDurably(staging, bytes);
         std::filesystem::rename(staging, final);
-        SyncFolder(folder_);
-        auto upsert = file_->Prepare(
+        SyncFolder(_folder);
+        auto upsert = _file->Prepare(
             "INSERT OR REPLACE INTO objects(name, blob, size, content_type, md5, download_tokens, generation, "
             "metageneration, created_ms, updated_ms, custom_metadata) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         upsert.Bind(1, object.name)
@@ -130,13 +130,13 @@ ObjectRecord ObjectStore::Put(const std::string& name, const std::string& bytes,
     }
     if (previous) {
         std::error_code ignored;
-        std::filesystem::remove(folder_ / previous->blob, ignored);
+        std::filesystem::remove(_folder / previous->blob, ignored);
     }
     return object;
 }
 
 std::optional<ObjectRecord> ObjectStore::Find(const std::string& name) {
-    auto query = file_->Prepare(
+    auto query = _file->Prepare(
         "SELECT name, blob, size, content_type, md5, download_tokens, generation, metageneration, created_ms, "
         "updated_ms, custom_metadata FROM objects WHERE name = ?");
     query.Bind(1, name);
@@ -145,7 +145,7 @@ std::optional<ObjectRecord> ObjectStore::Find(const std::string& name) {
 }
 
 std::optional<std::string> ObjectStore::ReadBytes(const ObjectRecord& object) {
-    std::ifstream in(folder_ / object.blob, std::ios::binary);
+    std::ifstream in(_folder / object.blob, std::ios::binary);
     if (!in) return std::nullopt;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (static_cast<std::int64_t>(bytes.size()) != object.size) return std::nullopt;
@@ -155,10 +155,10 @@ std::optional<std::string> ObjectStore::ReadBytes(const ObjectRecord& object) {
 bool ObjectStore::Remove(const std::string& name) {
     auto previous = Find(name);
     if (!previous) return false;
-    auto remove = file_->Prepare("DELETE FROM objects WHERE name = ?");
+    auto remove = _file->Prepare("DELETE FROM objects WHERE name = ?");
     remove.Bind(1, name).Run();
     std::error_code ignored;
-    std::filesystem::remove(folder_ / previous->blob, ignored);
+    std::filesystem::remove(_folder / previous->blob, ignored);
     return true;
 }
 

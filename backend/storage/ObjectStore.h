@@ -49,8 +49,8 @@ public:
     bool Remove(const std::string& name);
 
 private:
-    std::filesystem::path folder_;
-    std::unique_ptr<sql::SqliteFile> file_;
+    std::filesystem::path _folder;
+    std::unique_ptr<sql::SqliteFile> _file;
 };
 
 } // namespace backend::storage

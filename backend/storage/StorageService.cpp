@@ -130,15 +130,15 @@ std::string BucketName(const nlohmann::json& settings) {
 }
 
 StorageService::StorageService(const ServiceContext& context, Clock clock)
-    : context_(context),
-      clock_(clock ? std::move(clock) : Clock(NowMs)),
-      bucket_(BucketName(context.settings)),
-      store_(context.dataDir) {}
+    : _context(context),
+      _clock(clock ? std::move(clock) : Clock(NowMs)),
+      _bucket(BucketName(context.settings)),
+      _store(context.dataDir) {}
 
 ObjectRecord StorageService::PutObject(const std::string& name, const std::string& bytes,
                                        const std::string& contentType) {
     if (!IsValidObjectName(name)) throw std::invalid_argument("invalid object name: " + name);
-    return store_.Put(name, bytes, contentType, nlohmann::json::object(), clock_());
+    return _store.Put(name, bytes, contentType, nlohmann::json::object(), _clock());
 }
 
 std::vector<std::pair<std::string, std::string>> DownloadHeaders(const std::string& contentType) {
@@ -163,14 +163,14 @@ bool IsInlinePicture(std::string_view contentType) {
 }
 
 std::string StorageService::DownloadUrl(const ObjectRecord& object, const std::string& baseUrl) const {
-    return baseUrl + kPrefix + encoding::PercentEncode(bucket_) + "/o/" + encoding::PercentEncode(object.name) +
+    return baseUrl + kPrefix + encoding::PercentEncode(_bucket) + "/o/" + encoding::PercentEncode(object.name) +
            "?alt=media&token=" + FirstToken(object);
 }
 
 nlohmann::ordered_json StorageService::Metadata(const ObjectRecord& object) const {
     nlohmann::ordered_json metadata = {
         {"name", object.name},
-        {"bucket", bucket_},
+        {"bucket", _bucket},
         {"generation", std::to_string(object.generation)},
         {"metageneration", std::to_string(object.metageneration)},
         {"contentType", object.contentType},
@@ -206,7 +206,7 @@ HttpResponse StorageService::Guarded(const std::function<HttpResponse()>& handle
     try {
         return handler();
     } catch (const std::exception& failure) {
-        if (context_.log) context_.log(std::string("storage: internal error: ") + failure.what());
+        if (_context.log) _context.log(std::string("storage: internal error: ") + failure.what());
         return CodedError(500, "Internal error.");
     }
 }
@@ -219,7 +219,7 @@ AnswerHandler StorageService::OnList(ListHandler handler) {
     return [this, handler](const HttpRequest& request) {
         return Guarded([&]() -> HttpResponse {
             auto target = ParseTarget(request);
-            if (!target || target->bucket != bucket_ || target->hasObject) return CodedError(404, "Not Found.");
+            if (!target || target->bucket != _bucket || target->hasObject) return CodedError(404, "Not Found.");
             return (this->*handler)(request);
         });
     };
@@ -229,7 +229,7 @@ AnswerHandler StorageService::OnObject(ObjectHandler handler) {
     return [this, handler](const HttpRequest& request) {
         return Guarded([&]() -> HttpResponse {
             auto target = ParseTarget(request);
-            if (!target || target->bucket != bucket_) return CodedError(404, "Not Found.");
+            if (!target || target->bucket != _bucket) return CodedError(404, "Not Found.");
             if (!target->hasObject) {
                 if (request.method == "POST") return UploadNamedInQuery(request);
                 if (request.method == "GET") return ListObjects(request);
@@ -255,29 +255,29 @@ HttpResponse StorageService::ListMethodNotAllowed(const HttpRequest&) {
 }
 
 HttpResponse StorageService::DeleteObject(const HttpRequest& request, const std::string& name) {
-    Caller caller = IdentifyCaller(request, context_.verifier);
+    Caller caller = IdentifyCaller(request, _context.verifier);
     if (caller.badToken) return CodedError(401, "Invalid or expired authentication token.");
     if (!MayWrite(caller, name)) return Denied();
-    if (!store_.Remove(name)) return NotFound();
+    if (!_store.Remove(name)) return NotFound();
     HttpResponse response;
     response.status = 204;
     return response;
 }
 
 HttpResponse StorageService::ObjectMethodNotAllowed(const HttpRequest& request, const std::string&) {
-    Caller caller = IdentifyCaller(request, context_.verifier);
+    Caller caller = IdentifyCaller(request, _context.verifier);
     if (caller.badToken) return CodedError(401, "Invalid or expired authentication token.");
     return CodedError(405, "Method not allowed.");
 }
 
 HttpResponse StorageService::ReadObject(const HttpRequest& request, const std::string& name) {
-    Caller caller = IdentifyCaller(request, context_.verifier);
+    Caller caller = IdentifyCaller(request, _context.verifier);
     if (caller.badToken) return CodedError(401, "Invalid or expired authentication token.");
 
     const std::string* alt = request.Query("alt");
     bool media = alt && *alt == "media";
     bool mayRead = MayReadByName(caller, name);
-    auto object = store_.Find(name);
+    auto object = _store.Find(name);
     if (!mayRead) {
         const std::string* token = request.Query("token");
         if (!media || !token || !object || !HoldsToken(*object, *token)) return Denied();
@@ -285,9 +285,9 @@ HttpResponse StorageService::ReadObject(const HttpRequest& request, const std::s
     if (!object) return NotFound();
     if (!media) return HttpResponse::Json(200, Metadata(*object).dump());
 
-    auto bytes = store_.ReadBytes(*object);
+    auto bytes = _store.ReadBytes(*object);
     if (!bytes) {
-        if (context_.log) context_.log("storage: the file of object " + name + " is missing");
+        if (_context.log) _context.log("storage: the file of object " + name + " is missing");
         return CodedError(500, "Internal error.");
     }
     HttpResponse response;
@@ -303,7 +303,7 @@ HttpResponse StorageService::UploadToName(const HttpRequest& request, const std:
 }
 
 HttpResponse StorageService::Upload(const HttpRequest& request, std::string name) {
-    Caller caller = IdentifyCaller(request, context_.verifier);
+    Caller caller = IdentifyCaller(request, _context.verifier);
     if (caller.badToken) return CodedError(401, "Invalid or expired authentication token.");
 
     const std::string* protocol = request.Header("x-goog-upload-protocol");
@@ -341,7 +341,7 @@ HttpResponse StorageService::Upload(const HttpRequest& request, std::string name
 
     if (!IsValidObjectName(name)) return BadName();
     if (!MayWrite(caller, name)) return Denied();
-    ObjectRecord object = store_.Put(name, bytes, contentType, custom, clock_());
+    ObjectRecord object = _store.Put(name, bytes, contentType, custom, _clock());
     return HttpResponse::Json(200, Metadata(object).dump());
 }
 

@@ -34,7 +34,7 @@ public:
 
     std::vector<Route> Routes() override;
 
-    const std::string& Bucket() const { return bucket_; }
+    const std::string& Bucket() const { return _bucket; }
 
     // The shop's own writes (the demo seed, catalogue pictures): no access
     // rules. Throws std::invalid_argument for a name the store refuses.
@@ -65,10 +65,10 @@ private:
     HttpResponse UploadToName(const HttpRequest& request, const std::string& name); // the byte upload of some clients
     HttpResponse Upload(const HttpRequest& request, std::string name);
 
-    const ServiceContext& context_;
-    Clock clock_;
-    std::string bucket_;
-    ObjectStore store_;
+    const ServiceContext& _context;
+    Clock _clock;
+    std::string _bucket;
+    ObjectStore _store;
 };
 
 // Whether a download of this type is shown in place: pictures, but not SVG,
