@@ -3,6 +3,7 @@
 // shop to the accounts that still exist.
 
 #include <fstream>
+#include <functional>
 
 #include "backend/accounts/AccountStore.h"
 #include "backend/admin/ShopData.h"
@@ -70,16 +71,35 @@ TEST(LostDatabaseTest, NewDataDirectoriesAndEmptyStoresStart) {
 }
 
 TEST(LostDatabaseTest, ADamagedDatabaseIsNamedNotTheRulesFile) {
-    TempDir dir;
-    const auto data = dir.Path() / "data";
-    { RunningBackend backend(data, kRules); }
-    {
-        sql::SqliteFile file(data / "database.sqlite");
-        file.Execute("INSERT OR REPLACE INTO snapshot(id, seq, tree) VALUES(1, 0, '{\"half\":')");
+    const std::function<void(const std::filesystem::path&)> damages[] = {
+        [](const std::filesystem::path& file) {
+            sql::SqliteFile raw(file);
+            raw.Execute("INSERT OR REPLACE INTO snapshot(id, seq, tree) VALUES(1, 0, '{\"half\":')");
+        },
+        [](const std::filesystem::path& file) {
+            RemoveDatabase(file.parent_path());
+            std::ofstream(file) << std::string(8192, 'x'); // no database at all
+        },
+        [](const std::filesystem::path& file) {
+            sql::SqliteFile raw(file);
+            raw.Execute("DELETE FROM log WHERE seq = 1");
+        },
+    };
+    for (const auto& damage : damages) {
+        TempDir dir;
+        const auto data = dir.Path() / "data";
+        {
+            RunningBackend backend(data, kRules);
+            HttpClient client(backend.Port());
+            SignUp(client, "budi@example.com");
+            auto [uid, token] = SignUp(client, "citra@example.com");
+            ASSERT_EQ(client.Put("/ProfileData/" + uid + ".json?auth=" + token, R"({"Name": "Citra"})").status, 200);
+        }
+        damage(data / "database.sqlite");
+        std::string failure = StartFailure(data);
+        EXPECT_NE(failure.find((data / "database.sqlite").string()), std::string::npos) << failure;
+        EXPECT_EQ(failure.find("rules"), std::string::npos) << failure;
     }
-    std::string failure = StartFailure(data);
-    EXPECT_NE(failure.find((data / "database.sqlite").string()), std::string::npos) << failure;
-    EXPECT_EQ(failure.find("rules"), std::string::npos) << failure;
 }
 
 } // namespace
