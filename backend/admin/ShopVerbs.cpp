@@ -1,5 +1,6 @@
 #include "backend/admin/ShopVerbs.h"
 
+#include <cctype>
 #include <charconv>
 #include <ctime>
 #include <fstream>
@@ -69,7 +70,7 @@ bool Exists(ShopData& data, const std::string& path) {
 
 int Order(ShopData& data, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() != 4) {
-        err << "usage: order <id> status waiting|on-process|on-delivery|completed\n"
+        err << "usage: order <id> status waiting|on-process|on-delivery|completed|0-3\n"
                "       order <id> resi <number>\n";
         return 2;
     }
@@ -81,13 +82,14 @@ int Order(ShopData& data, const std::vector<std::string>& args, std::ostream& ou
     }
     if (args[2] == "status") {
         for (int n = 0; n < 4; ++n) {
-            if (args[3] == kOrderStates[n]) {
+            // A state by its name or by its number.
+            if (args[3] == kOrderStates[n] || args[3] == std::to_string(n)) {
                 data.Update(path, json{{"OrderStatus", n}});
-                out << "order " << id << " is now " << args[3] << "\n";
+                out << "order " << id << " is now " << kOrderStates[n] << "\n";
                 return 0;
             }
         }
-        err << "unknown status " << args[3] << " (waiting, on-process, on-delivery, completed)\n";
+        err << "unknown status " << args[3] << " (waiting, on-process, on-delivery, completed, or 0 to 3)\n";
         return 2;
     }
     if (args[2] == "resi") {
@@ -97,6 +99,75 @@ int Order(ShopData& data, const std::vector<std::string>& args, std::ostream& ou
     }
     err << "unknown order field " << args[2] << " (status, resi)\n";
     return 2;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The account id of a customer named by id or by the e-mail of their profile.
+std::string CustomerId(ShopData& data, const std::string& who) {
+    if (who.find('@') == std::string::npos) return who;
+    json profiles = data.Read("/ProfileData");
+    if (profiles.is_object())
+        for (const auto& [id, profile] : profiles.items())
+            if (profile.is_object() && Lower(Text(profile, "_email")) == Lower(who)) return id;
+    return "";
+}
+
+// One customer's cart: a line per choice with its sizes, pieces and amount at
+// today's prices. A line whose item left the catalogue says so.
+int CartOf(ShopData& data, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() != 2) {
+        err << "usage: cart <user id or e-mail>\n";
+        return 2;
+    }
+    const std::string uid = CustomerId(data, args[1]);
+    json carts = data.Read("/Cart");
+    json items = data.Read("/ShopItemData");
+    int found = 0;
+    if (!uid.empty() && carts.is_object()) {
+        for (const auto& [cartId, cart] : carts.items()) {
+            if (!cart.is_object() || Text(cart, "UserId") != uid) continue;
+            ++found;
+            out << "cart " << cartId << " of " << uid << ", made " << FormatTime(cart) << "\n";
+            auto lines = cart.find("ItemDataList");
+            if (lines == cart.end() || !lines->is_array() || lines->empty()) {
+                out << "empty\n";
+                continue;
+            }
+            out << "Line\tShopItemId\tItemName\tSizes\tPieces\tAmount\n";
+            long long allPieces = 0, allAmount = 0;
+            for (std::size_t n = 0; n < lines->size(); ++n) {
+                const json& line = (*lines)[n];
+                std::string itemId = line.is_object() ? Text(line, "ShopItemId") : "";
+                const json* item = items.is_object() && items.contains(itemId) ? &items[itemId] : nullptr;
+                std::string sizes;
+                long long pieces = 0;
+                if (auto list = line.find("CartItemSizeList"); line.is_object() && list != line.end() && list->is_array())
+                    for (const auto& size : *list) {
+                        if (!size.is_object() || !size.contains("Total") || !size["Total"].is_number_integer()) continue;
+                        long long total = size["Total"].get<long long>();
+                        pieces += total;
+                        if (total != 0) sizes += (sizes.empty() ? "" : " ") + Text(size, "Size") + ":" + std::to_string(total);
+                    }
+                long long price = item && item->contains("ItemPrice") && (*item)["ItemPrice"].is_number_integer()
+                                      ? (*item)["ItemPrice"].get<long long>()
+                                      : 0;
+                out << n << '\t' << itemId << '\t' << (item ? Text(*item, "ItemName") : "(not in the catalogue)") << '\t'
+                    << (sizes.empty() ? "-" : sizes) << '\t' << pieces << '\t' << pieces * price << '\n';
+                allPieces += pieces;
+                allAmount += pieces * price;
+            }
+            out << "total\t\t\t\t" << allPieces << '\t' << allAmount << '\n';
+        }
+    }
+    if (found == 0) {
+        err << "no cart for " << args[1] << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 int Catalogue(ShopData& data, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -194,7 +265,7 @@ int Item(ShopData& data, const std::vector<std::string>& args, std::ostream& out
 } // namespace
 
 bool IsShopVerb(const std::string& verb) {
-    return verb == "orders" || verb == "order" || verb == "catalogue" || verb == "item";
+    return verb == "orders" || verb == "order" || verb == "cart" || verb == "catalogue" || verb == "item";
 }
 
 int RunShopVerb(ShopData& data, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -202,6 +273,7 @@ int RunShopVerb(ShopData& data, const std::vector<std::string>& args, std::ostre
         if (args.empty()) return 2;
         if (args[0] == "orders") return Orders(data, out);
         if (args[0] == "order") return Order(data, args, out, err);
+        if (args[0] == "cart") return CartOf(data, args, out, err);
         if (args[0] == "catalogue") return Catalogue(data, args, out, err);
         if (args[0] == "item") return Item(data, args, out, err);
         err << "unknown verb " << args[0] << "\n";

@@ -1,8 +1,10 @@
 #pragma once
 // The shop's side as command-line verbs over its data:
 //   orders                                    list every order
-//   order <id> status waiting|on-process|on-delivery|completed
+//   order <id> status waiting|on-process|on-delivery|completed   (or 0 to 3)
 //   order <id> resi <number>                  enter the waybill number
+//   cart <user id or e-mail>                  print a customer's cart (lines,
+//                                             sizes, pieces, amounts at today's prices)
 //   catalogue import <file.json>              write the file's items (an object keyed by
 //                                             item id, or a list of items); others stay
 //   catalogue export                          print the catalogue node

@@ -53,6 +53,32 @@ TEST_F(VerbsTest, MoveAnOrderOnAndEnterItsWaybill) {
     EXPECT_EQ(data->Read("/OrderData/Order1/UserId"), "u1"); // the rest of the order stays
 }
 
+TEST_F(VerbsTest, ACustomersCartByIdOrProfileEmailWithPiecesAndAmounts) {
+    data->Set("/ShopItemData/Item1/ItemPrice", 50000);
+    data->Set("/ProfileData/u1", json{{"_email", "Sari@Example.com"}});
+    // Two lines of one item (two choices), zeros included, and a line whose item left the catalogue.
+    data->Set("/Cart/Cart1", json::parse(R"({"CartId": "Cart1", "UserId": "u1", "CreatedOn": 1700000000000,
+        "ItemDataList": [
+          {"ShopItemId": "Item1", "CartItemSizeList": [{"Size": "S", "Total": 0}, {"Size": "M", "Total": 2}]},
+          {"ShopItemId": "Item1", "CartItemSizeList": [{"Size": "S", "Total": 1}, {"Size": "M", "Total": 1}]},
+          {"ShopItemId": "Gone", "CartItemSizeList": [{"Size": "L", "Total": 4}]}]})"));
+    data->Set("/Cart/Cart2", json::parse(R"({"CartId": "Cart2", "UserId": "u2", "CreatedOn": 0})"));
+    const std::string expected = "cart Cart1 of u1, made 2023-11-14 22:13 UTC\n"
+                                 "Line\tShopItemId\tItemName\tSizes\tPieces\tAmount\n"
+                                 "0\tItem1\tKaos\tM:2\t2\t100000\n"
+                                 "1\tItem1\tKaos\tS:1 M:1\t2\t100000\n"
+                                 "2\tGone\t(not in the catalogue)\tL:4\t4\t0\n"
+                                 "total\t\t\t\t8\t200000\n";
+    for (const char* who : {"u1", "sari@example.com"}) {
+        auto shown = RunVerb(*data, {"cart", who});
+        EXPECT_EQ(shown.code, 0) << who << shown.err;
+        EXPECT_EQ(shown.out, expected) << who;
+    }
+    auto empty = RunVerb(*data, {"cart", "u2"});
+    EXPECT_EQ(empty.code, 0);
+    EXPECT_EQ(empty.out, "cart Cart2 of u2, made 1970-01-01 00:00 UTC\nempty\n");
+}
+
 TEST_F(VerbsTest, StockAndCatalogue) {
     EXPECT_EQ(RunVerb(*data, {"item", "Item1", "stock", "M", "9"}).code, 0);
     EXPECT_EQ(data->Read("/ShopItemData/Item1/SizeQuantity"),
@@ -79,6 +105,11 @@ TEST_F(VerbsTest, RefusalsChangeNothing) {
     const std::vector<Case> cases = {
         {{"order", "Nope", "status", "completed"}, 1, "no order Nope"},
         {{"order", "Order1", "status", "lost"}, 2, "unknown status lost"},
+        {{"order", "Order1", "status", "4"}, 2, "unknown status 4"},
+        {{"order", "Order1", "status", "-1"}, 2, "unknown status -1"},
+        {{"cart", "nobody"}, 1, "no cart for nobody"},
+        {{"cart", "who@example.com"}, 1, "no cart for who@example.com"},
+        {{"cart"}, 2, "usage: cart"},
         {{"order", "Order1", "colour", "red"}, 2, "unknown order field"},
         {{"item", "Item1", "stock", "XXL", "3"}, 1, "has no size XXL (sizes: S, M)"},
         {{"item", "Item1", "stock", "M", "many"}, 2, "not a whole number"},
@@ -88,7 +119,7 @@ TEST_F(VerbsTest, RefusalsChangeNothing) {
     };
     for (const auto& c : cases) {
         auto outcome = RunVerb(*data, c.args);
-        EXPECT_EQ(outcome.code, c.code) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(outcome.code, c.code) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
     }
     EXPECT_EQ(data->Read("/OrderData/Order1/OrderStatus"), 0);
