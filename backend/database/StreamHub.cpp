@@ -58,17 +58,34 @@ void StreamHub::Open(std::shared_ptr<StreamSink> sink, StreamRequest request) {
     stream->sink = sink;
     stream->key = JoinPath(request.path);
     stream->request = std::move(request);
-    const Json* node = _engine.Data().Find(stream->request.path);
-    std::string data;
+    std::shared_ptr<const std::string> frame;
     if (stream->request.query.Active()) {
-        stream->lastResult = RunQuery(node, stream->request.query);
-        data = PutData("/", stream->lastResult.empty() ? nullptr : &stream->lastResult);
+        stream->lastResult = RunQuery(_engine.Data().Find(stream->request.path), stream->request.query);
+        frame = MakeFrame("put", PutData("/", stream->lastResult.empty() ? nullptr : &stream->lastResult));
     } else {
-        data = PutData("/", node);
+        frame = FirstFrame(*stream);
     }
     _byPath[stream->key].push_back(stream.get());
     _byId.emplace(sink.get(), std::move(stream));
-    SendLater(_engine, {std::move(sink)}, MakeFrame("put", data));
+    SendLater(_engine, {std::move(sink)}, std::move(frame));
+}
+
+std::shared_ptr<const std::string> StreamHub::FirstFrame(const Stream& stream) {
+    auto& cached = _firstFrames[stream.key];
+    if (auto frame = cached.lock()) return frame;
+    auto frame = MakeFrame("put", PutData("/", _engine.Data().Find(stream.request.path)));
+    cached = frame;
+    return frame;
+}
+
+// Drops the first frames of the written path, the paths above it and below it.
+void StreamHub::ForgetFirstFrames(const DbPath& written) {
+    if (_firstFrames.empty()) return;
+    for (std::size_t depth = 0; depth <= written.size(); ++depth)
+        _firstFrames.erase(JoinPath(DbPath(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(depth))));
+    const std::string below = written.empty() ? "/" : JoinPath(written) + "/";
+    auto it = _firstFrames.lower_bound(below);
+    while (it != _firstFrames.end() && it->first.compare(0, below.size(), below) == 0) it = _firstFrames.erase(it);
 }
 
 void StreamHub::Erase(Stream* stream) {
@@ -76,7 +93,10 @@ void StreamHub::Erase(Stream* stream) {
     if (group != _byPath.end()) {
         auto& list = group->second;
         list.erase(std::remove(list.begin(), list.end(), stream), list.end());
-        if (list.empty()) _byPath.erase(group);
+        if (list.empty()) {
+            _firstFrames.erase(group->first);
+            _byPath.erase(group);
+        }
     }
     _byId.erase(stream->sink.get());
 }
@@ -101,6 +121,7 @@ void StreamHub::CloseAll() {
     auto streams = std::move(_byId);
     _byId.clear();
     _byPath.clear();
+    _firstFrames.clear();
     for (auto& [sink, stream] : streams) sink->Close();
 }
 
@@ -178,6 +199,7 @@ void StreamHub::Affect(const std::string&, Group& group, const WriteOp& op, std:
 }
 
 void StreamHub::OnWrite(const WriteOp& op) {
+    ForgetFirstFrames(op.path);
     if (_byPath.empty()) return;
     std::vector<Stream*> recheck;
     // Streams at the written node and above it.

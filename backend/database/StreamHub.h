@@ -59,8 +59,16 @@ private:
     void Affect(const std::string& key, Group& group, const WriteOp& op, std::vector<Stream*>& recheck);
     void RunQueryStream(Stream& stream);
 
+    std::shared_ptr<const std::string> FirstFrame(const Stream& stream);
+    void ForgetFirstFrames(const DbPath& written);
+
     Engine& _engine;
     std::map<std::string, Group> _byPath;  // JoinPath(path) -> streams
+    // The first put of a plain stream, shared by every stream that opens on
+    // the path until a write touches it: a large node is written out once,
+    // however many listeners open on it. Held weakly: a frame lives only as
+    // long as some stream still has it to send.
+    std::map<std::string, std::weak_ptr<const std::string>> _firstFrames;
     std::unordered_map<StreamSink*, std::unique_ptr<Stream>> _byId;
     std::int64_t _lastKeepAlive = 0;
 };

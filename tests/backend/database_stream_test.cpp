@@ -55,8 +55,12 @@ struct FakeVerifier : IdTokenVerifier {
 
 struct RecordingSink : StreamSink {
     std::vector<std::string> frames;
+    std::vector<std::shared_ptr<const std::string>> sent; // the very frames, as a writer would hold them
     bool closed = false;
-    void Send(std::shared_ptr<const std::string> frame) override { frames.push_back(*frame); }
+    void Send(std::shared_ptr<const std::string> frame) override {
+        frames.push_back(*frame);
+        sent.push_back(std::move(frame));
+    }
     void Close() override { closed = true; }
 };
 
@@ -113,6 +117,37 @@ TEST_F(DatabaseStreamTest, ListenersAboveAndBelowGetRelativePaths) {
     EXPECT_EQ(top->frames[1], "event: patch\ndata: {\"path\":\"/a\",\"data\":{\"b\":2,\"c\":3}}\n\n");
     // For the listener below, the update replaced its whole node.
     EXPECT_EQ(deep->frames[1], "event: put\ndata: {\"path\":\"/\",\"data\":2}\n\n");
+}
+
+TEST_F(DatabaseStreamTest, ListenersOfANodeShareOneFirstPutUntilAWriteTouchesIt) {
+    Write("PUT", "/u/u1.json", R"({"a": {"b": 1}, "c": 2})");
+    auto first = Open("/u/u1.json");
+    auto second = Open("/u/u1.json");
+    ASSERT_TRUE(loop.RunUntil([&] { return first->sent.size() == 1 && second->sent.size() == 1; }));
+    EXPECT_EQ(first->sent[0], second->sent[0]); // one copy of the node, not one per listener
+
+    struct Case {
+        const char* method;
+        const char* path;
+        const char* body;
+        bool shared; // whether a listener opened after the write still gets the frame before it
+        const char* seen;
+    };
+    const Case cases[] = {
+        {"PUT", "/u/u2.json", "1", true, R"("c":2)"},              // elsewhere
+        {"PUT", "/u/u1/c.json", "3", false, R"("c":3)"},           // below
+        {"PATCH", "/u/u1/a.json", R"({"b": 5})", false, R"("b":5)"},
+        {"PUT", "/u/u1.json", R"({"d": 4})", false, R"("d":4)"},   // the node itself
+    };
+    auto before = first;
+    for (const auto& c : cases) {
+        Write(c.method, c.path, c.body);
+        auto after = Open("/u/u1.json");
+        ASSERT_TRUE(loop.RunUntil([&] { return after->sent.size() == 1; })) << c.path;
+        EXPECT_EQ(after->sent[0] == before->sent[0], c.shared) << c.method << " " << c.path;
+        EXPECT_NE(after->sent[0]->find(c.seen), std::string::npos) << c.method << " " << c.path << ": " << *after->sent[0];
+        before = after;
+    }
 }
 
 TEST_F(DatabaseStreamTest, AuthRevokedWhenTheTokenExpires) {
