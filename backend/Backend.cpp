@@ -111,7 +111,8 @@ std::vector<Route> Backend::Impl::DatabaseRoutes() {
          .thread = RouteThread::Database,
          .handler = ReplyHandler([this](const HttpRequest& request, std::function<void(HttpResponse)> reply) {
              database->Handle(request, std::move(reply));
-         })},
+         }),
+         .screen = [this](const HttpRequest& head) { return database->Screen(head); }},
     };
 }
 
@@ -203,6 +204,7 @@ void Backend::Start() {
     serverOptions.streamThreads = parsed.streamThreads;
     impl.keepAliveSeconds = parsed.keepAliveSeconds;
     serverOptions.log = impl.log;
+    serverOptions.screen = [&impl](const HttpRequest& head) { return impl.dispatcher->Screen(head); };
     impl.server = std::make_unique<server::HttpServer>(
         serverOptions, [&impl](HttpRequest&& request, std::shared_ptr<server::Exchange> exchange) {
             impl.dispatcher->Dispatch(std::move(request), std::move(exchange));

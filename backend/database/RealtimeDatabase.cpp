@@ -152,6 +152,11 @@ std::optional<HttpResponse> CheckIndex(const Engine& engine, const DbPath& path,
 
 } // namespace
 
+std::optional<HttpResponse> RealtimeDatabase::Screen(const HttpRequest& head) {
+    Target target;
+    return Prepare(head, target);
+}
+
 void RealtimeDatabase::Handle(const HttpRequest& request, Reply reply) {
     Target target;
     if (auto error = Prepare(request, target)) return reply(std::move(*error));

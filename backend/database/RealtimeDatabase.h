@@ -32,6 +32,9 @@ public:
     // A REST request; reply is called on the database thread, possibly later
     // (after the commit of what it depends on).
     void Handle(const HttpRequest& request, Reply reply);
+    // The error Handle would answer from the request's header alone (path,
+    // query, token), before a large body is read.
+    std::optional<HttpResponse> Screen(const HttpRequest& head);
     // An event-stream request: either refuse(error reply) now, or a sink made
     // by makeSink receives the stream.
     void OpenStream(const HttpRequest& request, const std::function<std::shared_ptr<StreamSink>()>& makeSink,

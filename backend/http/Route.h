@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -51,6 +52,10 @@ using ReplyHandler = std::function<void(const HttpRequest&, std::function<void(H
 // database-thread routes only.
 using ExchangeHandler = std::function<void(HttpRequest&&, std::shared_ptr<server::Exchange>)>;
 
+// Decides from a request's header alone (no body) whether to refuse it, so a
+// large body is not read for nothing. Runs on the network thread.
+using ScreenHandler = std::function<std::optional<HttpResponse>(const HttpRequest&)>;
+
 struct Route {
     std::vector<std::string> methods = {}; // upper case; empty: any method
     std::string pattern = {};
@@ -58,6 +63,9 @@ struct Route {
     Credential credential = Credential::None;
     bool eventStream = false; // takes only GETs that accept text/event-stream
     std::variant<AnswerHandler, ReplyHandler, ExchangeHandler> handler = {};
+    // Optional: what the route refuses before a large body is read (a bad
+    // token). The credential above is checked before it.
+    ScreenHandler screen = {};
 };
 
 // One service of the backend (accounts, file store, functions, ...): the

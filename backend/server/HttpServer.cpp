@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <array>
+#include <atomic>
 #include <deque>
 #include <set>
 #include <stdexcept>
@@ -125,6 +126,9 @@ struct HttpServer::Impl {
     std::vector<std::unique_ptr<StreamWriter>> writers;
     std::size_t nextWriter = 0;
     bool stopping = false;
+    // Sessions drop their reservations on any thread (an exchange may end on
+    // the service thread).
+    std::atomic<std::size_t> bodyBytesInFlight{0};
 
     StreamWriter& NextWriter() {
         StreamWriter& writer = *writers[nextWriter];
@@ -143,9 +147,11 @@ struct HttpServer::Impl {
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(HttpServer::Impl& server, tcp::socket socket) : _server(server), _stream(std::move(socket)) {}
+    ~Session() { ReleaseBody(); }
 
     void Start() { ReadHeader(); }
     void Close() {
+        ReleaseBody();
         beast::error_code ec;
         _stream.socket().shutdown(tcp::socket::shutdown_both, ec);
         _stream.socket().close(ec);
@@ -165,7 +171,13 @@ private:
     void ReadBody();
     void OnBody(beast::error_code ec);
     void Dispatch();
-    void RejectAndClose(int status, const std::string& message);
+    void RejectAndClose(int status, const std::string& message) { RejectAndClose(ErrorReply(status, message)); }
+    void RejectAndClose(HttpResponse response);
+    std::optional<HttpResponse> Screen();
+    bool ReserveBody(std::uint64_t bytes);
+    void ReleaseBody() {
+        if (_reservedBody) _server.bodyBytesInFlight -= std::exchange(_reservedBody, 0);
+    }
     void Drain();
 
     HttpServer::Impl& _server;
@@ -176,6 +188,7 @@ private:
     bool _keepAlive = false;
     bool _headerStarted = false; // bytes of the next request's header have arrived
     std::uint64_t _requests = 0;  // requests read on this connection
+    std::size_t _reservedBody = 0; // this request's share of the bodies in flight
 
     bool _streaming = false; // the socket went to a stream writer
     std::array<char, 512> _scratch{};
@@ -379,6 +392,14 @@ void Session::OnHeader(beast::error_code ec) {
     }
     auto length = _parser->content_length();
     if (length && *length > _server.options.maxBodyBytes) return RejectAndClose(413, "Request body too large");
+    if (!_parser->is_done()) {
+        // A chunked body may grow to the limit.
+        const std::uint64_t bodyBytes = length ? *length : _server.options.maxBodyBytes;
+        if (bodyBytes > kScreenedBodyBytes)
+            if (auto refusal = Screen()) return RejectAndClose(std::move(*refusal));
+        if (!ReserveBody(bodyBytes))
+            return RejectAndClose(503, "Too many request bodies are being read at once; try again shortly");
+    }
     auto& header = _parser->get();
     auto expect = header[http::field::expect];
     if (!_parser->is_done() && beast::iequals(expect, "100-continue")) {
@@ -390,6 +411,35 @@ void Session::OnHeader(beast::error_code ec) {
         return;
     }
     ReadBody();
+}
+
+std::optional<HttpResponse> Session::Screen() {
+    if (!_server.options.screen) return std::nullopt;
+    const auto& header = _parser->get();
+    HttpRequest head;
+    head.method = std::string(header.method_string());
+    for (char& c : head.method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    head.rawTarget = std::string(header.target());
+    auto target = ParseTarget(head.rawTarget);
+    if (!target) return std::nullopt; // answered once the body is read, as any unreadable target
+    head.path = std::move(target->path);
+    head.query = std::move(target->query);
+    for (const auto& field : header) {
+        std::string name(field.name_string());
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        head.headers.emplace(std::move(name), std::string(field.value()));
+    }
+    return _server.options.screen(head);
+}
+
+bool Session::ReserveBody(std::uint64_t bytes) {
+    const std::size_t limit = _server.options.maxBodyBytesInFlight;
+    std::size_t current = _server.bodyBytesInFlight.load();
+    do {
+        if (bytes > limit || current > limit - bytes) return false;
+    } while (!_server.bodyBytesInFlight.compare_exchange_weak(current, current + bytes));
+    _reservedBody = bytes;
+    return true;
 }
 
 void Session::ReadBody() {
@@ -460,6 +510,7 @@ void Session::Dispatch() {
 
 void Session::Respond(HttpResponse response, bool keepAlive) {
     if (_streaming) return;
+    ReleaseBody();
     if (response.status >= 400) _server.Log(DescribeError(_request, response));
     auto message = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(response.status), 11);
     message->set(http::field::server, "dunmarel-backend");
@@ -480,8 +531,8 @@ void Session::Respond(HttpResponse response, bool keepAlive) {
     });
 }
 
-void Session::RejectAndClose(int status, const std::string& message) {
-    HttpResponse response = ErrorReply(status, message);
+void Session::RejectAndClose(HttpResponse response) {
+    ReleaseBody();
     if (_parser) {
         const auto& header = _parser->get();
         _request.method = std::string(header.method_string());
@@ -489,9 +540,10 @@ void Session::RejectAndClose(int status, const std::string& message) {
         _request.path = target ? target->path : std::string("(unreadable target)");
     }
     _server.Log(DescribeError(_request, response));
-    auto reply = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(status), 11);
+    auto reply = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(response.status), 11);
     reply->set(http::field::server, "dunmarel-backend");
     reply->set(http::field::content_type, response.contentType);
+    for (const auto& [name, value] : response.headers) reply->set(name, value);
     reply->body() = std::move(response.body);
     reply->keep_alive(false);
     reply->prepare_payload();
@@ -517,6 +569,7 @@ void Session::Drain() {
 
 std::shared_ptr<database::StreamSink> Session::StartStream(std::function<void(database::StreamSink*)> onGone) {
     _streaming = true;
+    ReleaseBody();
     StreamWriter& writer = _server.NextWriter();
     beast::error_code ec;
     auto endpoint = _stream.socket().local_endpoint(ec);

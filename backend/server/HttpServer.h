@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "backend/database/StreamSink.h"
@@ -40,8 +41,18 @@ struct ServerOptions {
     // Threads that write event streams. The database thread hands frames
     // over; a write seen by many listeners goes out on all of them at once.
     int streamThreads = 4;
+    // The request bodies being read or waiting for their reply, together: a
+    // request whose body would pass it gets 503 before the body is read.
+    std::size_t maxBodyBytesInFlight = 256u << 20;
+    // Asked, before a body larger than kScreenedBodyBytes is read, with the
+    // request's method, path, query and headers: a reply refuses the request
+    // then (a bad token, say), so a large body is not read for nothing.
+    std::function<std::optional<HttpResponse>(const HttpRequest& head)> screen;
     std::function<void(const std::string&)> log;
 };
+
+// Bodies up to this size are read before the request is looked at.
+constexpr std::size_t kScreenedBodyBytes = 64 * 1024;
 
 class HttpServer {
 public:

@@ -38,6 +38,17 @@ std::optional<HttpResponse> RouteDispatcher::CheckCredential(const Route& route,
     return std::nullopt;
 }
 
+std::optional<HttpResponse> RouteDispatcher::Screen(const HttpRequest& head) const {
+    auto match = _table.Find(head);
+    if (!match) return CodedError(404, "Not Found");
+    const Route& route = *match->route;
+    HttpRequest request = head;
+    request.params = std::move(match->params);
+    if (auto refused = CheckCredential(route, request)) return refused;
+    if (route.screen) return route.screen(request);
+    return std::nullopt;
+}
+
 void RouteDispatcher::Dispatch(HttpRequest&& request, std::shared_ptr<Exchange> exchange) const {
     auto match = _table.Find(request);
     if (!match) return exchange->Reply(CodedError(404, "Not Found"));

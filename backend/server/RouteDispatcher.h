@@ -27,6 +27,9 @@ public:
     RouteDispatcher(RouteTable table, DispatchOptions options);
 
     void Dispatch(HttpRequest&& request, std::shared_ptr<Exchange> exchange) const;
+    // Before a large body is read: the reply that refuses the request from
+    // its header alone (no route, a missing credential, the route's screen).
+    std::optional<HttpResponse> Screen(const HttpRequest& head) const;
 
     const RouteTable& Table() const { return _table; }
 

@@ -189,11 +189,16 @@ nlohmann::ordered_json StorageService::Metadata(const ObjectRecord& object) cons
 std::vector<Route> StorageService::Routes() {
     const std::string list = "/v0/b/{bucket}/o";
     const std::string object = "/v0/b/{bucket}/o/{name...}";
+    // An upload with a token this backend refuses is refused before its body is read.
+    ScreenHandler badToken = [verifier = _context.verifier](const HttpRequest& head) -> std::optional<HttpResponse> {
+        if (IdentifyCaller(head, verifier).badToken) return CodedError(401, "Invalid or expired authentication token.");
+        return std::nullopt;
+    };
     return {
-        {.methods = {"POST"}, .pattern = list, .handler = OnList(&StorageService::UploadNamedInQuery)},
+        {.methods = {"POST"}, .pattern = list, .handler = OnList(&StorageService::UploadNamedInQuery), .screen = badToken},
         {.methods = {"GET"}, .pattern = list, .handler = OnList(&StorageService::ListObjects)},
         {.pattern = list, .handler = OnList(&StorageService::ListMethodNotAllowed)},
-        {.methods = {"POST"}, .pattern = object, .handler = OnObject(&StorageService::UploadToName)},
+        {.methods = {"POST"}, .pattern = object, .handler = OnObject(&StorageService::UploadToName), .screen = badToken},
         {.methods = {"GET"}, .pattern = object, .handler = OnObject(&StorageService::ReadObject)},
         {.methods = {"DELETE"}, .pattern = object, .handler = OnObject(&StorageService::DeleteObject)},
         {.pattern = object, .handler = OnObject(&StorageService::ObjectMethodNotAllowed)},

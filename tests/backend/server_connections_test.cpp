@@ -142,6 +142,39 @@ TEST(ConnectionTest, AHeaderMustArriveWithinTheHeaderDeadline) {
     EXPECT_NE(kept.ReadUntil("0HTTP/1.1 200").find("0HTTP/1.1 200"), std::string::npos);
 }
 
+TEST(ConnectionTest, BodiesInFlightAreBoundedTogether) {
+    server::ServerOptions options;
+    options.maxBodyBytesInFlight = 1'000'000;
+    TestServer server(options);
+    const std::string body(600'000, 'b');
+    auto header = [](std::size_t length) {
+        return "PUT /x HTTP/1.1\r\nHost: a\r\nExpect: 100-continue\r\nContent-Length: " + std::to_string(length) +
+               "\r\n\r\n";
+    };
+
+    // The server says "continue" once it has taken the body on.
+    RawConnection first(server.Port());
+    first.Send(header(body.size()));
+    ASSERT_NE(first.ReadUntil("100 Continue\r\n\r\n").find("100 Continue"), std::string::npos);
+    first.Send(body.substr(0, 1000));
+
+    RawConnection second(server.Port());
+    second.Send(header(body.size()));
+    EXPECT_EQ(second.ReadUntil("\r\n\r\n", 10s).substr(0, 12), "HTTP/1.1 503");
+    RawConnection small(server.Port());
+    small.Send(header(10) + std::string(10, 's'));
+    EXPECT_NE(small.ReadUntil("\r\n\r\n10").find("HTTP/1.1 200"), std::string::npos);
+
+    first.Send(body.substr(1000));
+    EXPECT_NE(first.ReadUntil("\r\n\r\n600000").find("HTTP/1.1 200"), std::string::npos);
+    // Answered, the first body no longer counts.
+    RawConnection third(server.Port());
+    third.Send(header(body.size()));
+    ASSERT_NE(third.ReadUntil("100 Continue\r\n\r\n").find("100 Continue"), std::string::npos);
+    third.Send(body);
+    EXPECT_NE(third.ReadUntil("\r\n\r\n600000").find("HTTP/1.1 200"), std::string::npos);
+}
+
 std::size_t OpenDescriptors() {
     std::size_t count = 0;
     if (DIR* dir = ::opendir("/proc/self/fd")) {

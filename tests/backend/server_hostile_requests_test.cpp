@@ -127,6 +127,49 @@ TEST_F(HostileRequestTest, PatchKeysMayNotOverlapAndAreCapped) {
     EXPECT_EQ(client.Get("/open/many.json?shallow=true").Json().size(), 1000u);
 }
 
+// Sends only the header of a request that announces a large body, and reads
+// what comes back before any of the body is sent.
+std::string ReplyToHeaderAlone(std::uint16_t port, const std::string& method, const std::string& target,
+                               const std::string& headers) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return "";
+    std::string request = method + " " + target + " HTTP/1.1\r\nHost: a\r\nContent-Length: 5000000\r\n" + headers + "\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string received;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (received.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0) continue;
+        char chunk[4096];
+        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) break;
+        received.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return received;
+}
+
+TEST_F(HostileRequestTest, ALargeBodyIsRefusedFromItsHeaderAlone) {
+    struct Case {
+        std::string method, target, headers, status;
+    };
+    const Case cases[] = {
+        {"PUT", "/open/x.json?auth=forged", "", "HTTP/1.1 401"},
+        {"PUT", "/open/x.json?print=loud", "", "HTTP/1.1 400"},
+        {"POST", "/v0/b/bucket/o?name=a.png", "Authorization: Firebase forged\r\n", "HTTP/1.1 401"},
+        {"PATCH", "/.admin/db/x", "", "HTTP/1.1 401"},
+    };
+    for (const auto& c : cases) {
+        std::string reply = ReplyToHeaderAlone(backend->Port(), c.method, c.target, c.headers);
+        EXPECT_EQ(reply.substr(0, 12), c.status) << c.method << " " << c.target << ": " << reply;
+    }
+    EXPECT_EQ(client.Put("/open/alive.json", "true").status, 200);
+}
+
 TEST(HostileHandlerTest, AThrowingHandlerCosts500ForItsRequestOnly) {
     std::vector<std::string> lines;
     std::mutex linesMutex;
