@@ -32,7 +32,6 @@ namespace {
 
 constexpr std::size_t kHeaderLimit = 64 * 1024;
 constexpr std::size_t kHeaderReadBytes = 4096;
-constexpr std::size_t kStreamBacklogLimit = 16u << 20; // queued bytes before a slow reader is dropped
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);  // before accepting again after a failure
 constexpr auto kAcceptReportInterval = std::chrono::seconds(10);
 constexpr std::uint64_t kDrainLimit = 64u << 20;        // body bytes discarded after a 413
@@ -219,7 +218,7 @@ public:
         if (_ended || _closing) return;
         _queuedBytes += frame->size();
         _frames.push_back(std::move(frame));
-        if (_queuedBytes > kStreamBacklogLimit) {
+        if (_queuedBytes > _server.options.streamBacklogBytes) {
             net::post(_server.ioc, [server = &_server, path = _path] {
                 server->Log("event stream " + path + ": the client reads too slowly; closing it");
             });

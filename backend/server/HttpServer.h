@@ -41,6 +41,10 @@ struct ServerOptions {
     // Threads that write event streams. The database thread hands frames
     // over; a write seen by many listeners goes out on all of them at once.
     int streamThreads = 4;
+    // Bytes an event stream may have queued that its client has not taken;
+    // past them the client reads too slowly and its stream is ended. Frames
+    // are shared between streams, so this bounds what a client holds.
+    std::size_t streamBacklogBytes = 16u << 20;
     // The request bodies being read or waiting for their reply, together: a
     // request whose body would pass it gets 503 before the body is read.
     std::size_t maxBodyBytesInFlight = 256u << 20;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -19,18 +20,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A server whose handler answers with the length of the body it got.
+// A server whose handler answers with the length of the body it got, unless
+// the test gives another.
 class TestServer {
 public:
-    explicit TestServer(server::ServerOptions options = {}) {
+    explicit TestServer(server::ServerOptions options = {}, server::RequestHandler handler = nullptr) {
         options.log = [this](const std::string& line) {
             std::lock_guard lock(_mutex);
             _lines.push_back(line);
         };
-        _server = std::make_unique<server::HttpServer>(
-            options, [](HttpRequest&& request, std::shared_ptr<server::Exchange> exchange) {
+        if (!handler)
+            handler = [](HttpRequest&& request, std::shared_ptr<server::Exchange> exchange) {
                 exchange->Reply(HttpResponse::Json(200, std::to_string(request.body.size())));
-            });
+            };
+        _server = std::make_unique<server::HttpServer>(options, std::move(handler));
         _thread = std::thread([this] { _server->Run(); });
     }
     ~TestServer() {
@@ -173,6 +176,31 @@ TEST(ConnectionTest, BodiesInFlightAreBoundedTogether) {
     ASSERT_NE(third.ReadUntil("100 Continue\r\n\r\n").find("100 Continue"), std::string::npos);
     third.Send(body);
     EXPECT_NE(third.ReadUntil("\r\n\r\n600000").find("HTTP/1.1 200"), std::string::npos);
+}
+
+TEST(ConnectionTest, AStreamWhoseClientDoesNotReadIsEndedPastItsBacklog) {
+    server::ServerOptions options;
+    options.streamBacklogBytes = 1u << 20;
+    std::atomic<bool> gone{false};
+    std::atomic<int> sent{0};
+    std::shared_ptr<database::StreamSink> sink; // held as the database holds its listeners' sinks
+    TestServer server(options, [&](HttpRequest&&, std::shared_ptr<server::Exchange> exchange) {
+        sink = exchange->StartStream([&](database::StreamSink*) { gone = true; });
+        // One shared frame, as the database hands it to every listener.
+        auto frame = std::make_shared<const std::string>("event: put\ndata: \"" + std::string(1u << 20, 'x') + "\"\n\n");
+        for (int i = 0; i < 64; ++i, ++sent) sink->Send(frame);
+    });
+
+    RawConnection reader(server.Port());
+    reader.Send("GET /stream HTTP/1.1\r\nHost: a\r\nAccept: text/event-stream\r\n\r\n");
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!gone && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(sent, 64);
+    // What the client still finds is what the sockets held: then the end.
+    EXPECT_TRUE(reader.ClosedWithin(30s));
+    EXPECT_LT(reader.ReadUntil("").size(), 32u << 20);
+    sink.reset(); // while the server and its writers still exist
 }
 
 std::size_t OpenDescriptors() {
