@@ -6,6 +6,7 @@
 
 #include "backend/common/Encoding.h"
 #include "backend/common/GoogleApi.h"
+#include "backend/common/JsonNesting.h"
 
 namespace backend::accounts {
 namespace {
@@ -234,8 +235,7 @@ AnswerHandler AccountsService::Guarded(AnswerHandler handler) {
 AnswerHandler AccountsService::AccountsMethod(BodyHandler handler) {
     return Guarded([this, handler = std::move(handler)](const HttpRequest& request) {
         if (auto refused = googleapi::CheckApiKey(request, _apiKey)) return *refused;
-        nlohmann::json body = nlohmann::json::parse(request.body.empty() ? std::string("{}") : request.body,
-                                                    nullptr, false);
+        nlohmann::json body = ParseRequestJson(request.body.empty() ? std::string("{}") : request.body);
         if (!body.is_object()) return googleapi::Error(400, "Invalid JSON payload received.", "INVALID_ARGUMENT");
         return handler(body, request);
     });
@@ -532,7 +532,7 @@ HttpResponse AccountsService::HandleTokenRefresh(const HttpRequest& request) {
         if (!parsed) return googleapi::Error(400, "Invalid form body.", "INVALID_ARGUMENT");
         fields = std::move(*parsed);
     } else {
-        nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+        nlohmann::json body = ParseRequestJson(request.body);
         if (!body.is_object()) return googleapi::Error(400, "Invalid JSON payload received.", "INVALID_ARGUMENT");
         for (const auto& [name, value] : body.items()) {
             if (value.is_string()) fields[name] = value.get<std::string>();

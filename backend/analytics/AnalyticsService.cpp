@@ -3,6 +3,7 @@
 #include <chrono>
 #include <iostream>
 
+#include "backend/common/JsonNesting.h"
 #include "backend/common/SqliteFile.h"
 
 namespace backend::analytics {
@@ -51,7 +52,7 @@ HttpResponse AnalyticsService::Collect(const HttpRequest& request, bool debug) {
     HttpResponse accepted;
     accepted.status = 204;
     accepted.contentType.clear();
-    nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+    nlohmann::json body = ParseRequestJson(request.body);
     if (body.is_discarded() || !body.is_object() || !body.contains("events") || !body["events"].is_array()) {
         std::cerr << "analytics: dropped a body that holds no event list\n";
         return accepted;

@@ -181,25 +181,6 @@ void Append(const Json& value, std::string& out, int indent, int depth) {
 
 } // namespace
 
-std::size_t NestingDepth(std::string_view text, std::size_t limit) {
-    std::size_t depth = 0, deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') ++i;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > deepest && (deepest = depth) > limit) return deepest;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 std::size_t NestingDepth(const Json& value) {
     std::size_t deepest = 0;
     if (value.is_object() || value.is_array())

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend/common/JsonNesting.h"
+
 namespace backend::database {
 
 using Json = nlohmann::json;
@@ -23,13 +25,10 @@ enum class NormalizeResult { Ok, InvalidKey };
 // becomes v. A value that holds nothing becomes null.
 NormalizeResult Normalize(Json& value, std::int64_t nowMs);
 
-// How many arrays and objects the JSON text nests at its deepest, counted up
-// to `limit + 1` only (so a hostile body costs one pass up to that point).
-// Brackets inside strings do not count; the text need not be valid JSON.
-std::size_t NestingDepth(std::string_view text, std::size_t limit);
+using backend::NestingDepth; // of a text
 
-// The same count over a parsed value (recursive: call it on values whose
-// text passed NestingDepth).
+// The nesting of a parsed value (recursive: call it on values whose text
+// passed NestingDepth).
 std::size_t NestingDepth(const Json& value);
 
 // Appends the wire form of a stored value; indent > 0 pretty-prints.

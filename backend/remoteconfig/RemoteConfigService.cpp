@@ -4,6 +4,7 @@
 
 #include "backend/common/Encoding.h"
 #include "backend/common/GoogleApi.h"
+#include "backend/common/JsonNesting.h"
 
 namespace backend::remoteconfig {
 namespace {
@@ -53,7 +54,7 @@ std::vector<Route> RemoteConfigService::Routes() {
 HttpResponse RemoteConfigService::Fetch(const HttpRequest& request) {
     if (auto refused = googleapi::CheckApiKey(request, _apiKey)) return *refused;
     if (!request.body.empty()) {
-        nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+        nlohmann::json body = ParseRequestJson(request.body);
         if (!body.is_object()) return googleapi::Error(400, "Invalid JSON payload received.", "INVALID_ARGUMENT");
     }
 

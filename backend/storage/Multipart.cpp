@@ -3,6 +3,8 @@
 #include <cctype>
 #include <vector>
 
+#include "backend/common/JsonNesting.h"
+
 namespace backend::storage {
 namespace {
 
@@ -83,7 +85,7 @@ std::optional<MultipartUpload> ParseMultipartRelated(std::string_view contentTyp
     if (parts.size() != 2) return std::nullopt;
 
     MultipartUpload upload;
-    upload.metadata = nlohmann::json::parse(parts[0].content, nullptr, false);
+    upload.metadata = ParseRequestJson(parts[0].content);
     if (!upload.metadata.is_object()) return std::nullopt;
     upload.contentType = parts[1].contentType;
     upload.bytes = std::string(parts[1].content);

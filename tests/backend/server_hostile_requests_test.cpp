@@ -99,6 +99,26 @@ TEST_F(HostileRequestTest, NothingLiesMoreThan32LevelsDeep) {
     EXPECT_EQ(client.Get("/" + DeepPath(31) + ".json").Json().size(), 1u);
 }
 
+TEST_F(HostileRequestTest, TheOtherServicesRefuseBodiesNestedPast64Levels) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    auto nested = [](std::size_t levels) { return std::string(levels, '[') + "1" + std::string(levels, ']'); };
+    struct Case {
+        std::string target, body;
+        int status;
+    };
+    const Case cases[] = {
+        {"/mp/collect", R"({"client_id": "c", "events": [{"name": "e", "params": {"p": )" + deep + "}}]}", 204},
+        {"/mp/collect", R"({"client_id": "c", "events": [{"name": "e", "params": {"p": )" + nested(60) + "}}]}", 204},
+        {"/identitytoolkit.googleapis.com/v1/accounts:signUp?key=test-key", R"({"email": )" + deep + "}", 400},
+        {"/identitytoolkit.googleapis.com/v1/accounts:lookup?key=test-key", R"({"idToken": )" + nested(70) + "}", 400},
+    };
+    for (const auto& c : cases) {
+        auto reply = client.Send("POST", c.target, c.body, {{"content-type", "application/json"}});
+        EXPECT_EQ(reply.status, c.status) << c.target << " " << c.body.substr(0, 80) << ": " << reply.body.substr(0, 200);
+    }
+    EXPECT_EQ(client.Put("/open/alive.json", "true").status, 200);
+}
+
 TEST_F(HostileRequestTest, PatchKeysMayNotOverlapAndAreCapped) {
     struct Case {
         std::vector<std::string> keys;
