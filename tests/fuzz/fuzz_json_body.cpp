@@ -2,7 +2,7 @@
 // stored form (arrays, nulls, server values, key checks), the wire form, the
 // PATCH keys as paths, and the journal record's round trip. Checks that every
 // accepted body writes out as JSON that reads back to the same stored value.
-// fuzz-sources: backend/database backend/rules
+// fuzz-sources: backend/database backend/rules backend/common
 // fuzz-seeds: tests/fuzz/seeds/json_body
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Fuzzes the request target and query-parameter parsers (percent decoding,
 // orderBy/startAt/endAt/equalTo/limitToFirst/limitToLast/shallow/print) and
 // runs every accepted query over a small node, checking the limits hold.
-// fuzz-sources: backend/server backend/database backend/rules
+// fuzz-sources: backend
 // fuzz-seeds: tests/fuzz/seeds/query
 
 #include <cstddef>

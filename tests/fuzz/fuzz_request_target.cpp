@@ -5,7 +5,7 @@
 // server would pass it. Checks that every request gets exactly one reply,
 // that an error reply is the hosted JSON error, and that a read's body is
 // JSON; any exception or crash is a finding.
-// fuzz-sources: backend/server backend/database backend/rules
+// fuzz-sources: backend
 // fuzz-seeds: tests/fuzz/seeds/request_target
 
 #include <cstddef>
