@@ -97,6 +97,17 @@ std::string Flags(const Object& o) {
     return flags;
 }
 
+// A dump has one line per object: a line break in a text is written as \n,
+// the way text="..." reads it.
+std::string OneLine(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out;
+}
+
 void DumpObject(const Object& o, std::ostream& out) {
     if (!o.ActiveInHierarchy()) return;
     auto widgets = DescribeWidgets(o);
@@ -109,7 +120,7 @@ void DumpObject(const Object& o, std::ostream& out) {
             kinds += (kinds.empty() ? "" : ",") + w.Kind;
             if (value.empty()) value = w.Value;
         }
-        out << " | " << kinds << " | " << value << " | " << Flags(o) << "\n";
+        out << " | " << kinds << " | " << OneLine(value) << " | " << Flags(o) << "\n";
     }
     for (auto& child : o.Children())
         if (!child->IsDestroyed()) DumpObject(*child, out);

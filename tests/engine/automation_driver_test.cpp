@@ -139,6 +139,11 @@ TEST_F(DriverTexts, QuotedTextsAllowATimeoutAfterThemAndTheRestOfLineFormStays) 
     for (const auto& c : cases) EXPECT_EQ(driver.RunCommand(c.command), c.result) << c.command;
 }
 
+TEST_F(DriverTexts, ADumpWritesALineBreakInATextAsTheQuotedFormReadsIt) {
+    EXPECT_EQ(driver.RunCommand("dump Lines"), "");
+    EXPECT_EQ(out.str(), "Lines | Text | first \"line\"\\nsecond | visible\n");
+}
+
 TEST_F(DriverTexts, PlacesAreReadWithTextsOnlyAndWaitedFor) {
     struct Case {
         std::string command, result;
