@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -223,9 +224,24 @@ TEST(ConnectionTest, OutOfDescriptorsNewConnectionsWaitAndTheLogStaysQuiet) {
     ASSERT_EQ(::pipe(go), 0);
     ASSERT_EQ(::pipe(ready), 0);
     const std::uint16_t port = server.Port();
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    // Ended and reaped however the test leaves, and ending with it if it dies.
+    struct Child {
+        pid_t pid = -1;
+        void End() {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+            pid = -1;
+        }
+        ~Child() { End(); }
+    } child;
+    const pid_t parent = ::getpid();
+    child.pid = ::fork();
+    ASSERT_GE(child.pid, 0);
+    if (child.pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
         char byte = 0;
         if (::read(go[0], &byte, 1) != 1) ::_exit(1);
         auto connect = [port] {
@@ -243,7 +259,8 @@ TEST(ConnectionTest, OutOfDescriptorsNewConnectionsWaitAndTheLogStaysQuiet) {
             connect();
             ::usleep(20000);
         }
-        for (;;) ::pause();
+        ::sleep(60);
+        ::_exit(0);
     }
 
     // The sanitizers need a descriptor to check a polymorphic type the first
@@ -270,8 +287,7 @@ TEST(ConnectionTest, OutOfDescriptorsNewConnectionsWaitAndTheLogStaysQuiet) {
     const std::size_t reportedLater = server.CountLines("out of file descriptors");
 
     ::setrlimit(RLIMIT_NOFILE, &saved);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    child.End();
     for (int fd : {go[0], go[1], ready[0], ready[1]}) ::close(fd);
     ASSERT_TRUE(started);
     EXPECT_EQ(reported, 1u);
