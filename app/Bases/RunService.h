@@ -7,7 +7,7 @@
 //   class IBusyCover { ... static IBusyCover& Default(); };
 //   RunService<IBusyCover>::Current().ShowBusyCover(true);
 
-#include "engine/core/Scene.h"
+#include "engine/core/RunLocal.h"
 
 template <class Interface>
 class RunService {
@@ -23,12 +23,7 @@ public:
 
 private:
     static Interface*& Installed() {
-        static Interface* installed = nullptr;
-        static bool registered = [] {
-            engine::Scene::AddRunResetHook([] { installed = nullptr; });
-            return true;
-        }();
-        (void)registered;
-        return installed;
+        static engine::RunLocal<Interface*> installed;
+        return installed.Get();
     }
 };

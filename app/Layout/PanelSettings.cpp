@@ -4,7 +4,7 @@
 #include "app/Layout/CatalogueIcons.h"
 #include "app/Layout/Theme.h"
 #include "app/Managers/GuiManager.h"
-#include "engine/core/Scene.h"
+#include "engine/core/RunLocal.h"
 #include "engine/log/Debug.h"
 
 using Dunmarel::Assets::Scripts::Managers::GuiManager;
@@ -12,13 +12,8 @@ using Dunmarel::Assets::Scripts::Managers::GuiManager;
 namespace {
 
 PanelSettings::Json& RunSettings() {
-    static PanelSettings::Json root = PanelSettings::Json::object();
-    static bool resetRegistered = [] {
-        engine::Scene::AddRunResetHook([] { root = PanelSettings::Json::object(); });
-        return true;
-    }();
-    (void)resetRegistered;
-    return root;
+    static engine::RunLocal<PanelSettings::Json> root([] { return PanelSettings::Json::object(); });
+    return root.Get();
 }
 
 const PanelSettings::Json* Value(const PanelSettings::Json& entry, std::string_view key) {

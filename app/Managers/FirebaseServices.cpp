@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "engine/core/RunLocal.h"
 #include "engine/core/Scene.h"
 #include "engine/log/Debug.h"
 #include "firebase/analytics/AnalyticsClient.h"
@@ -39,13 +40,8 @@ struct RunClients {
 };
 
 std::unique_ptr<RunClients>& Holder() {
-    static std::unique_ptr<RunClients> clients;
-    static bool registered = [] {
-        engine::Scene::AddRunResetHook([] { clients.reset(); });
-        return true;
-    }();
-    (void)registered;
-    return clients;
+    static engine::RunLocal<std::unique_ptr<RunClients>> clients;
+    return clients.Get();
 }
 
 RunClients& Clients() {

@@ -5,6 +5,7 @@
 
 #include "app/Managers/AdsManager.h"
 #include "app/Managers/ILoadingScreen.h"
+#include "engine/core/RunLocal.h"
 #include "platform/host/Memory.h"
 
 namespace {
@@ -18,13 +19,8 @@ struct QueueState {
 ILoadingScreen& LoadingScreen() { return RunService<ILoadingScreen>::Current(); }
 
 QueueState& Q() {
-    static QueueState state;
-    static bool registered = [] {
-        engine::Scene::AddRunResetHook([] { state = QueueState{}; });
-        return true;
-    }();
-    (void)registered;
-    return state;
+    static engine::RunLocal<QueueState> state;
+    return state.Get();
 }
 
 } // namespace

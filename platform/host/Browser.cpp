@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "engine/core/Scene.h"
+#include "engine/core/RunLocal.h"
 #include "engine/log/Debug.h"
 #include "platform/host/SystemError.h"
 
@@ -23,13 +23,8 @@ struct BrowserState {
 };
 
 BrowserState& State() {
-    static BrowserState state;
-    static bool registered = [] {
-        engine::Scene::AddRunResetHook([] { state = {}; });
-        return true;
-    }();
-    (void)registered;
-    return state;
+    static engine::RunLocal<BrowserState> state;
+    return state.Get();
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {

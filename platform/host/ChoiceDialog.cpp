@@ -1,6 +1,6 @@
 #include "platform/host/ChoiceDialog.h"
 
-#include "engine/core/Scene.h"
+#include "engine/core/RunLocal.h"
 #include "engine/log/Debug.h"
 
 namespace platform {
@@ -8,13 +8,8 @@ namespace platform {
 namespace {
 
 ChoiceDialog::Presenter& CurrentPresenter() {
-    static ChoiceDialog::Presenter presenter;
-    static bool registered = [] {
-        engine::Scene::AddRunResetHook([] { presenter = nullptr; });
-        return true;
-    }();
-    (void)registered;
-    return presenter;
+    static engine::RunLocal<ChoiceDialog::Presenter> presenter;
+    return presenter.Get();
 }
 
 } // namespace

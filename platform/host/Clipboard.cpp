@@ -1,6 +1,6 @@
 #include "platform/host/Clipboard.h"
 
-#include "engine/core/Scene.h"
+#include "engine/core/RunLocal.h"
 
 namespace platform {
 
@@ -16,13 +16,9 @@ private:
 };
 
 std::shared_ptr<Clipboard::Host>& CurrentHost() {
-    static std::shared_ptr<Clipboard::Host> host = std::make_shared<InProcessClipboard>();
-    static bool registered = [] {
-        engine::Scene::AddRunResetHook([] { host = std::make_shared<InProcessClipboard>(); });
-        return true;
-    }();
-    (void)registered;
-    return host;
+    static engine::RunLocal<std::shared_ptr<Clipboard::Host>> host(
+        [] { return std::make_shared<InProcessClipboard>(); });
+    return host.Get();
 }
 
 } // namespace

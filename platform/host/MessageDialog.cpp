@@ -1,6 +1,6 @@
 #include "platform/host/MessageDialog.h"
 
-#include "engine/core/Scene.h"
+#include "engine/core/RunLocal.h"
 #include "engine/log/Debug.h"
 
 namespace platform {
@@ -8,13 +8,8 @@ namespace platform {
 namespace {
 
 MessageDialog::Presenter& CurrentPresenter() {
-    static MessageDialog::Presenter presenter;
-    static bool registered = [] {
-        engine::Scene::AddRunResetHook([] { presenter = nullptr; });
-        return true;
-    }();
-    (void)registered;
-    return presenter;
+    static engine::RunLocal<MessageDialog::Presenter> presenter;
+    return presenter.Get();
 }
 
 } // namespace
