@@ -7,6 +7,7 @@
 #include "cmd/ClientOptions.h"
 #include "platform/host/Browser.h"
 #include "platform/host/Clipboard.h"
+#include "platform/host/Vibration.h"
 #include "render/Snapshot.h"
 #include "render/SystemClipboard.h"
 #include "render/Window.h"
@@ -44,8 +45,10 @@ int RunWindow(ShopApp& app, const ClientOptions&) {
     // With a window the desktop's clipboard and browser serve the app.
     platform::Clipboard::SetHost(std::make_shared<WindowClipboard>());
     platform::Browser::SetOpener(platform::Browser::OpenWithDesktopOpener);
+    platform::Vibration::SetBuzzer([w = window.get()] { w->FlashAttention(); });
     while (window->RunFrame(app.Scene())) {
     }
+    platform::Vibration::SetBuzzer({}); // the window is going
     return 0;
 }
 

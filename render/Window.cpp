@@ -267,4 +267,8 @@ WindowStats Window::Stats() const {
     return stats;
 }
 
+void Window::FlashAttention() {
+    SDL_FlashWindow(_impl->window, SDL_FLASH_BRIEFLY);
+}
+
 } // namespace render

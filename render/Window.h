@@ -90,6 +90,10 @@ public:
 
     WindowStats Stats() const;
 
+    // Asks for the person's attention briefly (the task-bar entry flashes)
+    // where the desktop offers it; nothing happens where it does not.
+    void FlashAttention();
+
 private:
     struct Impl;
     explicit Window(std::unique_ptr<Impl> impl);
