@@ -198,29 +198,36 @@ public:
     // whole node, unless a collection may only see part of it.
     virtual engine::Task<Snapshot> ReadNode(const DatabaseReference& node) { return node.GetValueAsync(); }
     virtual std::shared_ptr<firebase::database::NodeListener> ListenToNode(const DatabaseReference& node) { return node.Listen(); }
+    // Every listener the collection hears its changes through: the one of
+    // ListenToNode, unless a collection sees its records through several views.
+    virtual std::vector<std::shared_ptr<firebase::database::NodeListener>> ListenToNodes(const DatabaseReference& node) {
+        return {ListenToNode(node)};
+    }
 
     // Binds the collection to its node and subscribes to pushed changes and
-    // removals. Every call adds one more subscription; none is removed.
+    // removals. Every call adds one more set of subscriptions; none is removed.
     void InitializeDatabase() {
         _dataReference = database_detail::CollectionReference(RecordClassName<T>());
         if (!_dataReference) {
             database_detail::CollectionError(std::string(ClassName()) + ": the database has no root reference yet");
             return;
         }
-        auto listener = ListenToNode(*_dataReference);
-        engine::Ref<Database> self(this);
-        ChildEventSender sender = listener.get();
-        listener->OnChildChanged.AddListener([self, sender](const Snapshot& child) {
-            if (auto* collection = self.Get()) collection->DataReferenceOnChildChanged(sender, ChildChangedEventArgs{child, {}});
-        });
-        listener->OnChildRemoved.AddListener([self, sender](const Snapshot& child) {
-            if (auto* collection = self.Get()) collection->DataReferenceOnChildRemoved(sender, ChildChangedEventArgs{child, {}});
-        });
-        const std::string name(ClassName());
-        listener->OnFailure.AddListener([name](const engine::Failure& failure) {
-            database_detail::CollectionError(name + " no longer hears changes: " + failure.Message);
-        });
-        _subscriptions.push_back(std::move(listener));
+        for (auto& listener : ListenToNodes(*_dataReference)) {
+            if (!listener) continue;
+            engine::Ref<Database> self(this);
+            ChildEventSender sender = listener.get();
+            listener->OnChildChanged.AddListener([self, sender](const Snapshot& child) {
+                if (auto* collection = self.Get()) collection->DataReferenceOnChildChanged(sender, ChildChangedEventArgs{child, {}});
+            });
+            listener->OnChildRemoved.AddListener([self, sender](const Snapshot& child) {
+                if (auto* collection = self.Get()) collection->DataReferenceOnChildRemoved(sender, ChildChangedEventArgs{child, {}});
+            });
+            const std::string name(ClassName());
+            listener->OnFailure.AddListener([name](const engine::Failure& failure) {
+                database_detail::CollectionError(name + " no longer hears changes: " + failure.Message);
+            });
+            _subscriptions.push_back(std::move(listener));
+        }
     }
 
     // A pushed change: the record with the same id is replaced in place (a

@@ -42,6 +42,10 @@ struct Message {
     std::string senderName;
     std::string targetId; // user id of the receiving customer, for messages from a push payload
 
+    // Not stored: a message that was sent but whose store kept failing. Not
+    // part of the record's JSON.
+    bool NotStored = false;
+
     const std::string& Id() const { return MessageId; }
     // The send time carried in the id, microseconds since 1970-01-01 UTC: the
     // id starts with a digit and its 16 characters from the third on are the

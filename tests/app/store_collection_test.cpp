@@ -11,6 +11,7 @@
 #include "app/Bases/NativeMessage.h"
 #include "app/Managers/FirebaseDatabaseManager.h"
 #include "backend_fixture.h"
+#include "device_token_session.h"
 
 using testing_app::BackendTestRun;
 
@@ -106,11 +107,12 @@ TEST_F(CollectionTest, LoadsTheNodeSortedByTheNumbersInTheIds) {
 
 TEST_F(CollectionTest, PushMessageIdsSortByTheirSixteenDigitsAlone) {
     run.SignUp("chat@example.com");
+    testing_app::DeviceTokenSession device("this-device");
     const std::string late = "0:1579970411599831%00000000aaaaaaaa";
     const std::string early = "0:1566819879327140%ffffffffffffffff";
     const std::string middle = "0:1570000000000000%0";
     nlohmann::json node;
-    for (auto& id : {late, early, middle}) node[id] = {{"MessageId", id}, {"to", "shop"}};
+    for (auto& id : {late, early, middle}) node[id] = {{"MessageId", id}, {"to", "this-device"}};
     run.AdminPut("Message", node);
     auto& messages = FirebaseDatabaseManager::MessageDatabase();
     bool ready = false;
