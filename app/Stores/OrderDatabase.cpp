@@ -1,10 +1,45 @@
 #include "app/Stores/OrderDatabase.h"
 
+#include <utility>
+
+#include "app/Bases/IBusyCover.h"
+#include "app/Bases/IRecordStore.h"
+#include "app/Bases/NativeMessage.h"
+#include "app/Records/FunctionData.h"
 #include "app/Records/IAccountSession.h"
+#include "app/Stores/IOrderServices.h"
+#include "app/Utilities/Utility.h"
+
+using Dunmarel::Assets::Scripts::Utilities::Utility;
 
 namespace {
 
+constexpr const char* kFailedTitle = "Order Gagal";
+
 std::string SignedInProfileId() { return RunService<IAccountSession>::Current().SignedInProfileId(); }
+
+IOrderServices& Services() { return RunService<IOrderServices>::Current(); }
+
+// The order was not stored: the cart is untouched, the cover goes and the
+// customer learns why and that the choice is still there.
+void ReportNotStored(const std::string& reason) {
+    database_detail::CollectionError("OrderDatabase: the order was not stored: " + reason);
+    ShowBusyCover(false);
+    ShowNativeMessage(kFailedTitle, "Order belum tersimpan: " + reason + ".\nKeranjang anda masih utuh, silakan coba lagi.", "Ok");
+}
+
+// The id and creation time of a reply of "GenerateId"; nothing when the body
+// is not such a record or its id names no single child.
+std::shared_ptr<FunctionData> ReadIdReply(const std::string& body) {
+    std::shared_ptr<FunctionData> reply;
+    try {
+        reply = engine::json::FromJsonText<FunctionData>(body);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    if (!reply || !IsValidRecordKey(reply->Id)) return nullptr;
+    return reply;
+}
 
 } // namespace
 
@@ -14,4 +49,56 @@ engine::Task<OrderDatabase::Snapshot> OrderDatabase::ReadNode(const DatabaseRefe
 
 std::shared_ptr<firebase::database::NodeListener> OrderDatabase::ListenToNode(const DatabaseReference& node) {
     return node.Listen("UserId", SignedInProfileId());
+}
+
+void OrderDatabase::AddData(std::string paymentMethod, std::string carrierMethod, int courierCost, std::string address,
+                            std::string province, std::string city, std::string subdistrict, std::function<void()> onAddDataCompleted) {
+    auto order = std::make_shared<OrderData>();
+    order->UserId = SignedInProfileId();
+    order->OrderStatus = OrderStatusEnum::Waiting;
+    order->CartItemList = Services().CartLines();
+    order->CourierCost = courierCost;
+    order->Province = std::move(province);
+    order->City = std::move(city);
+    order->Subdistrict = std::move(subdistrict);
+    order->Address = std::move(address);
+    order->PaymentMethod = std::move(paymentMethod);
+    order->CarrierMethod = std::move(carrierMethod);
+    if (order->UserId.empty()) {
+        ReportNotStored("tidak ada akun yang masuk");
+        return;
+    }
+    if (order->CartItemList.empty()) {
+        ReportNotStored("keranjang anda kosong");
+        return;
+    }
+
+    engine::Ref<OrderDatabase> self(this);
+    GenerateId([self, order, onAddDataCompleted = std::move(onAddDataCompleted)](const std::string& body) mutable {
+        auto* orders = self.Get();
+        if (!orders) return;
+        auto reply = ReadIdReply(body);
+        if (!reply) {
+            ReportNotStored("server tidak memberi nomor order");
+            return;
+        }
+        order->OrderId = reply->Id;
+        order->CreatedOn = reply->CreatedOn;
+        orders->OnOrderDataCreated(order, std::move(onAddDataCompleted));
+    });
+}
+
+void OrderDatabase::OnOrderDataCreated(std::shared_ptr<OrderData> data, std::function<void()> onAddDataCompleted) {
+    engine::Ref<OrderDatabase> self(this);
+    RunService<IRecordStore>::Current().Save(*data, [self, data, onAddDataCompleted = std::move(onAddDataCompleted)](const engine::Task<>& save) {
+        if (!save.IsCompletedSuccessfully()) {
+            ReportNotStored(save.IsCanceled() ? std::string("penyimpanan dibatalkan") : Utility::GetErrorString(save.Exception()));
+            return;
+        }
+        Services().LogOrderCreated(data->OrderId);
+        if (auto* orders = self.Get()) orders->List.push_back(data);
+        Services().EmptyCart([onAddDataCompleted] {
+            if (onAddDataCompleted) onAddDataCompleted();
+        });
+    });
 }
