@@ -1,5 +1,6 @@
 #include "app/Panels/BottomPanel.h"
 
+#include "app/Managers/FirebaseDatabaseManager.h"
 #include "app/Panels/HomePanel.h"
 #include "app/Panels/ShopPanel.h"
 #include "app/Panels/TopPanel.h"
@@ -30,6 +31,7 @@ void BottomPanel::Initialize() {
             else detail->ResetColor();
         }
     }
+    FirebaseDatabaseManager::CartItemDatabase().OnUserCartChanged.AddListener(this, [this] { RefreshCart(); });
     RefreshCart();
     BasePanel::Initialize();
 }
@@ -42,8 +44,7 @@ void BottomPanel::ShowPanel(const std::string& panelName) {
 }
 
 void BottomPanel::RefreshCart() {
-    // The customer's cart comes with the cart store; until then no cart is loaded.
-    RefreshCart(nullptr);
+    RefreshCart(FirebaseDatabaseManager::CartItemDatabase().UserCart.get());
 }
 
 void BottomPanel::RefreshCart(const Cart* userCart) {
