@@ -205,13 +205,17 @@ public:
     }
 
     // Binds the collection to its node and subscribes to pushed changes and
-    // removals. Every call adds one more set of subscriptions; none is removed.
+    // removals. The collection holds one set of subscriptions: a later call
+    // (the user collections after each sign-in) replaces it, so every pushed
+    // change is handled once, and a query's subscription follows the current
+    // customer.
     void InitializeDatabase() {
         _dataReference = database_detail::CollectionReference(RecordClassName<T>());
         if (!_dataReference) {
             database_detail::CollectionError(std::string(ClassName()) + ": the database has no root reference yet");
             return;
         }
+        std::vector<std::shared_ptr<firebase::database::NodeListener>> subscriptions;
         for (auto& listener : ListenToNodes(*_dataReference)) {
             if (!listener) continue;
             engine::Ref<Database> self(this);
@@ -226,8 +230,12 @@ public:
             listener->OnFailure.AddListener([name](const engine::Failure& failure) {
                 database_detail::CollectionError(name + " no longer hears changes: " + failure.Message);
             });
-            _subscriptions.push_back(std::move(listener));
+            subscriptions.push_back(std::move(listener));
         }
+        // The new listeners first: on a shared stream nothing is missed in between.
+        for (auto& old : _subscriptions)
+            if (old && std::find(subscriptions.begin(), subscriptions.end(), old) == subscriptions.end()) old->Stop();
+        _subscriptions = std::move(subscriptions);
     }
 
     // A pushed change: the record with the same id is replaced in place (a

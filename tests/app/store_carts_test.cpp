@@ -2,7 +2,8 @@
 // carts of every customer or made and stored before the load reports its
 // end, lines of articles that left the catalogue dropped, the changes that
 // store the cart whole, and what happens without a cart, with a reply of
-// "GenerateId" that is no id record and with a refused write.
+// "GenerateId" that is no id record and with a refused write. Also: a
+// collection initialised again (the next sign-in) hears each change once.
 
 #include <gtest/gtest.h>
 
@@ -234,4 +235,21 @@ TEST_F(CartStore, ARefusedWriteIsLoggedTheChangeKeptAndTheCoverHidden) {
     EXPECT_EQ(cover.shown, 1);
     EXPECT_EQ(cover.hidden, 1);
     EXPECT_EQ(testing_app::LinesMentioning(run.Log(), "The cart was not saved: "), 1u);
+}
+
+TEST_F(CartStore, ACollectionInitialisedAgainHearsEachChangeOnce) {
+    run.AdminPut("Cart/Cart6", StoredCart("Cart6", me, nlohmann::json::array()));
+    ASSERT_TRUE(Load());
+    ASSERT_TRUE(Load()); // the next sign-in of the run
+    std::vector<std::string> heard;
+    Carts().OnDatabaseChanged.AddListener([&](std::shared_ptr<Cart> cart, ChangeStatusEnum) { heard.push_back(cart->CartId + "/" + std::to_string(cart->CreatedOn)); });
+    auto changed = StoredCart("Cart6", me, nlohmann::json::array());
+    changed["CreatedOn"] = 1;
+    run.AdminPut("Cart/Cart6", changed);
+    ASSERT_TRUE(run.PumpUntil([&] { return !heard.empty(); }));
+    // A second change marks the end of what the first could have caused.
+    changed["CreatedOn"] = 2;
+    run.AdminPut("Cart/Cart6", changed);
+    ASSERT_TRUE(run.PumpUntil([&] { return heard.size() >= 2 && heard.back() == "Cart6/" + std::to_string(2.0); }));
+    EXPECT_EQ(heard, (std::vector<std::string>{"Cart6/" + std::to_string(1.0), "Cart6/" + std::to_string(2.0)}));
 }
