@@ -16,6 +16,7 @@
 #include "backend/BackendSettings.h"
 #include "backend/ServiceContext.h"
 #include "backend/accounts/AccountsService.h"
+#include "backend/ads/AdsService.h"
 #include "backend/common/Clock.h"
 #include "backend/admin/AdminEndpoint.h"
 #include "backend/admin/AdminSecret.h"
@@ -26,6 +27,7 @@
 #include "backend/functions/FunctionsService.h"
 #include "backend/analytics/AnalyticsService.h"
 #include "backend/hosting/HostingService.h"
+#include "backend/providers/ProvidersService.h"
 #include "backend/remoteconfig/RemoteConfigService.h"
 #include "backend/rules/RuleSet.h"
 #include "backend/seed/DemoShop.h"
@@ -72,6 +74,8 @@ struct Backend::Impl {
     ServiceContext context;
     std::unique_ptr<accounts::AccountsService> accounts;
     std::unique_ptr<storage::StorageService> storage;
+    std::unique_ptr<providers::ProvidersService> providers;
+    std::unique_ptr<ads::AdsService> ads;
     std::vector<std::unique_ptr<Service>> services;
     std::unique_ptr<server::RouteDispatcher> dispatcher;
 
@@ -150,6 +154,7 @@ void Backend::Impl::Seed() {
     net::post(serviceIoc, [this, &made] {
         try {
             made.set_value(nlohmann::json::parse(seed::SeedDemoShop(*storage).dump()));
+            ads->SeedHouseBanner();
         } catch (...) {
             made.set_exception(std::current_exception());
         }
@@ -241,10 +246,17 @@ void Backend::Start() {
     };
     impl.context.readDatabase = [&impl](const std::string& path) { return impl.ReadHook(path); };
 
+    impl.providers = std::make_unique<providers::ProvidersService>(impl.context, nowMs);
+    // Both run on the service thread, one request at a time.
+    impl.context.federatedIdentity = [providers = impl.providers.get()](const std::string& providerId,
+                                                                         const std::string& accessToken) {
+        return providers->Lookup(providerId, accessToken);
+    };
     impl.accounts = std::make_unique<accounts::AccountsService>(impl.context, nowMs);
     impl.context.verifier = impl.accounts.get();
     impl.database->SetVerifier(impl.accounts.get());
     impl.storage = std::make_unique<storage::StorageService>(impl.context, nowMs);
+    impl.ads = std::make_unique<ads::AdsService>(impl.context, nowMs);
     impl.services.push_back(std::make_unique<functions::FunctionsService>(impl.context, nowMs));
     impl.services.push_back(std::make_unique<remoteconfig::RemoteConfigService>(impl.context));
     impl.services.push_back(std::make_unique<hosting::HostingService>());
@@ -258,6 +270,8 @@ void Backend::Start() {
     add(*impl.adminEndpoint);
     add(*impl.accounts);
     add(*impl.storage);
+    add(*impl.providers);
+    add(*impl.ads);
     for (auto& service : impl.services) add(*service);
     server::DispatchOptions dispatch;
     dispatch.postToService = [&impl](std::function<void()> job) { net::post(impl.serviceIoc, std::move(job)); };
@@ -306,9 +320,11 @@ void Backend::Stop() {
     impl.dispatcher.reset();
     impl.services.clear();
     impl.storage.reset();
+    impl.ads.reset();
     impl.adminEndpoint.reset();
     impl.database.reset(); // commits what is queued
     impl.accounts.reset();
+    impl.providers.reset(); // after the accounts service, which asks it
     impl.server.reset();
     impl.lock.reset();
 }

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend/common/FederatedIdentity.h"
 #include "backend/http/HttpMessage.h"
 
 namespace backend {
@@ -43,6 +44,10 @@ struct ServiceContext {
     // Notification hooks into the database; empty until the database exists.
     DatabaseWriteHook writeDatabase;
     DatabaseReadHook readDatabase;
+
+    // Who an identity provider's access token speaks for; empty until the
+    // providers exist (the accounts service then knows no provider).
+    FederatedIdentityLookup federatedIdentity;
 
     // One line to the server's log (no secrets, no tokens, no passwords).
     std::function<void(const std::string& line)> log;

@@ -17,6 +17,8 @@
 #include "backend/accounts/AccountStore.h"
 #include "backend/admin/ClientConfig.h"
 #include "backend/admin/ShopData.h"
+#include "backend/admin/AdsVerb.h"
+#include "backend/admin/ProviderUserVerb.h"
 #include "backend/admin/ShopVerbs.h"
 
 namespace {
@@ -32,6 +34,9 @@ const char* kUsage =
     "  cart <user id or e-mail>        print a customer's cart\n"
     "  users                           list the accounts\n"
     "  mail                            print the mails the backend sent\n"
+    "  provider-user add facebook|twitter EMAIL NAME [GENDER]   a sign-in provider's account\n"
+    "  provider-user list facebook|twitter\n"
+    "  ads add UNIT IMAGE URL  |  ads list  |  ads remove UNIT   the shop's banners\n"
     "  catalogue import <file.json>  |  catalogue export\n"
     "  item <id> stock <size> <n>\n"
     "The data directory defaults to ~/.local/share/dunmarel/backend; settings to\n"
@@ -160,6 +165,8 @@ int main(int argc, char** argv) {
         if (verb == "client-config") return ClientConfig(args);
         if (verb == "users") return Users(args);
         if (verb == "mail") return Mail(args);
+        if (verb == "provider-user") return backend::admin::RunProviderUserVerb(DataDir(args), args.words, std::cout, std::cerr);
+        if (verb == "ads") return backend::admin::RunAdsVerb(DataDir(args), args.words, std::cout, std::cerr);
         if (backend::admin::IsShopVerb(verb)) {
             auto data = backend::admin::OpenShopData(DataDir(args));
             return backend::admin::RunShopVerb(*data, args.words, std::cout, std::cerr);

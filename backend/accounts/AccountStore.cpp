@@ -35,6 +35,11 @@ CREATE TABLE IF NOT EXISTS token_validity(
 CREATE TABLE IF NOT EXISTS revoked_refresh_tokens(
     token_hash TEXT PRIMARY KEY,
     reason TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS federated_ids(
+    provider_id TEXT NOT NULL,
+    federated_id TEXT NOT NULL,
+    uid TEXT NOT NULL REFERENCES users(uid) ON DELETE CASCADE,
+    PRIMARY KEY(provider_id, federated_id));
 CREATE TABLE IF NOT EXISTS outbox(
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     recipient TEXT NOT NULL,
@@ -229,6 +234,60 @@ std::optional<OneTimeCode> AccountStore::FindCode(const std::string& code) {
 void AccountStore::DeleteCode(const std::string& code) {
     auto remove = _file->Prepare("DELETE FROM one_time_codes WHERE code_hash = ?");
     remove.Bind(1, HashOf(code)).Run();
+}
+
+std::optional<std::string> AccountStore::FederatedOwner(const std::string& providerId, const std::string& federatedId) {
+    auto query = _file->Prepare("SELECT uid FROM federated_ids WHERE provider_id = ? AND federated_id = ?");
+    query.Bind(1, providerId).Bind(2, federatedId);
+    if (!query.Step()) return std::nullopt;
+    return query.Text(0);
+}
+
+bool AccountStore::InsertFederated(const UserRecord& user, const std::string& providerId, const std::string& federatedId) {
+    sql::SqliteFile::Transaction transaction(*_file);
+    auto taken = _file->Prepare("SELECT 1 FROM users WHERE email = ?");
+    taken.Bind(1, user.email);
+    if (taken.Step()) return false;
+    _file->Prepare(std::string("INSERT INTO users(") + kUserColumns + ") VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .Bind(1, user.uid)
+        .Bind(2, user.email)
+        .Bind(3, user.passwordHash)
+        .Bind(4, std::int64_t{user.emailVerified})
+        .Bind(5, user.displayName)
+        .Bind(6, user.photoUrl)
+        .Bind(7, user.createdAtMs)
+        .Bind(8, user.lastLoginAtMs)
+        .Bind(9, user.passwordUpdatedAtMs)
+        .Run();
+    _file->Prepare("INSERT INTO federated_ids(provider_id, federated_id, uid) VALUES(?, ?, ?)")
+        .Bind(1, providerId)
+        .Bind(2, federatedId)
+        .Bind(3, user.uid)
+        .Run();
+    transaction.Commit();
+    return true;
+}
+
+bool AccountStore::Link(const std::string& uid, const std::string& providerId, const std::string& federatedId) {
+    sql::SqliteFile::Transaction transaction(*_file);
+    auto owner = _file->Prepare("SELECT uid FROM federated_ids WHERE provider_id = ? AND federated_id = ?");
+    owner.Bind(1, providerId).Bind(2, federatedId);
+    if (owner.Step()) return owner.Text(0) == uid;
+    _file->Prepare("INSERT INTO federated_ids(provider_id, federated_id, uid) VALUES(?, ?, ?)")
+        .Bind(1, providerId)
+        .Bind(2, federatedId)
+        .Bind(3, uid)
+        .Run();
+    transaction.Commit();
+    return true;
+}
+
+std::vector<std::pair<std::string, std::string>> AccountStore::FederatedIds(const std::string& uid) {
+    auto query = _file->Prepare("SELECT provider_id, federated_id FROM federated_ids WHERE uid = ? ORDER BY provider_id");
+    query.Bind(1, uid);
+    std::vector<std::pair<std::string, std::string>> ids;
+    while (query.Step()) ids.emplace_back(query.Text(0), query.Text(1));
+    return ids;
 }
 
 std::vector<UserSummary> AccountStore::Users() {

@@ -93,6 +93,16 @@ public:
     std::optional<OneTimeCode> FindCode(const std::string& code);
     void DeleteCode(const std::string& code);
 
+    // Accounts signed in with an identity provider: each provider user id
+    // ("facebook.com", its id) belongs to at most one account.
+    std::optional<std::string> FederatedOwner(const std::string& providerId, const std::string& federatedId);
+    // A new account and its provider user id together; false when the e-mail is taken.
+    bool InsertFederated(const UserRecord& user, const std::string& providerId, const std::string& federatedId);
+    // False when the provider user id belongs to another account (true when already this one's).
+    bool Link(const std::string& uid, const std::string& providerId, const std::string& federatedId);
+    // (provider id, provider user id) of every provider linked to the account.
+    std::vector<std::pair<std::string, std::string>> FederatedIds(const std::string& uid);
+
     std::vector<UserSummary> Users();
     std::vector<OutboxMail> Outbox();
 

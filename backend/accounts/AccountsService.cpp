@@ -6,6 +6,7 @@
 
 #include "backend/common/Encoding.h"
 #include "backend/common/GoogleApi.h"
+#include "backend/common/Html.h"
 #include "backend/common/JsonNesting.h"
 
 namespace backend::accounts {
@@ -14,7 +15,7 @@ namespace {
 constexpr const char* kAccountsPrefix = "/identitytoolkit.googleapis.com/v1/accounts:";
 constexpr const char* kLegacyPrefix = "/www.googleapis.com/identitytoolkit/v3/relyingparty/";
 // Sign-in methods of the hosted service that this backend does not offer.
-constexpr const char* kRefusedMethods[] = {"signInWithIdp", "signInWithCustomToken", "signInWithPhoneNumber",
+constexpr const char* kRefusedMethods[] = {"signInWithCustomToken", "signInWithPhoneNumber",
                                            "createAuthUri"};
 constexpr const char* kTokenPath = "/securetoken.googleapis.com/v1/token";
 constexpr const char* kActionPath = "/__/auth/action";
@@ -26,7 +27,7 @@ const std::map<std::string, std::string>& LegacyNames() {
         {"signupNewUser", "signUp"},      {"verifyPassword", "signInWithPassword"},
         {"getOobConfirmationCode", "sendOobCode"}, {"getAccountInfo", "lookup"},
         {"setAccountInfo", "update"},     {"deleteAccount", "delete"},
-        {"resetPassword", "resetPassword"}};
+        {"resetPassword", "resetPassword"}, {"verifyAssertion", "signInWithIdp"}};
     return names;
 }
 
@@ -84,46 +85,33 @@ constexpr const char* kWeakPassword = "WEAK_PASSWORD : Password should be at lea
 
 bool IsWeak(const std::string& password) { return CharacterCount(password) < 6; }
 
-nlohmann::ordered_json ProviderInfo(const UserRecord& user) {
-    return nlohmann::ordered_json::array({{{"providerId", "password"},
-                                           {"federatedId", user.email},
-                                           {"email", user.email},
-                                           {"rawId", user.email},
-                                           {"displayName", user.displayName},
-                                           {"photoUrl", user.photoUrl}}});
-}
-
-std::string HtmlEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
-}
-
-HttpResponse HtmlPage(int status, const std::string& title, const std::string& content) {
-    HttpResponse response;
-    response.status = status;
-    response.contentType = "text/html; charset=utf-8";
-    response.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + HtmlEscape(title) +
-                    "</title></head>\n<body><h1>" + HtmlEscape(title) + "</h1>\n" + content + "\n</body></html>\n";
-    return response;
+nlohmann::ordered_json ProviderInfo(const UserRecord& user,
+                                    const std::vector<std::pair<std::string, std::string>>& federatedIds) {
+    nlohmann::ordered_json info = nlohmann::ordered_json::array();
+    if (!user.passwordHash.empty())
+        info.push_back({{"providerId", "password"},
+                        {"federatedId", user.email},
+                        {"email", user.email},
+                        {"rawId", user.email},
+                        {"displayName", user.displayName},
+                        {"photoUrl", user.photoUrl}});
+    for (const auto& [providerId, federatedId] : federatedIds)
+        info.push_back({{"providerId", providerId},
+                        {"federatedId", federatedId},
+                        {"email", user.email},
+                        {"rawId", federatedId},
+                        {"displayName", user.displayName},
+                        {"photoUrl", user.photoUrl}});
+    return info;
 }
 
 std::string ResetForm(const std::string& code, const std::string& notice) {
     std::string page;
-    if (!notice.empty()) page += "<p>" + HtmlEscape(notice) + "</p>\n";
+    if (!notice.empty()) page += "<p>" + html::Escape(notice) + "</p>\n";
     page += "<form method=\"post\" action=\"" + std::string(kActionPath) +
             "\">\n<input type=\"hidden\" name=\"mode\" value=\"resetPassword\">\n"
             "<input type=\"hidden\" name=\"oobCode\" value=\"" +
-            HtmlEscape(code) +
+            html::Escape(code) +
             "\">\n<label>New password <input type=\"password\" name=\"newPassword\" minlength=\"6\" "
             "required></label>\n<button type=\"submit\">Save</button>\n</form>";
     return page;
@@ -183,6 +171,7 @@ std::vector<Route> AccountsService::Routes() {
         {"update", [this](const nlohmann::json& body, const HttpRequest&) { return Update(body); }},
         {"delete", [this](const nlohmann::json& body, const HttpRequest&) { return Delete(body); }},
         {"resetPassword", [this](const nlohmann::json& body, const HttpRequest&) { return ResetPassword(body); }},
+        {"signInWithIdp", [this](const nlohmann::json& body, const HttpRequest&) { return SignInWithIdp(body); }},
     };
     auto handlerOf = [&methods](const std::string& name) {
         for (const auto& [method, handler] : methods)
@@ -216,7 +205,7 @@ std::vector<Route> AccountsService::Routes() {
     auto page = Guarded([this](const HttpRequest& request) { return HandleActionPage(request); });
     routes.push_back({.methods = {"GET", "POST"}, .pattern = kActionPath, .handler = page});
     routes.push_back({.pattern = kActionPath, .handler = AnswerHandler([](const HttpRequest&) {
-                          return HtmlPage(405, "Something went wrong", "<p>This page only shows and takes forms.</p>");
+                          return html::Page(405, "Something went wrong", "<p>This page only shows and takes forms.</p>");
                       })});
     return routes;
 }
@@ -400,7 +389,7 @@ HttpResponse AccountsService::Lookup(const nlohmann::json& body) {
                                     {"emailVerified", user.emailVerified},
                                     {"displayName", user.displayName},
                                     {"photoUrl", user.photoUrl},
-                                    {"providerUserInfo", ProviderInfo(user)},
+                                    {"providerUserInfo", ProviderInfo(user, _store.FederatedIds(user.uid))},
                                     {"passwordUpdatedAt", user.passwordUpdatedAtMs},
                                     {"validSince", std::to_string(user.createdAtMs / 1000)},
                                     {"disabled", false},
@@ -492,7 +481,7 @@ HttpResponse AccountsService::Update(const nlohmann::json& body) {
                                     {"displayName", user.displayName},
                                     {"photoUrl", user.photoUrl},
                                     {"emailVerified", user.emailVerified},
-                                    {"providerUserInfo", ProviderInfo(user)}};
+                                    {"providerUserInfo", ProviderInfo(user, _store.FederatedIds(user.uid))}};
     if (credentialsChanged) {
         // Every other session ends; this caller goes on with the new tokens.
         RevokeTokens(user.uid);
@@ -567,11 +556,86 @@ HttpResponse AccountsService::HandleTokenRefresh(const HttpRequest& request) {
                {"access_token", idToken}});
 }
 
+// A sign-in with an identity provider's credential: the account is the one
+// linked to the provider's user id, or a new one linked to it on the first
+// sign-in. An address that already belongs to another account is not taken
+// over: the reply asks for confirmation (the person signs in the other way
+// first and links the provider then), as the hosted service does.
+HttpResponse AccountsService::SignInWithIdp(const nlohmann::json& body) {
+    auto requestUri = NonEmptyText(body, "requestUri");
+    if (!requestUri) return Fail("MISSING_REQUEST_URI");
+    auto postBody = NonEmptyText(body, "postBody");
+    if (!postBody) return Fail("MISSING_OR_INVALID_NONCE : Missing postBody");
+    auto form = encoding::ParseFormBody(*postBody);
+    if (!form) return Fail("INVALID_IDP_RESPONSE : The postBody could not be read.");
+    const std::string providerId = (*form)["providerId"];
+    const std::string accessToken = (*form)["access_token"];
+    if (providerId.empty()) return Fail("INVALID_IDP_RESPONSE : providerId is missing.");
+    if (providerId != "facebook.com" && providerId != "twitter.com")
+        return Fail("INVALID_PROVIDER_ID : Provider Id is not supported.");
+    if (accessToken.empty()) return Fail("INVALID_IDP_RESPONSE : access_token is missing.");
+    std::optional<FederatedProfile> profile;
+    if (_context.federatedIdentity) profile = _context.federatedIdentity(providerId, accessToken);
+    if (!profile) return Fail("INVALID_IDP_RESPONSE : The supplied auth credential is malformed or has expired.");
+
+    std::optional<UserRecord> user;
+    bool isNewUser = false;
+    if (NonEmptyText(body, "idToken")) {
+        TokenUser found = UserOfToken(body, _signer, _store, _validity, _clock() / 1000);
+        if (found.error) return *found.error;
+        if (!_store.Link(found.user->uid, providerId, profile->federatedId)) return Fail("FEDERATED_USER_ID_ALREADY_LINKED");
+        user = found.user;
+    } else if (auto owner = _store.FederatedOwner(providerId, profile->federatedId)) {
+        user = _store.FindByUid(*owner);
+        if (!user) return Fail("USER_NOT_FOUND");
+    } else {
+        if (profile->email.empty())
+            return Fail("INVALID_IDP_RESPONSE : The provider account has no e-mail address.");
+        const std::string email = Lowercase(profile->email);
+        if (_store.FindByEmail(email))
+            return Ok({{"kind", "identitytoolkit#VerifyAssertionResponse"},
+                       {"federatedId", profile->federatedId},
+                       {"providerId", providerId},
+                       {"email", email},
+                       {"needConfirmation", true}});
+        UserRecord made;
+        made.uid = encoding::RandomAlphanumeric(28);
+        made.email = email;
+        made.emailVerified = true; // the provider vouches for its address
+        made.displayName = profile->displayName;
+        made.photoUrl = profile->photoUrl;
+        made.createdAtMs = made.lastLoginAtMs = _clock();
+        if (!_store.InsertFederated(made, providerId, profile->federatedId)) return Fail("EMAIL_EXISTS");
+        _validity.Added(made.uid);
+        user = made;
+        isNewUser = true;
+    }
+    if (!isNewUser) {
+        user->lastLoginAtMs = _clock();
+        _store.Update(*user);
+    }
+    Tokens tokens = IssueTokens(*user);
+    nlohmann::ordered_json reply = {{"kind", "identitytoolkit#VerifyAssertionResponse"},
+                                    {"federatedId", profile->federatedId},
+                                    {"providerId", providerId},
+                                    {"localId", user->uid},
+                                    {"email", user->email},
+                                    {"emailVerified", user->emailVerified},
+                                    {"displayName", user->displayName},
+                                    {"photoUrl", user->photoUrl},
+                                    {"idToken", tokens.idToken},
+                                    {"refreshToken", tokens.refreshToken},
+                                    {"expiresIn", std::to_string(IdTokenSigner::kLifetimeSeconds)},
+                                    {"isNewUser", isNewUser}};
+    if (body.value("returnIdpCredential", false)) reply["oauthAccessToken"] = accessToken;
+    return Ok(reply);
+}
+
 HttpResponse AccountsService::HandleActionPage(const HttpRequest& request) {
     std::map<std::string, std::string> fields(request.query.begin(), request.query.end());
     if (request.method == "POST") {
         auto form = encoding::ParseFormBody(request.body);
-        if (!form) return HtmlPage(400, "Something went wrong", "<p>The form could not be read.</p>");
+        if (!form) return html::Page(400, "Something went wrong", "<p>The form could not be read.</p>");
         fields = std::move(*form);
     }
     std::string mode = fields["mode"];
@@ -579,32 +643,32 @@ HttpResponse AccountsService::HandleActionPage(const HttpRequest& request) {
     if (mode == "verifyEmail") {
         CodeOutcome outcome = ApplyVerifyEmailCode(code);
         if (!outcome.user) {
-            return HtmlPage(400, "Try verifying your email again",
+            return html::Page(400, "Try verifying your email again",
                             "<p>Your request to verify your email has expired or the link has already been "
                             "used.</p>");
         }
-        return HtmlPage(200, "Your email has been verified",
-                        "<p>You can now sign in with your new account " + HtmlEscape(outcome.user->email) + ".</p>");
+        return html::Page(200, "Your email has been verified",
+                        "<p>You can now sign in with your new account " + html::Escape(outcome.user->email) + ".</p>");
     }
     if (mode == "resetPassword") {
         std::optional<std::string> newPassword;
         if (request.method == "POST") newPassword = fields["newPassword"];
         CodeOutcome outcome = ApplyPasswordResetCode(code, newPassword);
         if (outcome.error == kWeakPassword) {
-            return HtmlPage(400, "Reset your password", ResetForm(code, "Password should be at least 6 characters."));
+            return html::Page(400, "Reset your password", ResetForm(code, "Password should be at least 6 characters."));
         }
         if (!outcome.user) {
-            return HtmlPage(400, "Try resetting your password again",
+            return html::Page(400, "Try resetting your password again",
                             "<p>Your request to reset your password has expired or the link has already been "
                             "used.</p>");
         }
         if (!newPassword) {
-            return HtmlPage(200, "Reset your password",
-                            "<p>for " + HtmlEscape(outcome.user->email) + "</p>\n" + ResetForm(code, ""));
+            return html::Page(200, "Reset your password",
+                            "<p>for " + html::Escape(outcome.user->email) + "</p>\n" + ResetForm(code, ""));
         }
-        return HtmlPage(200, "Password changed", "<p>You can now sign in with your new password.</p>");
+        return html::Page(200, "Password changed", "<p>You can now sign in with your new password.</p>");
     }
-    return HtmlPage(400, "Something went wrong", "<p>This link is not one the backend sent.</p>");
+    return html::Page(400, "Something went wrong", "<p>This link is not one the backend sent.</p>");
 }
 
 } // namespace backend::accounts

@@ -1,12 +1,14 @@
 #pragma once
 // The accounts endpoints of the identity service and the token service:
 //   /identitytoolkit.googleapis.com/v1/accounts:<method>   (signUp, signInWithPassword,
-//       sendOobCode, lookup, update, delete, resetPassword)
+//       sendOobCode, lookup, update, delete, resetPassword, signInWithIdp)
 //   /www.googleapis.com/identitytoolkit/v3/relyingparty/<legacy name>  (the same methods)
 //   /securetoken.googleapis.com/v1/token                   (refresh)
 //   /__/auth/action                                         (the page the mailed links open)
 // Errors are the hosted service's JSON with its messages. The service also
 // checks the ID tokens it signs, for the database and the file store.
+// A sign-in with an identity provider trusts what context.federatedIdentity
+// says of the provider's access token.
 
 #include <cstdint>
 #include <functional>
@@ -79,6 +81,7 @@ private:
     HttpResponse Update(const nlohmann::json& body);
     HttpResponse Delete(const nlohmann::json& body);
     HttpResponse ResetPassword(const nlohmann::json& body);
+    HttpResponse SignInWithIdp(const nlohmann::json& body);
 
     // The outcome of applying a mailed code: an error message for the reply,
     // or the user it was for.

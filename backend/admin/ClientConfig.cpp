@@ -1,5 +1,7 @@
 #include "backend/admin/ClientConfig.h"
 
+#include "backend/providers/ProviderKind.h"
+
 namespace backend::admin {
 
 nlohmann::ordered_json ClientConfig(std::string url, const nlohmann::json& settings) {
@@ -27,6 +29,8 @@ nlohmann::ordered_json ClientConfig(std::string url, const nlohmann::json& setti
     config["hostingUrl"] = url + "/";
     config["analyticsUrl"] = url + "/mp/collect";
     config["appId"] = text("appId", "1:0:desktop:" + projectId);
+    providers::AddProviderClientSettings(config, url, settings);
+    config["adsUrl"] = url + "/ads";
     return config;
 }
 

@@ -2,23 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 #include <vector>
 
-// Only this file writes JPEGs; static keeps stb's symbols out of the link.
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#endif
-#include <stb/stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "backend/common/Jpeg.h"
 
 namespace backend::seed {
 namespace {
@@ -147,9 +133,6 @@ std::vector<Detail> Details(GarmentShape shape) {
     return {};
 }
 
-void AppendBytes(void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
-}
 
 } // namespace
 
@@ -186,11 +169,7 @@ std::string DrawGarmentJpeg(GarmentShape shape, Rgb colour, FabricPattern patter
         pixels[i * 3 + 1] = static_cast<std::uint8_t>(cloth[i].g * c + ground.g * (1 - c));
         pixels[i * 3 + 2] = static_cast<std::uint8_t>(cloth[i].b * c + ground.b * (1 - c));
     }
-    std::string jpeg;
-    if (!stbi_write_jpg_to_func(AppendBytes, &jpeg, kPictureSize, kPictureSize, 3, pixels.data(), 85)) {
-        throw std::runtime_error("the demo picture could not be encoded");
-    }
-    return jpeg;
+    return jpeg::Encode(kPictureSize, kPictureSize, pixels);
 }
 
 } // namespace backend::seed

@@ -110,7 +110,20 @@ TEST_F(AccountsTest, ErrorRepliesCarryTheHostedMessages) {
         {"unknown code", "update", {{"oobCode", "nope"}}, "INVALID_OOB_CODE"},
         {"reset with unknown code", "resetPassword", {{"oobCode", "nope"}, {"newPassword", "secret9"}},
          "INVALID_OOB_CODE"},
-        {"social sign-in", "signInWithIdp", {{"requestUri", "http://localhost"}}, "OPERATION_NOT_ALLOWED"},
+        {"custom-token sign-in", "signInWithCustomToken", {{"token", "x"}}, "OPERATION_NOT_ALLOWED"},
+        {"provider sign-in without postBody", "signInWithIdp", {{"requestUri", "http://localhost"}},
+         "MISSING_OR_INVALID_NONCE : Missing postBody"},
+        {"provider sign-in without requestUri", "signInWithIdp",
+         {{"postBody", "access_token=x&providerId=facebook.com"}}, "MISSING_REQUEST_URI"},
+        {"provider sign-in with another provider", "signInWithIdp",
+         {{"requestUri", "http://localhost"}, {"postBody", "access_token=x&providerId=google.com"}},
+         "INVALID_PROVIDER_ID : Provider Id is not supported."},
+        {"provider sign-in without token", "signInWithIdp",
+         {{"requestUri", "http://localhost"}, {"postBody", "providerId=facebook.com"}},
+         "INVALID_IDP_RESPONSE : access_token is missing."},
+        {"provider sign-in with an unknown token", "signInWithIdp",
+         {{"requestUri", "http://localhost"}, {"postBody", "access_token=nope&providerId=twitter.com"}},
+         "INVALID_IDP_RESPONSE : The supplied auth credential is malformed or has expired."},
     };
     for (const ErrorCase& c : cases) {
         HttpResponse reply = CallAccounts(Service(), c.method, c.body);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <set>
 
 #include "server_test_support.h"
@@ -100,6 +101,18 @@ TEST(ProgramTest, ClientConfigNamesEveryService) {
     EXPECT_EQ(config["authUrl"], "http://127.0.0.1:8080/identitytoolkit.googleapis.com/v1");
     EXPECT_EQ(config["functionsUrl"], "http://127.0.0.1:8080/functions");
     EXPECT_FALSE(config["apiKey"].get<std::string>().empty());
+    EXPECT_EQ(config["facebookAppId"], "local-facebook-app");
+    EXPECT_EQ(config["facebookAuthorizeUrl"], "http://127.0.0.1:8080/facebook/dialog/oauth");
+    EXPECT_EQ(config["facebookGraphUrl"], "http://127.0.0.1:8080/facebook/graph");
+    EXPECT_EQ(config["twitterClientId"], "local-twitter-client");
+    EXPECT_EQ(config["twitterTokenUrl"], "http://127.0.0.1:8080/twitter/2/oauth2/token");
+    EXPECT_EQ(config["twitterApiUrl"], "http://127.0.0.1:8080/twitter/api");
+    EXPECT_EQ(config["adsUrl"], "http://127.0.0.1:8080/ads");
+    // The shop's own application ids are settings too.
+    std::ofstream(dir.Path() / "settings.json") << R"({"facebookAppId": "shop-app", "twitterClientId": "shop-client"})";
+    auto own = json::parse(RunProgram("client-config --data-dir " + dir.Path().string() + " --url http://127.0.0.1:8080", &code));
+    EXPECT_EQ(own["facebookAppId"], "shop-app");
+    EXPECT_EQ(own["twitterClientId"], "shop-client");
     RunProgram("client-config", &code);
     EXPECT_EQ(code, 2);
 }
