@@ -15,6 +15,10 @@ std::optional<engine::Key> KeyFor(int keycode) {
     case SDLK_HOME: return engine::Key::Home;
     case SDLK_END: return engine::Key::End;
     case SDLK_TAB: return engine::Key::Tab;
+    case SDLK_UP: return engine::Key::Up;
+    case SDLK_DOWN: return engine::Key::Down;
+    case SDLK_PAGEUP: return engine::Key::PageUp;
+    case SDLK_PAGEDOWN: return engine::Key::PageDown;
     case SDLK_RETURN:
     case SDLK_RETURN2:
     case SDLK_KP_ENTER: return engine::Key::Enter;

@@ -170,7 +170,7 @@ std::span<const Driver::Command> Driver::Commands() {
         {"type", Shape::PathAndText, "PATH TEXT", &Driver::Type},
         {"select", Shape::PathAndWord, "PATH INDEX", &Driver::Select},
         {"toggle", Shape::PathAndWord, "PATH on|off", &Driver::Toggle},
-        {"key", Shape::Text, "escape", &Driver::Key},
+        {"key", Shape::Text, "NAME", &Driver::Key},
         {"dump", Shape::Text, "[PATH]", &Driver::DumpTree},
         {"log", Shape::Nothing, "", &Driver::WriteLog},
         {"shot", Shape::Text, "FILE", &Driver::Shot},
@@ -323,8 +323,10 @@ std::string Driver::Toggle(const Arguments& a) {
 }
 
 std::string Driver::Key(const Arguments& a) {
-    if (a.text != "escape") return "only \"key escape\" is known, got \"" + a.text + "\"";
-    PressBackKey(_host.GetScene());
+    engine::Key key;
+    if (!KeyNamed(a.text.c_str(), key))
+        return "unknown key \"" + a.text + "\" (escape, enter, tab, up, down, page-up, page-down, left, right, home, end, backspace, delete)";
+    PressKey(_host.GetScene(), key);
     _host.RunFrame();
     return "";
 }

@@ -3,7 +3,7 @@
 // line ('#' starts a comment); Driver::Usage() lists them:
 //   wait SECONDS | waitfor PATH STATE [TIMEOUT] | expect PATH STATE
 //   click PATH | type PATH TEXT | select PATH INDEX | toggle PATH on|off
-//   key escape | dump [PATH] | log | shot FILE | quit
+//   key NAME | dump [PATH] | log | shot FILE | quit
 // STATE: visible, hidden, interactable, disabled, text=TEXT (the rest of the
 // line) or text="TEXT" (to the closing quote, so a TIMEOUT may follow; \n is
 // a line break, \" a quote, \\ a backslash).

@@ -64,5 +64,6 @@ std::string SetToggle(Object& object, bool on) {
 }
 
 void PressBackKey(Scene& scene) { EventSystem::Of(scene).PressKey(Key::Escape); }
+void PressKey(Scene& scene, Key key) { EventSystem::Of(scene).PressKey(key); }
 
 } // namespace engine::automation

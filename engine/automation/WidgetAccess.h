@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/input/Keys.h"
 
 namespace engine {
 class Scene;
@@ -35,5 +36,7 @@ std::string TypeInto(Object& object, const std::string& text);
 std::string SelectIndex(Object& object, int index);
 std::string SetToggle(Object& object, bool on);
 void PressBackKey(Scene& scene);
+// Down and up, dispatched in the next frame's input stage.
+void PressKey(Scene& scene, Key key);
 
 } // namespace engine::automation

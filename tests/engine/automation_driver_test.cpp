@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/automation/Driver.h"
+#include "engine/widgets/InputField.h"
 #include "widgets_fixture.h"
 
 namespace {
@@ -83,7 +84,7 @@ TEST_F(DriverCommands, EachCommandSaysWhatWasWrongWithItsArguments) {
         {"select Go 1", "is not a drop-down"},
         {"toggle Go maybe", "toggle needs on or off, got \"maybe\""},
         {"toggle Go on", "is not a toggle"},
-        {"key enter", "only \"key escape\" is known, got \"enter\""},
+        {"key hyper", "unknown key \"hyper\" (escape, enter, tab, up, down, page-up, page-down, left, right, home, end, backspace, delete)"},
         {"dump Nowhere", "names no object: Nowhere"},
         {"shot", "needs FILE"},
         {"shot out.png", "no screen in this test"},
@@ -104,6 +105,20 @@ TEST_F(DriverCommands, ACommandThatActsRunsAFrameAfterwards) {
     EXPECT_EQ(out.str(), "Go | Button,Image |  | visible interactable\n");
     EXPECT_EQ(driver.RunCommand("quit"), "");
     EXPECT_TRUE(driver.QuitRequested());
+}
+
+TEST_F(DriverCommands, AKeyByItsNameReachesTheFocusedInput) {
+    auto* field = Box(scene.Root(), "Field", {10, 60, 200, 40})->AddComponent<engine::InputField>();
+    field->SetText("abc");
+    field->Focus();
+    Frames();
+    EXPECT_EQ(driver.RunCommand("key backspace"), "");
+    EXPECT_EQ(field->GetText(), "ab");
+    EXPECT_EQ(driver.RunCommand("key left"), "");
+    EXPECT_EQ(driver.RunCommand("key delete"), "");
+    EXPECT_EQ(field->GetText(), "a");
+    EXPECT_EQ(driver.RunCommand("key enter"), "");
+    EXPECT_FALSE(field->IsFocused()) << "enter ends the editing";
 }
 
 class DriverTexts : public DriverCommands {

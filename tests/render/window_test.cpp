@@ -267,6 +267,10 @@ TEST(SdlKeys, TheKeysTheUiUses) {
     EXPECT_EQ(KeyFor(SDLK_RETURN), engine::Key::Enter);
     EXPECT_EQ(KeyFor(SDLK_BACKSPACE), engine::Key::Backspace);
     EXPECT_EQ(KeyFor(SDLK_TAB), engine::Key::Tab);
+    EXPECT_EQ(KeyFor(SDLK_UP), engine::Key::Up) << "lists move their highlight";
+    EXPECT_EQ(KeyFor(SDLK_DOWN), engine::Key::Down);
+    EXPECT_EQ(KeyFor(SDLK_PAGEUP), engine::Key::PageUp);
+    EXPECT_EQ(KeyFor(SDLK_PAGEDOWN), engine::Key::PageDown);
     EXPECT_EQ(KeyFor(SDLK_a), std::nullopt) << "letters arrive as text input";
 }
 
