@@ -26,6 +26,7 @@ void RegisterAllLayouts() {
     engine::TemplateRegistry::Global().Register("BottomPanelButton", BuildBottomPanelButton);
     engine::TemplateRegistry::Global().Register("MessageDialog", BuildMessageDialog);
     engine::TemplateRegistry::Global().Register("ChoiceDialog", BuildChoiceDialog);
+    engine::TemplateRegistry::Global().Register("FileBrowser", BuildFileBrowser);
     // The named actions the configured entries of these templates bind to.
     RegisterCatalogueActions();
 }

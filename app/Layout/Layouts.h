@@ -25,3 +25,4 @@ engine::Object* BuildMoreDetailButton(engine::Object& parent);
 engine::Object* BuildBottomPanelButton(engine::Object& parent);
 engine::Object* BuildMessageDialog(engine::Object& parent);
 engine::Object* BuildChoiceDialog(engine::Object& parent);
+engine::Object* BuildFileBrowser(engine::Object& parent);

@@ -29,6 +29,8 @@
 #include "engine/assets/Texture.h"
 #include "engine/json/Record.h"
 #include "engine/layout/LayoutSystem.h"
+#include "engine/log/Debug.h"
+#include "engine/widgets/Templates.h"
 #include "engine/text/TextMeasure.h"
 #include "firebase/FirebaseConfig.h"
 #include "platform/files/Paths.h"
@@ -162,7 +164,7 @@ void ShopApp::BuildHierarchy() {
     database->EncryptionKey = secrets.EncryptionKey;
     database->Settings.HostingUrl = firebaseConfig.HostingUrl;
     services->CreateChild("CourierManager")->AddComponent<CourierManager>();
-    services->CreateChild("FileBrowserManager")->AddComponent<FileBrowserManager>();
+    auto* fileBrowser = services->CreateChild("FileBrowserManager")->AddComponent<FileBrowserManager>();
     services->CreateChild("FirebaseStorageManager")->AddComponent<FirebaseStorageManager>();
     services->CreateChild("FirebaseDatabaseManager")->AddComponent<FirebaseDatabaseManager>();
     services->CreateChild("FirebaseAuthenticationManager")->AddComponent<FirebaseAuthenticationManager>();
@@ -174,6 +176,12 @@ void ShopApp::BuildHierarchy() {
     auto* main = services->CreateChild("MainManager")->AddComponent<MainManager>();
     const auto& mainSettings = _settings.Section("MainManager");
     if (auto it = mainSettings.find("Active"); it != mainSettings.end()) main->Active = it->get<bool>();
+
+    // The file picker lies above the screens; a dialog it leads to, above it.
+    if (const auto* picker = engine::TemplateRegistry::Global().Find("FileBrowser")) {
+        if (auto* built = engine::Instantiate(*picker, root)) fileBrowser->FileBrowser = built->GetComponent<platform::FileBrowser>();
+    }
+    if (!fileBrowser->FileBrowser) engine::Debug::LogError("[ShopApp] The template \"FileBrowser\" builds no file picker");
 
     // Dialogs lie above every screen, the busy overlay included.
     auto* dialogs = root.CreateChild("Dialog Layer");
