@@ -25,6 +25,14 @@ std::int64_t NowMs() {
 
 HttpResponse NotFound() { return CodedError(404, "Not Found.  Could not get object", "GET_OBJECT"); }
 HttpResponse Denied() { return CodedError(403, "Permission denied."); }
+
+std::size_t MaxUploadSetting(const nlohmann::json& settings) {
+    auto it = settings.find("maxUploadBytes");
+    if (it == settings.end()) return StorageService::kDefaultMaxUploadBytes;
+    if (!it->is_number_integer() || it->get<std::int64_t>() <= 0)
+        throw std::invalid_argument("maxUploadBytes must be a positive whole number of bytes");
+    return static_cast<std::size_t>(it->get<std::int64_t>());
+}
 HttpResponse BadName() { return CodedError(400, "Invalid object name."); }
 
 // "2020-03-06T08:20:47.219Z"
@@ -133,6 +141,7 @@ StorageService::StorageService(const ServiceContext& context, Clock clock)
     : _context(context),
       _clock(clock ? std::move(clock) : Clock(NowMs)),
       _bucket(BucketName(context.settings)),
+      _maxUploadBytes(MaxUploadSetting(context.settings)),
       _store(context.dataDir) {}
 
 ObjectRecord StorageService::PutObject(const std::string& name, const std::string& bytes,
@@ -345,7 +354,7 @@ HttpResponse StorageService::Upload(const HttpRequest& request, std::string name
     }
 
     if (!IsValidObjectName(name)) return BadName();
-    if (!MayWrite(caller, name)) return Denied();
+    if (!MayWrite(caller, name) || bytes.size() > _maxUploadBytes) return Denied();
     ObjectRecord object = _store.Put(name, bytes, contentType, custom, _clock());
     return HttpResponse::Json(200, Metadata(object).dump());
 }

@@ -3,7 +3,9 @@
 // metadata, downloads (alt=media, with or without a download token) and
 // deletes. Signed-in users write only below their own folder "<uid>/";
 // catalogue pictures below "ShopItemData/" are readable by everyone; any other
-// read needs the owner's ID token or the object's download token.
+// read needs the owner's ID token or the object's download token. A
+// customer's upload larger than the upload limit is refused as the hosted
+// store's rules refuse it (403); the shop's own writes have no limit.
 
 #include <cstdint>
 #include <functional>
@@ -28,13 +30,18 @@ public:
     // The folder whose objects everyone may read.
     static constexpr const char* kPublicFolder = "ShopItemData";
 
+    static constexpr std::size_t kDefaultMaxUploadBytes = 10u << 20;
+
     // Reads "storageBucket" from context.settings (default "<projectId>.appspot.com",
-    // projectId defaulting to "dunmarel-local").
+    // projectId defaulting to "dunmarel-local") and "maxUploadBytes" (default
+    // kDefaultMaxUploadBytes). Throws std::invalid_argument for a limit that is
+    // not a positive whole number.
     explicit StorageService(const ServiceContext& context, Clock clock = {});
 
     std::vector<Route> Routes() override;
 
     const std::string& Bucket() const { return _bucket; }
+    std::size_t MaxUploadBytes() const { return _maxUploadBytes; }
 
     // The shop's own writes (the demo seed, catalogue pictures): no access
     // rules. Throws std::invalid_argument for a name the store refuses.
@@ -68,6 +75,7 @@ private:
     const ServiceContext& _context;
     Clock _clock;
     std::string _bucket;
+    std::size_t _maxUploadBytes;
     ObjectStore _store;
 };
 

@@ -179,6 +179,35 @@ TEST_F(StorageTest, AccessRules) {
     EXPECT_EQ(Json(cases[9].reply)["error"]["message"], "Not Found.  Could not get object");
 }
 
+TEST_F(StorageTest, ACustomersUploadOverTheLimitIsRefusedAsTheRulesRefuseIt) {
+    EXPECT_EQ(storage_->MaxUploadBytes(), 10u << 20) << "the default limit";
+    context_.settings["maxUploadBytes"] = 1000;
+    storage_ = std::make_unique<StorageService>(context_, clock_);
+
+    EXPECT_EQ(Upload(ani_.uid + "/at-limit.png", std::string(1000, 'p'), &ani_).status, 200);
+    HttpResponse over = Upload(ani_.uid + "/over.png", std::string(1001, 'p'), &ani_);
+    EXPECT_EQ(over.status, 403);
+    EXPECT_EQ(ErrorMessage(over), "Permission denied.");
+    EXPECT_EQ(Call(*storage_, ObjectRequest("GET", ani_.uid + "/over.png", {}, Auth(ani_))).status, 404) << "nothing was stored";
+    // The multipart form is measured by its file, not by its body.
+    std::string boundary = "b0undary";
+    std::string body = "--" + boundary + "\r\nContent-Type: application/json\r\n\r\n{\"name\":\"" + ani_.uid +
+                       "/multi.png\"}\r\n--" + boundary + "\r\nContent-Type: image/png\r\n\r\n" + std::string(1001, 'p') +
+                       "\r\n--" + boundary + "--\r\n";
+    HttpResponse multipart = Call(*storage_, Request("POST", kObjects, {{"uploadType", "multipart"}}, body,
+                                                     {{"content-type", "multipart/related; boundary=" + boundary},
+                                                      {"authorization", "Firebase " + ani_.idToken}}));
+    EXPECT_EQ(multipart.status, 403) << multipart.body;
+    EXPECT_EQ(Upload(budi_.uid + "/small.png", "p", &ani_).status, 403) << "and never into another customer's folder";
+    // The shop's own pictures are not the customers' uploads.
+    EXPECT_NO_THROW(storage_->PutObject("ShopItemData/Big/icon.jpg", std::string(5000, 'j'), "image/jpeg"));
+
+    for (const nlohmann::json& wrong : {nlohmann::json(0), nlohmann::json(-5), nlohmann::json("10MB"), nlohmann::json(1.5)}) {
+        context_.settings["maxUploadBytes"] = wrong;
+        EXPECT_THROW(StorageService(context_, clock_), std::invalid_argument) << wrong.dump();
+    }
+}
+
 TEST_F(StorageTest, ExpiredTokensAreRefused) {
     clock_.AdvanceSeconds(3600);
     EXPECT_EQ(Upload(ani_.uid + "/late.png", "b", &ani_).status, 401);
