@@ -4,6 +4,7 @@
 // metadata (MD5 hash, path) and download address. Its set-up creates the
 // local folder of the picture cache (Const::StoragePath).
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -19,10 +20,19 @@ public:
 
     void Initialize() override;
 
-    // Starts the upload routine and returns at once. The callback hears
-    // every outcome: the stored object's metadata, or a faulted task (no
-    // account signed in, a local file that cannot be read, a refused upload),
-    // whose error text is also written to the log.
+    // Only pictures are uploaded, up to this size; the store's rules hold the same limit.
+    static constexpr std::size_t kMaxUploadBytes = 10u << 20;
+    static constexpr const char* kNotAPicture = "The file is not a JPEG or PNG picture";
+    static constexpr const char* kTooLarge = "The picture is larger than 10 MB";
+
+    // Starts the upload routine and returns at once. The bytes go unchanged
+    // under the given name, with the content type of what they are (a JPEG
+    // stored as "profile_picture.png" is sent as image/jpeg). The callback
+    // hears every outcome: the stored object's metadata, or a faulted task
+    // whose message says why, for the customer (no account signed in, a
+    // local file that cannot be read, one that does not decode as a JPEG or
+    // PNG picture or is larger than kMaxUploadBytes, all refused before
+    // anything is sent; or the store's refusal). The error goes to the log too.
     void UploadFile(const std::string& fileName, const std::string& path, OnUploadCompleted onUploadCompleted);
     engine::Routine UploadToFirebaseStorage(std::string fileName, std::string path, OnUploadCompleted onUploadCompleted);
 

@@ -50,6 +50,22 @@ std::shared_ptr<Texture> DecodePicture(const std::vector<std::uint8_t>& bytes, s
     return texture;
 }
 
+PictureFormat PictureFormatOf(const std::vector<std::uint8_t>& bytes) {
+    static const std::uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() >= sizeof png && std::memcmp(bytes.data(), png, sizeof png) == 0) return PictureFormat::Png;
+    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return PictureFormat::Jpeg;
+    return PictureFormat::Unknown;
+}
+
+const char* ContentTypeOf(PictureFormat format) {
+    switch (format) {
+    case PictureFormat::Jpeg: return "image/jpeg";
+    case PictureFormat::Png: return "image/png";
+    case PictureFormat::Unknown: break;
+    }
+    return "application/octet-stream";
+}
+
 std::shared_ptr<Texture> LoadPictureFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {

@@ -34,6 +34,12 @@ std::shared_ptr<Texture> DecodePicture(const std::vector<std::uint8_t>& bytes, s
 // Reads and decodes a picture file; nothing (logged) when it is missing or not a picture.
 // The texture is named after the file name without its folder and extension.
 std::shared_ptr<Texture> LoadPictureFile(const std::string& path);
+// The kind of picture the bytes say they are, by their signature alone (a
+// file cut short still says it); DecodePicture tells whether they decode.
+enum class PictureFormat { Unknown, Jpeg, Png };
+PictureFormat PictureFormatOf(const std::vector<std::uint8_t>& bytes);
+// "image/jpeg", "image/png"; "application/octet-stream" for Unknown.
+const char* ContentTypeOf(PictureFormat format);
 // A neutral grey 8x8 picture for pictures that are missing; the same object every call.
 std::shared_ptr<Texture> PlaceholderTexture();
 // A texture of one colour (tests, plain panels).

@@ -1,6 +1,7 @@
 // The file-store service against the local backend's file store: the
 // picture cache folder, uploads into the customer's folder, metadata and
-// download addresses, and the failures that must still end the caller's wait.
+// download addresses, what is refused before it is sent, and the failures
+// that must still end the caller's wait.
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,17 @@
 
 #include "app/Managers/FirebaseStorageManager.h"
 #include "app/Utilities/Const.h"
+#include "backend/seed/GarmentPicture.h"
 #include "backend_fixture.h"
 #include "platform/http/HttpClient.h"
 
 using testing_app::BackendTestRun;
 
 namespace {
+
+std::string Why(const engine::Task<FirebaseStorageManager::Metadata>& task) {
+    return task.IsFaulted() ? task.Exception()->Flatten().at(0).Message : std::string();
+}
 
 class StorageTest : public ::testing::Test {
 protected:
@@ -47,11 +53,13 @@ TEST_F(StorageTest, InitializeCreatesThePictureCacheFolderAndReportsReady) {
 
 TEST_F(StorageTest, AnUploadStoresTheBytesUnderTheCustomersFolderAsNamed) {
     const std::string uid = run.SignUp("picture@example.com");
-    const std::string bytes = std::string("\xff\xd8\xff\xe0 not really a jpg \x00\x01", 23);
-    auto upload = Upload("profile_picture.png", WriteLocalFile("photo.jpg", bytes));
-    ASSERT_TRUE(upload.IsCompletedSuccessfully());
+    const std::string bytes = backend::seed::DrawGarmentJpeg(backend::seed::GarmentShape::Dress, {200, 40, 90},
+                                                             backend::seed::FabricPattern::Dots);
+    auto upload = Upload("profile_picture.png", WriteLocalFile("photo.JPEG", bytes));
+    ASSERT_TRUE(upload.IsCompletedSuccessfully()) << Why(upload);
     EXPECT_EQ(upload.Result().Path(), uid + "/profile_picture.png");
     EXPECT_EQ(upload.Result().Size, static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(upload.Result().ContentType, "image/jpeg") << "the name says PNG, the bytes are a JPEG";
 
     auto metadata = storage->GetMetaData(uid + "/profile_picture.png");
     ASSERT_TRUE(run.PumpUntil([&] { return metadata.IsCompleted(); }));
@@ -68,6 +76,39 @@ TEST_F(StorageTest, AnUploadStoresTheBytesUnderTheCustomersFolderAsNamed) {
     ASSERT_TRUE(run.PumpUntil([&] { return download.has_value(); }));
     EXPECT_TRUE(download->IsSuccess());
     EXPECT_EQ(download->Body, bytes) << "the bytes are stored unconverted";
+}
+
+TEST_F(StorageTest, WhatIsNotAPictureOrTooLargeIsRefusedBeforeItIsSent) {
+    const std::string uid = run.SignUp("refused@example.com");
+    const std::string jpeg = backend::seed::DrawGarmentJpeg(backend::seed::GarmentShape::Shirt, {20, 60, 160},
+                                                            backend::seed::FabricPattern::Checks);
+    const std::string tooLarge = WriteLocalFile("huge.jpg", jpeg);
+    std::filesystem::resize_file(tooLarge, FirebaseStorageManager::kMaxUploadBytes + 1);
+    const std::string atLimit = WriteLocalFile("at-limit.jpg", jpeg);
+    std::filesystem::resize_file(atLimit, FirebaseStorageManager::kMaxUploadBytes); // a JPEG with trailing bytes still decodes
+    struct Case {
+        std::string name, path, message;
+    };
+    const Case refused[] = {
+        {"a text named .jpg", WriteLocalFile("notes.jpg", "just some words, no picture"), FirebaseStorageManager::kNotAPicture},
+        {"a JPEG cut short", WriteLocalFile("cut.jpg", jpeg.substr(0, 40)), FirebaseStorageManager::kNotAPicture},
+        {"a PNG signature alone", WriteLocalFile("sig.png", "\x89PNG\r\n\x1a\n"), FirebaseStorageManager::kNotAPicture},
+        {"an empty file", WriteLocalFile("empty.jpg", ""), FirebaseStorageManager::kNotAPicture},
+        {"one byte over the limit", tooLarge, FirebaseStorageManager::kTooLarge},
+        {"a folder", run.Folder().string(), "it is a folder"},
+    };
+    for (const auto& c : refused) {
+        auto upload = Upload("profile_picture.png", c.path);
+        ASSERT_TRUE(upload.IsFaulted()) << c.name;
+        EXPECT_NE(upload.Exception()->Flatten().at(0).Message.find(c.message), std::string::npos)
+            << c.name << ": " << upload.Exception()->Flatten().at(0).Message;
+    }
+    auto stored = storage->GetMetaData(uid + "/profile_picture.png");
+    ASSERT_TRUE(run.PumpUntil([&] { return stored.IsCompleted(); }));
+    EXPECT_TRUE(stored.IsFaulted()) << "nothing reached the store";
+
+    auto accepted = Upload("profile_picture.png", atLimit);
+    EXPECT_TRUE(accepted.IsCompletedSuccessfully()) << Why(accepted);
 }
 
 TEST_F(StorageTest, AnUploadThatCannotStartStillEndsTheCallersWait) {

@@ -87,3 +87,23 @@ TEST_F(Pictures, FilesAreNamedAfterTheirStemAndMissingOnesAreLogged) {
     EXPECT_EQ(PlaceholderTexture(), PlaceholderTexture());
     EXPECT_GT(PlaceholderTexture()->Width, 0);
 }
+
+TEST_F(Pictures, TheFormatComesFromTheSignatureNotTheName) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        PictureFormat format;
+    };
+    const Case cases[] = {
+        {"a PNG", EncodePng(1, 1, {1, 2, 3, 4}), PictureFormat::Png},
+        {"a JPEG start", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10}, PictureFormat::Jpeg},
+        {"two bytes of a JPEG", {0xFF, 0xD8}, PictureFormat::Unknown},
+        {"a PNG signature one byte short", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A}, PictureFormat::Unknown},
+        {"a GIF", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, PictureFormat::Unknown},
+        {"nothing", {}, PictureFormat::Unknown},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PictureFormatOf(c.bytes), c.format) << c.name;
+    EXPECT_STREQ(ContentTypeOf(PictureFormat::Jpeg), "image/jpeg");
+    EXPECT_STREQ(ContentTypeOf(PictureFormat::Png), "image/png");
+    EXPECT_STREQ(ContentTypeOf(PictureFormat::Unknown), "application/octet-stream");
+}
