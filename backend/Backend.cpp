@@ -18,6 +18,7 @@
 #include "backend/accounts/AccountsService.h"
 #include "backend/ads/AdsService.h"
 #include "backend/common/Clock.h"
+#include "backend/common/GoogleApi.h"
 #include "backend/admin/AdminEndpoint.h"
 #include "backend/admin/AdminSecret.h"
 #include "backend/admin/DataDirLock.h"
@@ -28,6 +29,8 @@
 #include "backend/analytics/AnalyticsService.h"
 #include "backend/hosting/HostingService.h"
 #include "backend/providers/ProvidersService.h"
+#include "backend/push/PushService.h"
+#include "backend/push/ServerKeyFile.h"
 #include "backend/remoteconfig/RemoteConfigService.h"
 #include "backend/rules/RuleSet.h"
 #include "backend/seed/DemoShop.h"
@@ -76,6 +79,7 @@ struct Backend::Impl {
     std::unique_ptr<storage::StorageService> storage;
     std::unique_ptr<providers::ProvidersService> providers;
     std::unique_ptr<ads::AdsService> ads;
+    std::unique_ptr<push::PushService> push;
     std::vector<std::unique_ptr<Service>> services;
     std::unique_ptr<server::RouteDispatcher> dispatcher;
 
@@ -257,6 +261,21 @@ void Backend::Start() {
     impl.database->SetVerifier(impl.accounts.get());
     impl.storage = std::make_unique<storage::StorageService>(impl.context, nowMs);
     impl.ads = std::make_unique<ads::AdsService>(impl.context, nowMs);
+    push::PushOptions pushOptions;
+    pushOptions.file = options.dataDir / push::kPushFileName;
+    pushOptions.serverKey = push::LoadOrCreateServerKey(options.dataDir);
+    if (auto config = settings.find("remoteConfig"); config != settings.end() && config->is_object())
+        if (auto token = config->find("server_messenger_token"); token != config->end() && token->is_string())
+            pushOptions.configuredShopToken = token->get<std::string>();
+    pushOptions.apiKey = googleapi::ConfiguredApiKey(settings);
+    pushOptions.nowMs = nowMs;
+    pushOptions.verifier = impl.accounts.get();
+    pushOptions.log = impl.log;
+    impl.push = std::make_unique<push::PushService>(std::move(pushOptions));
+    // The shop's device is the one the customers' apps write to.
+    auto& remoteConfig = impl.context.settings["remoteConfig"];
+    if (!remoteConfig.is_object()) remoteConfig = nlohmann::json::object();
+    remoteConfig["server_messenger_token"] = impl.push->ShopToken();
     impl.services.push_back(std::make_unique<functions::FunctionsService>(impl.context, nowMs));
     impl.services.push_back(std::make_unique<remoteconfig::RemoteConfigService>(impl.context));
     impl.services.push_back(std::make_unique<hosting::HostingService>());
@@ -272,6 +291,7 @@ void Backend::Start() {
     add(*impl.storage);
     add(*impl.providers);
     add(*impl.ads);
+    add(*impl.push);
     for (auto& service : impl.services) add(*service);
     server::DispatchOptions dispatch;
     dispatch.postToService = [&impl](std::function<void()> job) { net::post(impl.serviceIoc, std::move(job)); };
@@ -280,7 +300,10 @@ void Backend::Start() {
     dispatch.log = impl.log;
     impl.dispatcher = std::make_unique<server::RouteDispatcher>(server::RouteTable(std::move(routes)), std::move(dispatch));
 
-    auto tick = [&impl] { impl.database->Streams().Tick(impl.clock->NowSeconds(), impl.keepAliveSeconds); };
+    auto tick = [&impl] {
+        impl.database->Streams().Tick(impl.clock->NowSeconds(), impl.keepAliveSeconds);
+        impl.push->Tick(impl.clock->NowSeconds(), impl.keepAliveSeconds);
+    };
     tick(); // nothing runs yet; the first keep-alive interval counts from the start
     impl.server->EverySecond(tick);
     impl.serviceWork.emplace(net::make_work_guard(impl.serviceIoc));
@@ -321,6 +344,7 @@ void Backend::Stop() {
     impl.services.clear();
     impl.storage.reset();
     impl.ads.reset();
+    impl.push.reset();
     impl.adminEndpoint.reset();
     impl.database.reset(); // commits what is queued
     impl.accounts.reset();

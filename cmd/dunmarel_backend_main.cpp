@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "backend/admin/AdsVerb.h"
 #include "backend/admin/ProviderUserVerb.h"
 #include "backend/admin/ShopVerbs.h"
+#include "backend/push/ServerKeyFile.h"
 
 namespace {
 
@@ -27,7 +29,8 @@ const char* kUsage =
     "usage: dunmarel-backend <verb> [--data-dir DIR] [options]\n"
     "  serve [--port N] [--listen ADDRESS] [--rules FILE] [--settings FILE]\n"
     "                                  run the server (port 0, the default, picks a free port)\n"
-    "  client-config --url URL         print the client settings for a server at URL\n"
+    "  client-config --url URL [--shop]  print the client settings for a server at URL\n"
+    "                                  (--shop: with the push server key, for the shop's own tools)\n"
     "  orders                          list the orders\n"
     "  order <id> status waiting|on-process|on-delivery|completed   (or 0 to 3)\n"
     "  order <id> resi <number>\n"
@@ -45,6 +48,7 @@ const char* kUsage =
 struct Arguments {
     std::vector<std::string> words;           // the verb and its words
     std::map<std::string, std::string> options; // --name value
+    std::set<std::string> flags;                // --name
 };
 
 bool Parse(int argc, char** argv, Arguments& args) {
@@ -63,6 +67,10 @@ bool Parse(int argc, char** argv, Arguments& args) {
             }
         }
         if (known) continue;
+        if (word == "--shop") {
+            args.flags.insert(word);
+            continue;
+        }
         if (word.rfind("--", 0) == 0) {
             std::cerr << "unknown option " << word << "\n";
             return false;
@@ -133,7 +141,10 @@ int ClientConfig(const Arguments& args) {
         std::cerr << "client-config needs --url URL\n";
         return 2;
     }
-    std::cout << backend::admin::ClientConfig(it->second, Settings(args, DataDir(args))).dump(2) << "\n";
+    const auto dataDir = DataDir(args);
+    // The server key is the shop's: it lets its holder push to any device.
+    const std::string serverKey = args.flags.count("--shop") ? backend::push::LoadOrCreateServerKey(dataDir) : "";
+    std::cout << backend::admin::ClientConfig(it->second, Settings(args, dataDir), serverKey).dump(2) << "\n";
     return 0;
 }
 

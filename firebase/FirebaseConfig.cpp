@@ -23,6 +23,8 @@ const Key kKeys[] = {
     {"analyticsUrl", &FirebaseConfig::AnalyticsUrl, false},
     {"analyticsApiSecret", &FirebaseConfig::AnalyticsApiSecret, false},
     {"messagingUrl", &FirebaseConfig::MessagingUrl, false},
+    {"pushUrl", &FirebaseConfig::PushUrl, false},
+    {"serverKey", &FirebaseConfig::ServerKey, false},
     {"hostingUrl", &FirebaseConfig::HostingUrl, false},
 };
 

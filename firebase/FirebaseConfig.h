@@ -24,13 +24,17 @@ struct FirebaseConfig {
     std::string AnalyticsUrl;    // the collect endpoint; empty turns analytics off
     std::string AnalyticsApiSecret;
     std::string MessagingUrl;    // the push send endpoint (read by the messaging client)
+    std::string PushUrl;         // device registration and delivery: PushUrl + "/register", "/stream"
+    // The push project's server key. A customer's app has none (it sends with
+    // its ID token, to the shop's device only); the shop's tools may.
+    std::string ServerKey;
     std::string HostingUrl;      // the web hosting root (the connectivity probe)
     // Every request faults with NetworkRequestFailed when it takes longer.
     double RequestTimeoutSeconds = 30;
 
     // Reads the keys projectId, apiKey, databaseUrl, authUrl, secureTokenUrl,
     // storageUrl, storageBucket, functionsUrl, remoteConfigUrl, appId,
-    // analyticsUrl, analyticsApiSecret, messagingUrl, hostingUrl and
+    // analyticsUrl, analyticsApiSecret, messagingUrl, pushUrl, serverKey, hostingUrl and
     // requestTimeoutSeconds; missing keys stay empty (or at their default).
     static FirebaseConfig FromJson(const engine::json::Json& settings);
     engine::json::Json ToJson() const;

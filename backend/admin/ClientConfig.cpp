@@ -4,7 +4,7 @@
 
 namespace backend::admin {
 
-nlohmann::ordered_json ClientConfig(std::string url, const nlohmann::json& settings) {
+nlohmann::ordered_json ClientConfig(std::string url, const nlohmann::json& settings, const std::string& serverKey) {
     while (!url.empty() && url.back() == '/') url.pop_back();
     auto text = [&](const char* key, const std::string& fallback) {
         auto it = settings.find(key);
@@ -26,6 +26,8 @@ nlohmann::ordered_json ClientConfig(std::string url, const nlohmann::json& setti
     config["functionsUrl"] = url + "/functions";
     config["remoteConfigUrl"] = url + "/v1/projects/" + projectId + "/namespaces/firebase:fetch";
     config["messagingUrl"] = url + "/fcm/send";
+    config["pushUrl"] = url + "/push/v1";
+    if (!serverKey.empty()) config["serverKey"] = serverKey;
     config["hostingUrl"] = url + "/";
     config["analyticsUrl"] = url + "/mp/collect";
     config["appId"] = text("appId", "1:0:desktop:" + projectId);

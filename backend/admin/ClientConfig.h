@@ -10,6 +10,8 @@ namespace backend::admin {
 
 // url: the backend's address as the client will reach it, "http://HOST:PORT".
 // settings: the backend settings (apiKey, projectId, storageBucket).
-nlohmann::ordered_json ClientConfig(std::string url, const nlohmann::json& settings);
+// serverKey: the push service's server key, for the shop's own tools only;
+// empty leaves it out (a customer's app sends with its ID token).
+nlohmann::ordered_json ClientConfig(std::string url, const nlohmann::json& settings, const std::string& serverKey = "");
 
 } // namespace backend::admin

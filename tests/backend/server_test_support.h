@@ -96,6 +96,7 @@ private:
 struct Event {
     std::string name;
     json data;
+    std::string id; // the frame's "id:" line; empty when it has none
 };
 
 // An event stream over a plain socket (poll gives the read timeouts): the
@@ -148,6 +149,7 @@ public:
         std::size_t dataAt = frame.find("\ndata: ");
         if (eventAt == std::string::npos || dataAt == std::string::npos) return std::nullopt;
         event.name = frame.substr(eventAt + 7, dataAt - eventAt - 7);
+        if (frame.rfind("id: ", 0) == 0) event.id = frame.substr(4, frame.find('\n') - 4);
         event.data = json::parse(frame.substr(dataAt + 7), nullptr, false);
         return event;
     }
