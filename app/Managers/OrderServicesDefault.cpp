@@ -3,7 +3,6 @@
 
 #include "app/Managers/FirebaseDatabaseManager.h"
 #include "app/Managers/FirebaseServices.h"
-#include "app/Records/IAccountSession.h"
 #include "app/Stores/IOrderServices.h"
 #include "engine/json/Record.h"
 #include "firebase/analytics/AnalyticsClient.h"
@@ -11,13 +10,7 @@
 namespace {
 
 // The signed-in customer's cart in the cart store; nothing without one.
-std::shared_ptr<Cart> UserCart() {
-    const std::string userId = RunService<IAccountSession>::Current().SignedInProfileId();
-    if (userId.empty()) return nullptr;
-    for (const auto& cart : FirebaseDatabaseManager::CartItemDatabase().List)
-        if (cart && cart->UserId == userId) return cart;
-    return nullptr;
-}
+std::shared_ptr<Cart> UserCart() { return FirebaseDatabaseManager::CartItemDatabase().UserCart; }
 
 class ManagerOrderServices final : public IOrderServices {
 public:
@@ -26,15 +19,13 @@ public:
         return cart ? cart->ItemDataList : Lines{};
     }
 
+    // Through the cart store, so that the cart counter and the cart screen follow.
     void EmptyCart(std::function<void()> onEmptied) override {
-        auto cart = UserCart();
-        auto* database = FirebaseDatabaseManager::Instance();
-        if (!cart || !database) {
+        if (!UserCart()) {
             if (onEmptied) onEmptied();
             return;
         }
-        cart->Clear();
-        database->SaveToDatabase(*cart, [onEmptied = std::move(onEmptied)](const engine::Task<>&) {
+        FirebaseDatabaseManager::CartItemDatabase().ClearCart([onEmptied = std::move(onEmptied)](bool) {
             if (onEmptied) onEmptied();
         });
     }
