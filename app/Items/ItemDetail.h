@@ -1,8 +1,7 @@
 #pragma once
 // Opens the item detail screen for a catalogue record (from a shop tile or a
-// slideshow page). The screen registers itself under the action
-// "ShopItemDetailPanel.Show" (argument: the item id); until a build has it,
-// a tap on an item writes a debug line and changes nothing.
+// slideshow page). Without a registered detail screen the tap is logged and
+// changes nothing.
 
 #include <memory>
 

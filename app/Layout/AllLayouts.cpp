@@ -20,6 +20,8 @@ void RegisterAllLayouts() {
     engine::TemplateRegistry::Global().Register("BottomPanel", BuildBottomPanel);
     engine::TemplateRegistry::Global().Register("ShopPanel", BuildShopPanel);
     engine::TemplateRegistry::Global().Register("ShopItem", BuildShopItem);
+    engine::TemplateRegistry::Global().Register("ShopItemDetailPanel", BuildShopItemDetailPanel);
+    engine::TemplateRegistry::Global().Register("SizeQuantityItem", BuildSizeQuantityItem);
     engine::TemplateRegistry::Global().Register("ContentItem", BuildContentItem);
     engine::TemplateRegistry::Global().Register("SlideshowItem", BuildSlideshowItem);
     engine::TemplateRegistry::Global().Register("MoreDetailButton", BuildMoreDetailButton);

@@ -4,6 +4,8 @@
 #include "app/Managers/GuiManager.h"
 #include "app/Panels/BottomPanel.h"
 #include "app/Panels/HomePanel.h"
+#include "app/Managers/FirebaseDatabaseManager.h"
+#include "app/Panels/ShopItemDetailPanel.h"
 #include "app/Panels/ShopPanel.h"
 #include "app/Panels/TopPanel.h"
 #include "engine/log/Debug.h"
@@ -51,4 +53,12 @@ void RegisterCatalogueActions() {
     On("HomePanel.ShowHotOfferPanel", &HomePanel::ShowHotOfferPanel);
     On<HomePanel>("HomePanel.ShowPanel", &ContentPanel::ShowPanel);
     On("ShopPanel.SetCategory", &ShopPanel::SetCategory);
+    ActionTable::Register("ShopItemDetailPanel.Show", [](const std::string& itemId) {
+        auto item = FirebaseDatabaseManager::ShopItemDatabase().GetItemById(itemId);
+        if (!item) {
+            engine::Debug::LogError("[ActionTable] No catalogue item has the id " + itemId);
+            return;
+        }
+        ShopItemDetailPanel::Open(item);
+    });
 }

@@ -19,6 +19,8 @@ engine::Object* BuildTopPanel(engine::Object& parent);
 engine::Object* BuildBottomPanel(engine::Object& parent);
 engine::Object* BuildShopPanel(engine::Object& parent);
 engine::Object* BuildShopItem(engine::Object& parent);
+engine::Object* BuildShopItemDetailPanel(engine::Object& parent);
+engine::Object* BuildSizeQuantityItem(engine::Object& parent);
 engine::Object* BuildContentItem(engine::Object& parent);
 engine::Object* BuildSlideshowItem(engine::Object& parent);
 engine::Object* BuildMoreDetailButton(engine::Object& parent);
