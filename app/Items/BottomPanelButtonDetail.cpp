@@ -55,7 +55,7 @@ void BottomPanelButtonDetail::CreateButton(engine::Object& parent, const engine:
     button->OnClick.AddListener([self, onClick = std::move(onClick)] {
         auto detail = self.lock();
         if (!detail) return;
-        if (onClick) onClick(detail->MenuName);
+        if (onClick) onClick(detail->ScreenName());
         detail->OnClickEvent.Invoke();
     });
 }

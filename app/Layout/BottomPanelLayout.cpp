@@ -17,6 +17,7 @@ std::vector<std::shared_ptr<BottomPanelButtonDetail>> ConfiguredButtons() {
     for (const auto* entry : PanelSettings::Entries(PanelSettings::Section("BottomPanel"), "ButtonList")) {
         auto detail = std::make_shared<BottomPanelButtonDetail>();
         detail->MenuName = PanelSettings::Text(*entry, "MenuName", "");
+        detail->PanelName = PanelSettings::Text(*entry, "PanelName", "");
         detail->IconSprite = PanelSettings::Picture(*entry, "IconSprite");
         detail->IsCounter = PanelSettings::Flag(*entry, "IsCounter", false);
         PanelSettings::BindActions(*entry, "OnClickEvent", detail->OnClickEvent);

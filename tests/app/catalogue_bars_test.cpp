@@ -31,6 +31,12 @@ public:
     DUNMAREL_PANEL_CLASS(OrderPanel)
 };
 
+// A screen whose class name also holds "Order" and "OrderPanel"'s words.
+class OrderDetailPanel : public BasePanel {
+public:
+    DUNMAREL_PANEL_CLASS(OrderDetailPanel)
+};
+
 struct BarsTest : ::testing::Test {
     CatalogueRun run;
     MoreDetailPanel& Menu() { return *run.Top().MoreDetailPanel; }
@@ -175,6 +181,32 @@ TEST_F(BarsTest, TheCartCounterIsEmptyUntilACartIsLoadedThenCountsItsLines) {
     EXPECT_EQ(text->GetText(), "3");
     EXPECT_TRUE(text->GetObject()->ActiveSelf());
     EXPECT_FALSE(run.Find("BottomPanel/ButtonParent/Home/Counter").ActiveSelf()) << "only the counter button has one";
+}
+
+TEST(BarsBottomButtons, AButtonShowsExactlyTheScreenItNames) {
+    auto settings = testing_app::CatalogueSettings();
+    settings["BottomPanel"]["ButtonList"] = nlohmann::ordered_json::parse(R"([
+        {"MenuName": "Home", "IconSprite": "home"},
+        {"MenuName": "Order", "PanelName": "Order Panel", "IconSprite": "order"}
+    ])");
+    CatalogueRun run(settings, [](testing_app::AppTestRun& app) {
+        app.AddPanel<OrderPanel>();
+        app.AddPanel<OrderDetailPanel>();
+    });
+    run.LoadCatalogue({Item("B1", "Male", false)});
+    run.App().Gui().ShowPanelOnly("Home Panel", true, nullptr);
+    auto& gui = run.App().Gui();
+    EXPECT_EQ(run.Find("BottomPanel/ButtonParent/Order/Text").GetComponent<engine::Text>()->GetText(), "Order") << "the label stays";
+
+    run.Click("BottomPanel/ButtonParent/Order");
+    EXPECT_TRUE(gui.GetPanel<OrderPanel>()->IsVisible());
+    EXPECT_FALSE(gui.GetPanel<OrderDetailPanel>()->IsVisible()) << "\"Order\" alone is in both class names";
+    EXPECT_FALSE(run.Home().IsVisible());
+
+    // Without a configured screen the label names it, as contained in the class name.
+    run.Click("BottomPanel/ButtonParent/Home");
+    EXPECT_TRUE(run.Home().IsVisible());
+    EXPECT_FALSE(gui.GetPanel<OrderPanel>()->IsVisible());
 }
 
 TEST(PanelSettingsValues, WrongKindsAreLoggedAndTheDefaultsKept) {
