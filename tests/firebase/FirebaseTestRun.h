@@ -59,6 +59,7 @@ public:
 
     std::uint16_t Port() const { return _port; }
     const std::string& Url() const { return _url; }
+    std::filesystem::path DataDir() const { return _data.Path() / "backend"; }
     // Every address and key, as `dunmarel-backend client-config` prints them.
     firebase::FirebaseConfig Config() const {
         auto printed = backend::admin::ClientConfig(_url, _settings);
