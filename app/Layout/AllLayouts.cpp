@@ -29,6 +29,9 @@ void RegisterAllLayouts() {
     engine::TemplateRegistry::Global().Register("MessageDialog", BuildMessageDialog);
     engine::TemplateRegistry::Global().Register("ChoiceDialog", BuildChoiceDialog);
     engine::TemplateRegistry::Global().Register("FileBrowser", BuildFileBrowser);
+    engine::TemplateRegistry::Global().Register("ChatPanel", BuildChatPanel);
+    engine::TemplateRegistry::Global().Register("MessageItem", BuildMessageItem);
+    engine::TemplateRegistry::Global().Register("ContactPanel", BuildContactPanel);
     // The named actions the configured entries of these templates bind to.
     RegisterCatalogueActions();
 }

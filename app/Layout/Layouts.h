@@ -28,3 +28,6 @@ engine::Object* BuildBottomPanelButton(engine::Object& parent);
 engine::Object* BuildMessageDialog(engine::Object& parent);
 engine::Object* BuildChoiceDialog(engine::Object& parent);
 engine::Object* BuildFileBrowser(engine::Object& parent);
+engine::Object* BuildChatPanel(engine::Object& parent);
+engine::Object* BuildMessageItem(engine::Object& parent);
+engine::Object* BuildContactPanel(engine::Object& parent);

@@ -1,9 +1,9 @@
 #pragma once
-// This device's push registration token as the messaging service holds it,
-// for the profile save and the token rule after sign-in. The messaging
-// service gains its token (RegistrationToken) and its listener list
-// (OnTokenRetrieved) with the messaging screens; until then the token reads
-// as empty and no listener can be added.
+// This device's push registration token as the messaging service holds it
+// (RegistrationToken, and OnTokenRetrieved for the tokens to come), for the
+// profile save and the token rule after sign-in. The helpers take any
+// service type, so that a service without those members reads as having no
+// token and taking no listener.
 
 #include <functional>
 #include <string>

@@ -1,5 +1,6 @@
 #include "app/Startup/ShopApp.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -72,6 +73,26 @@ void CheckActions(const AppSettings& settings, const Json& node) {
     } else if (node.is_array()) {
         for (auto& item : node) CheckActions(settings, item);
     }
+}
+
+// The push send endpoint is the project's; the shop's first token and a
+// server key may come from the section "FirebaseMessagingManager" of a hosted
+// settings file, the key also from DUNMAREL_PUSH_SERVER_KEY. Without a key
+// the app sends with the customer's ID token.
+MessagingSettings MessagingSettingsOf(const AppSettings& settings, const firebase::FirebaseConfig& config) {
+    const auto& section = settings.Section("FirebaseMessagingManager");
+    auto text = [&](const char* key) -> std::string {
+        auto it = section.find(key);
+        if (it == section.end()) return {};
+        if (!it->is_string()) throw settings.ErrorAt(key, "must be a text");
+        return it->get<std::string>();
+    };
+    MessagingSettings messaging;
+    messaging.ApiUrl = config.MessagingUrl;
+    messaging.ServerToken = text("ServerToken");
+    messaging.ServerKey = text("ServerKey");
+    if (const char* key = std::getenv("DUNMAREL_PUSH_SERVER_KEY"); key && *key) messaging.ServerKey = key;
+    return messaging;
 }
 
 } // namespace
@@ -171,7 +192,8 @@ void ShopApp::BuildHierarchy() {
     auto* functions = services->CreateChild("FirebaseFunctionsManager")->AddComponent<FirebaseFunctionsManager>();
     functions->Settings.FunctionsUrl = firebaseConfig.FunctionsUrl;
     services->CreateChild("FirebaseRemoteConfigManager")->AddComponent<FirebaseRemoteConfigManager>();
-    services->CreateChild("FirebaseMessagingManager")->AddComponent<FirebaseMessagingManager>();
+    auto* messaging = services->CreateChild("FirebaseMessagingManager")->AddComponent<FirebaseMessagingManager>();
+    messaging->Configure(MessagingSettingsOf(_settings, firebaseConfig));
 
     auto* main = services->CreateChild("MainManager")->AddComponent<MainManager>();
     const auto& mainSettings = _settings.Section("MainManager");

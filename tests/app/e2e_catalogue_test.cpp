@@ -214,14 +214,9 @@ TEST_F(E2ECatalogue, EntriesWhoseScreenIsNotBuiltYetKeepTheHomeScreenAndSaySo) {
                  "click //ToggleMoreDetailPanelButton\n"
                  "wait 0.4\n"
                  "click //MoreDetailButtonParent/My Orders\n"
-                 "wait 0.4\n" + saysSo("Order") + stillHome +
-                 "click //ToggleMoreDetailPanelButton\n"
-                 "wait 0.4\n"
-                 "click //MoreDetailButtonParent/Chat\n"
-                 "wait 0.4\n" + saysSo("Chat") + stillHome + "log\n");
+                 "wait 0.4\n" + saysSo("Order") + stillHome + "log\n");
     ASSERT_EQ(r.status, 0) << r.output;
-    for (const char* message : {"[Message box] Cart: Cart is not available yet [OK]", "[Message box] Order: Order is not available yet [OK]",
-                                "[Message box] Chat: Chat is not available yet [OK]"})
+    for (const char* message : {"[Message box] Cart: Cart is not available yet [OK]", "[Message box] Order: Order is not available yet [OK]"})
         EXPECT_NE(r.output.find(message), std::string::npos) << message << "\n" << r.output;
     EXPECT_NE(r.output.find("No registered panel matches \"Order Panel\""), std::string::npos) << "the menu's My Orders names its panel";
 }
