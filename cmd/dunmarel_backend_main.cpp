@@ -19,7 +19,9 @@
 #include "backend/admin/ClientConfig.h"
 #include "backend/admin/ShopData.h"
 #include "backend/admin/AdsVerb.h"
+#include "backend/admin/ChatVerbs.h"
 #include "backend/admin/ProviderUserVerb.h"
+#include "backend/admin/ShopPush.h"
 #include "backend/admin/ShopVerbs.h"
 #include "backend/push/ServerKeyFile.h"
 
@@ -41,6 +43,9 @@ const char* kUsage =
     "  provider-user list facebook|twitter\n"
     "  ads add UNIT IMAGE URL  |  ads list  |  ads remove UNIT   the shop's banners\n"
     "  catalogue import <file.json>  |  catalogue export\n"
+    "  chat list                       the customers' conversations: unread, last message\n"
+    "  chat show <user id or e-mail>   one conversation (marks it read)\n"
+    "  chat reply <user id or e-mail> TEXT...   answer on the customer's device\n"
     "  item <id> stock <size> <n>\n"
     "The data directory defaults to ~/.local/share/dunmarel/backend; settings to\n"
     "<data-dir>/settings.json when it exists.\n";
@@ -178,6 +183,14 @@ int main(int argc, char** argv) {
         if (verb == "mail") return Mail(args);
         if (verb == "provider-user") return backend::admin::RunProviderUserVerb(DataDir(args), args.words, std::cout, std::cerr);
         if (verb == "ads") return backend::admin::RunAdsVerb(DataDir(args), args.words, std::cout, std::cerr);
+        if (backend::admin::IsChatVerb(verb)) {
+            const auto dataDir = DataDir(args);
+            const auto settings = Settings(args, dataDir);
+            auto data = backend::admin::OpenShopData(dataDir);
+            auto push = backend::admin::OpenShopPush(dataDir, settings, data->ServerUrl());
+            return backend::admin::RunChatVerb(*data, *push, backend::admin::ChatSenderOf(settings), args.words,
+                                               std::cout, std::cerr);
+        }
         if (backend::admin::IsShopVerb(verb)) {
             auto data = backend::admin::OpenShopData(DataDir(args));
             return backend::admin::RunShopVerb(*data, args.words, std::cout, std::cerr);

@@ -1,15 +1,11 @@
 #include "backend/admin/ShopData.h"
 
+#include <cctype>
 #include <fstream>
-#include <sstream>
-
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 
 #include "backend/admin/AdminSecret.h"
 #include "backend/admin/DataDirLock.h"
+#include "backend/admin/LoopbackCall.h"
 #include "backend/admin/LostDatabaseCheck.h"
 #include "backend/database/Journal.h"
 #include "backend/database/Tree.h"
@@ -83,76 +79,43 @@ private:
     std::uint64_t _seq = 0;
 };
 
-namespace net = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
-
 class RemoteShopData final : public ShopData {
 public:
-    RemoteShopData(std::string url, std::string secret) : _secret(std::move(secret)) {
-        const std::string prefix = "http://";
-        if (url.rfind(prefix, 0) != 0) throw ShopDataError("admin address is not http: " + url);
-        std::string hostPort = url.substr(prefix.size());
-        if (auto slash = hostPort.find('/'); slash != std::string::npos) hostPort.resize(slash);
-        auto colon = hostPort.rfind(':');
-        if (colon == std::string::npos) throw ShopDataError("admin address has no port: " + url);
-        _host = hostPort.substr(0, colon);
-        _port = hostPort.substr(colon + 1);
-    }
+    RemoteShopData(std::string url, std::string secret) : _url(std::move(url)), _secret(std::move(secret)) {}
     nlohmann::json Read(const std::string& path) override {
-        auto body = Call(http::verb::get, path, "");
+        auto body = Call("GET", path, "");
         auto value = nlohmann::json::parse(body, nullptr, false);
         if (value.is_discarded()) throw ShopDataError("the server sent unreadable data");
         return value;
     }
-    void Set(const std::string& path, const nlohmann::json& value) override {
-        Call(http::verb::put, path, value.dump());
-    }
+    void Set(const std::string& path, const nlohmann::json& value) override { Call("PUT", path, value.dump()); }
     void Update(const std::string& path, const nlohmann::json& children) override {
-        Call(http::verb::patch, path, children.dump());
+        Call("PATCH", path, children.dump());
     }
+    std::string ServerUrl() const override { return _url; }
 
 private:
-    std::string Call(http::verb verb, const std::string& path, const std::string& body) {
-        try {
-            net::io_context ioc;
-            net::ip::tcp::resolver resolver(ioc);
-            beast::tcp_stream stream(ioc);
-            stream.expires_after(std::chrono::seconds(30));
-            stream.connect(resolver.resolve(_host, _port));
-            std::string target = "/.admin/db";
-            for (char c : ToPathText(path)) {
-                if (std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '-' || c == '_' || c == '~')
-                    target += c;
-                else {
-                    static const char* hex = "0123456789ABCDEF";
-                    target += '%';
-                    target += hex[static_cast<unsigned char>(c) >> 4];
-                    target += hex[static_cast<unsigned char>(c) & 15];
-                }
+    std::string Call(const std::string& method, const std::string& path, const std::string& body) {
+        std::string target = "/.admin/db";
+        for (char c : database::JoinPath(ToPath(path))) {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '-' || c == '_' || c == '~') {
+                target += c;
+            } else {
+                static const char* hex = "0123456789ABCDEF";
+                target += '%';
+                target += hex[static_cast<unsigned char>(c) >> 4];
+                target += hex[static_cast<unsigned char>(c) & 15];
             }
-            http::request<http::string_body> request(verb, target, 11);
-            request.set(http::field::host, _host);
-            request.set(http::field::authorization, "Bearer " + _secret);
-            request.set(http::field::content_type, "application/json");
-            request.body() = body;
-            request.prepare_payload();
-            http::write(stream, request);
-            beast::flat_buffer buffer;
-            http::response<http::string_body> response;
-            http::read(stream, buffer, response);
-            if (response.result_int() != 200)
-                throw ShopDataError("the server refused: " + std::to_string(response.result_int()) + " " + response.body());
-            return response.body();
-        } catch (const beast::system_error& e) {
-            throw ShopDataError("cannot reach the backend at " + _host + ":" + _port + ": " + e.code().message());
         }
+        auto reply = LoopbackCall(_url, method, target,
+                                  {{"Authorization", "Bearer " + _secret}, {"Content-Type", "application/json"}}, body);
+        if (reply.status != 200)
+            throw ShopDataError("the server refused: " + std::to_string(reply.status) + " " + reply.body);
+        return reply.body;
     }
-    static std::string ToPathText(const std::string& path) { return database::JoinPath(ToPath(path)); }
 
+    std::string _url;
     std::string _secret;
-    std::string _host;
-    std::string _port;
 };
 
 } // namespace

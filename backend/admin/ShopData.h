@@ -25,6 +25,9 @@ public:
     virtual void Set(const std::string& path, const nlohmann::json& value) = 0;
     // children: {"relative/path": value, ...}
     virtual void Update(const std::string& path, const nlohmann::json& children) = 0;
+    // The address of the server this goes through; empty when the data
+    // directory is open directly.
+    virtual std::string ServerUrl() const { return ""; }
 };
 
 // Throws ShopDataError.

@@ -7,6 +7,7 @@
 #include "backend/common/GoogleApi.h"
 #include "backend/common/JsonNesting.h"
 #include "backend/database/StreamHub.h"
+#include "backend/push/Delivery.h"
 #include "backend/push/PushToken.h"
 #include "backend/server/HttpServer.h"
 #include "backend/server/RouteDispatcher.h"
@@ -149,16 +150,7 @@ HttpResponse PushService::Send(const HttpRequest& request) {
         ttl = t->get<std::int64_t>();
     }
 
-    nlohmann::ordered_json delivery;
-    delivery["message_id"] = "";
-    delivery["from"] = body.contains("from") ? AsText(body["from"]) : std::string();
-    delivery["data"] = nlohmann::ordered_json::object();
-    if (data != body.end() && data->is_object())
-        for (const auto& [key, value] : data->items()) delivery["data"][key] = AsText(value);
-    if (notification != body.end() && notification->is_object()) {
-        delivery["notification"] = nlohmann::ordered_json::object();
-        for (const auto& [key, value] : notification->items()) delivery["notification"][key] = AsText(value);
-    }
+    nlohmann::ordered_json delivery = MakeDelivery(body);
     const bool tooBig = delivery["data"].dump().size() + (delivery.contains("notification") ? delivery["notification"].dump().size() : 0) >
                         kMaxPayloadBytes;
     std::string namedId;

@@ -6,6 +6,15 @@
 
 namespace backend::push {
 
+std::optional<std::string> ReadInstallationToken(const std::filesystem::path& file, const std::string& installation) {
+    if (!std::filesystem::exists(file)) return std::nullopt;
+    sql::SqliteFile db(file, sql::SqliteOptions{.fullSync = false, .sharedAcrossThreads = false});
+    auto row = db.Prepare("SELECT token FROM devices WHERE installation = ?");
+    row.Bind(1, installation);
+    if (!row.Step()) return std::nullopt;
+    return row.Text(0);
+}
+
 PushStore::PushStore(const std::filesystem::path& file, std::function<std::int64_t()> nowMs)
     : _nowMs(std::move(nowMs)), _file(file, sql::SqliteOptions{.fullSync = false, .sharedAcrossThreads = false}) {
     _file.Execute(

@@ -37,6 +37,11 @@ struct PendingPush {
     std::string message;       // the delivery's JSON text
 };
 
+// The token an installation holds in a push file that a running server may
+// have open (the shop's tools read it beside the server); none when the file
+// or the installation is missing. Throws sql::SqlError.
+std::optional<std::string> ReadInstallationToken(const std::filesystem::path& file, const std::string& installation);
+
 class PushStore {
 public:
     // Throws sql::SqlError when the file cannot be opened.
