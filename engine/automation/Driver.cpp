@@ -130,18 +130,33 @@ void DumpObject(const Object& o, std::ostream& out) {
 
 Driver::Driver(DriverHost& host, std::shared_ptr<MemoryLogSink> log, std::ostream& out) : _host(host), _log(std::move(log)), _out(out) {}
 
-Object* Driver::Resolve(Scene& scene, const std::string& path) {
-    if (path.rfind("//", 0) == 0) {
-        std::string rest = path.substr(2);
-        auto slash = rest.find('/');
-        std::string name = rest.substr(0, slash);
-        Object* first = FindAnywhere(scene.Root(), name, true);
-        if (!first) first = FindAnywhere(scene.Root(), name, false);
-        if (!first || slash == std::string::npos) return first;
-        return first->Find(rest.substr(slash + 1));
+namespace {
+
+// A path below from: names joined by "/", where "//Name" is the first object
+// of that name anywhere below the object reached so far (an active one
+// before an inactive one).
+Object* ResolveBelow(Object& from, const std::string& path) {
+    if (path.rfind("//", 0) != 0) {
+        const auto deep = path.find("//");
+        if (deep == std::string::npos) return from.Find(path);
+        Object* middle = from.Find(path.substr(0, deep));
+        return middle ? ResolveBelow(*middle, path.substr(deep)) : nullptr;
     }
+    const std::string rest = path.substr(2);
+    const auto slash = rest.find('/');
+    const std::string name = rest.substr(0, slash);
+    Object* first = FindAnywhere(from, name, true);
+    if (!first) first = FindAnywhere(from, name, false);
+    if (!first || slash == std::string::npos) return first;
+    const std::string below = rest.substr(slash);
+    return ResolveBelow(*first, below.rfind("//", 0) == 0 ? below : below.substr(1));
+}
+
+} // namespace
+
+Object* Driver::Resolve(Scene& scene, const std::string& path) {
     if (path.empty()) return &scene.Root();
-    return scene.Find(path);
+    return ResolveBelow(scene.Root(), path);
 }
 
 int Driver::Run(std::istream& script) {

@@ -94,6 +94,32 @@ TEST_F(DriverCommands, EachCommandSaysWhatWasWrongWithItsArguments) {
     EXPECT_FALSE(driver.QuitRequested());
 }
 
+TEST_F(DriverCommands, ADoubleSlashFindsANameAnywhereBelowThePartOfThePathBeforeIt) {
+    auto* shop = Box(scene.Root(), "Shop", {0, 0, 10, 10});
+    Box(*Box(*shop, "Form", {0, 0, 10, 10}), "Save", {0, 0, 10, 10});
+    auto* cart = Box(scene.Root(), "Cart", {0, 0, 10, 10});
+    Box(*cart, "Save", {0, 0, 10, 10});
+    Box(*Box(*Box(*cart, "Rows", {0, 0, 10, 10}), "Row", {0, 0, 10, 10}), "Label", {0, 0, 10, 10});
+    struct Case {
+        std::string path, found;
+    };
+    const Case cases[] = {
+        {"//Save", "Shop/Form/Save"},
+        {"//Cart//Save", "Cart/Save"},
+        {"//Shop//Save", "Shop/Form/Save"},
+        {"Cart//Label", "Cart/Rows/Row/Label"},
+        {"//Cart/Rows//Label", "Cart/Rows/Row/Label"},
+        {"//Cart//Rows/Row/Label", "Cart/Rows/Row/Label"},
+        {"//Shop//Label", ""},
+        {"//Shop/Save", ""},
+        {"Nowhere//Save", ""},
+    };
+    for (const auto& c : cases) {
+        auto* found = Driver::Resolve(scene, c.path);
+        EXPECT_EQ(found ? found->Path() : std::string(), c.found) << c.path;
+    }
+}
+
 TEST_F(DriverCommands, ACommandThatActsRunsAFrameAfterwards) {
     const int before = host.frames;
     EXPECT_EQ(driver.RunCommand("click Go"), "");
