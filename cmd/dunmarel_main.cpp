@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/runner/HeadlessRunner.h"
 #include "platform/host/Browser.h"
 #include "platform/host/Clipboard.h"
+#include "platform/oauth/SignInPageScript.h"
 
 namespace {
 
@@ -39,6 +41,17 @@ int RunScript(ShopApp& app, const std::string& scriptPath, const std::shared_ptr
     engine::automation::Driver driver(host, memory, std::cout);
     driver.AddPlace("@clipboard", [] { return platform::Clipboard::GetText(); });
     driver.AddPlace("@browser", [] { return platform::Browser::LastOpened(); });
+    // What a person does on the provider's sign-in page that the app opened last.
+    driver.AddCommand("authorize", [&host](const std::string& rest) -> std::string {
+        std::istringstream words(rest);
+        std::string provider, account, decision, extra;
+        words >> provider >> account >> decision;
+        if (provider.empty() || account.empty() || (decision != "allow" && decision != "cancel") || (words >> extra))
+            return "authorize needs PROVIDER ACCOUNT allow|cancel, got \"" + rest + "\"";
+        return platform::oauth::AnswerSignInPage({platform::Browser::LastOpened(), provider, account,
+                                                  decision == "allow" ? "Allow" : "Cancel"},
+                                                 [&host] { host.RunFrame(); });
+    });
     if (scriptPath == "-") return driver.Run(std::cin);
     std::ifstream script(scriptPath);
     if (!script) {

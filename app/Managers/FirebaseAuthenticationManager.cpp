@@ -9,6 +9,7 @@
 #include "app/Managers/IStartScreens.h"
 #include "app/Managers/LoadingManager.h"
 #include "app/Managers/PushTokenAccess.h"
+#include "app/Managers/SocialMediaManager.h"
 #include "app/Utilities/Utility.h"
 #include "engine/widgets/Text.h"
 #include "firebase/FirebaseError.h"
@@ -194,13 +195,115 @@ engine::Routine FirebaseAuthenticationManager::ResetPasswordRoutine(std::string 
 void FirebaseAuthenticationManager::Logout() { Auth().SignOut(); }
 
 void FirebaseAuthenticationManager::SignInViaFacebook(engine::Text* errorValueText) {
-    DebugLog("Sign in via Facebook is not available");
-    if (errorValueText) errorValueText->SetText(kSocialSignInUnavailable);
+    auto* social = SocialMediaManager::Instance();
+    if (!social) return;
+    engine::Ref<FirebaseAuthenticationManager> self(this);
+    engine::Ref<engine::Text> label(errorValueText);
+    social->SignInViaFacebook([self, label](const FacebookLoginResult& result) {
+        auto* manager = self.Get();
+        auto* social = SocialMediaManager::Instance();
+        if (!manager || !social) return;
+        if (result.Cancelled) {
+            manager->DebugLog("Cancelled by User");
+            return;
+        }
+        if (!result.Error.empty()) {
+            if (auto* text = label.Get()) text->SetText(result.Error);
+            return;
+        }
+        if (!social->IsFacebookLoggedIn()) return;
+        const std::string token = result.AccessToken;
+        social->FacebookAuthentication(label.Get(), [self, label, token](const SocialProfile& profile) {
+            if (auto* m = self.Get()) m->FacebookLoginCredential(token, profile, label.Get());
+        });
+    });
 }
 
 void FirebaseAuthenticationManager::SignInViaTwitter(engine::Text* errorValueText) {
-    DebugLog("Sign in via Twitter is not available");
-    if (errorValueText) errorValueText->SetText(kSocialSignInUnavailable);
+    auto* social = SocialMediaManager::Instance();
+    if (!social) return;
+    engine::Ref<FirebaseAuthenticationManager> self(this);
+    engine::Ref<engine::Text> label(errorValueText);
+    social->SignInViaTwitter(
+        [self, label](const TwitterSession& session) {
+            auto* social = SocialMediaManager::Instance();
+            if (!social) return;
+            social->RequestTwitterEmail(
+                session,
+                [self, label, session](const std::string& email) {
+                    auto* manager = self.Get();
+                    if (!manager) return;
+                    if (email.empty()) {
+                        manager->DebugLog(SocialMediaManager::kNoEmailRefusal);
+                        if (auto* text = label.Get()) text->SetText(SocialMediaManager::kNoEmailRefusal);
+                        return;
+                    }
+                    // The second provider gives no gender; the customer can set it on the profile screen.
+                    SocialProfile profile{email, session.UserName, "", Dunmarel::GenderEnum::Male};
+                    manager->TwitterLoginCredential(session.AuthToken, profile, label.Get());
+                },
+                [self](const std::string& error) {
+                    if (auto* manager = self.Get()) manager->DebugLog("Twitter Api Error: " + error);
+                });
+        },
+        [self](const std::string& error) {
+            if (auto* manager = self.Get()) manager->DebugLog("Error: " + error);
+        });
+}
+
+void FirebaseAuthenticationManager::FacebookLoginCredential(const std::string& tokenString, const SocialProfile& profile,
+                                                            engine::Text* errorValueText) {
+    LoginWithCredential(ProviderCredential{"facebook.com", tokenString, ""}, profile, errorValueText);
+}
+
+void FirebaseAuthenticationManager::TwitterLoginCredential(const TwitterToken& token, const SocialProfile& profile,
+                                                           engine::Text* errorValueText) {
+    LoginWithCredential(ProviderCredential{"twitter.com", token.AuthToken, token.AuthSecret}, profile, errorValueText);
+}
+
+void FirebaseAuthenticationManager::LoginWithCredential(const ProviderCredential& credential, const SocialProfile& profile,
+                                                        engine::Text* errorValueText) {
+    GuiManager::ShowBusyPanel(true);
+    engine::Ref<FirebaseAuthenticationManager> self(this);
+    engine::Ref<engine::Text> label(errorValueText);
+    Auth()
+        .SignInWithIdp(credential.ProviderId, credential.AccessToken, credential.TokenSecret)
+        .ContinueWith([self, label, profile](SignInTask task) {
+            auto* manager = self.Get();
+            if (!manager) return;
+            FirebaseManager::LogTaskCompletion(task, "Sign-in");
+            if (!task.IsCompletedSuccessfully()) {
+                const std::string error = Utility::GetErrorString(task);
+                manager->DebugLog(error);
+                if (auto* text = label.Get()) text->SetText(error);
+                if (!LoadingManager::IsLoading()) ShowSignInScreen();
+                manager->OnLoginCompleted(task);
+                return;
+            }
+            manager->OnLoginCompleted(task);
+            if (task.Result().IsNewUser) manager->SetUpNewSocialAccount(task, profile);
+        });
+}
+
+void FirebaseAuthenticationManager::SetUpNewSocialAccount(const SignInTask& task, const SocialProfile& profile) {
+    const std::string password = Utility::GenerateRandomPW(16);
+    engine::Ref<FirebaseAuthenticationManager> self(this);
+    Auth().UpdatePassword(password).ContinueWith([self, task, profile, password](SignInTask updated) {
+        auto* manager = self.Get();
+        if (!manager) return;
+        if (updated.IsCompletedSuccessfully()) {
+            auto saved = manager->UserData.SetEmail(profile.Email);
+            if (saved.Ok()) saved = manager->UserData.SetPassword(password);
+            if (!saved.Ok())
+                engine::Debug::LogError("[FirebaseAuthenticationManager] The sign-in could not be saved on this device: " +
+                                        saved.Message);
+        } else {
+            engine::Debug::LogError("[FirebaseAuthenticationManager] The new account has no saved sign-in on this device: " +
+                                    Utility::GetErrorString(updated));
+        }
+        manager->ProfileData = std::make_shared<::ProfileData>(profile.Email, profile.UserName, "", "", profile.ProfilePictureUrl,
+                                                               profile.Gender, [](bool) {});
+    });
 }
 
 void FirebaseAuthenticationManager::AuthStateChanged(const firebase::auth::AuthClient* sender) {

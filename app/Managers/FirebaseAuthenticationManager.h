@@ -31,6 +31,8 @@
 #include "app/Bases/Singleton.h"
 #include "app/Records/GenderEnum.h"
 #include "app/Records/ProfileData.h"
+#include "app/Records/SocialProfile.h"
+#include "app/Records/TwitterToken.h"
 #include "app/Records/UserData.h"
 #include "engine/events/ListenerList.h"
 #include "engine/tasks/Task.h"
@@ -50,6 +52,13 @@ struct SignedInUser {
 struct EmailCredential {
     std::string Email;
     std::string Password;
+};
+
+// What a social sign-in is made with: a provider's access token.
+struct ProviderCredential {
+    std::string ProviderId; // "facebook.com", "twitter.com"
+    std::string AccessToken;
+    std::string TokenSecret; // empty for providers without one
 };
 
 class FirebaseAuthenticationManager : public Singleton<FirebaseAuthenticationManager> {
@@ -106,11 +115,22 @@ public:
     // The sign-out sequence follows from the state-changed notification.
     void Logout();
 
-    // Social sign-in is not available in this version: the label says so.
+    // Social sign-in: the provider's page in the browser, then a sign-in with
+    // the provider's credential. The account is found by the provider's user
+    // id, so signing in again (another device, after a sign-out) finds the
+    // same account; the first sign-in makes it, with the profile the
+    // provider gives, a random password and this device's saved sign-in.
+    // A cancel writes "Cancelled by User" to the debug log (the second
+    // provider's failures "Error: ..."); failures of the first provider and
+    // of the sign-in itself, and an account without an e-mail address, are
+    // shown in errorValueText.
     void SignInViaFacebook(engine::Text* errorValueText);
     void SignInViaTwitter(engine::Text* errorValueText);
+    void FacebookLoginCredential(const std::string& tokenString, const SocialProfile& profile, engine::Text* errorValueText);
+    void TwitterLoginCredential(const TwitterToken& token, const SocialProfile& profile, engine::Text* errorValueText);
 
     void LoginWithCredential(const EmailCredential& credential);
+    void LoginWithCredential(const ProviderCredential& credential, const SocialProfile& profile, engine::Text* errorValueText);
     void HandleSignInResult(SignInTask authTask);
     void OnLoginCompleted(const SignInTask& task);
 
@@ -123,9 +143,6 @@ public:
 
     engine::Routine LogoutEnumerator();
 
-    // The text shown by the social sign-in buttons.
-    static constexpr const char* kSocialSignInUnavailable = "Social sign-in is not available yet";
-
 private:
     // The accounts client of this run (taken on first use).
     firebase::auth::AuthClient& Auth();
@@ -134,6 +151,9 @@ private:
                                    std::string phoneNumber, std::string profilePictureUrl, Dunmarel::GenderEnum gender,
                                    OnSignInCompleted onCreateNewUserFinished);
     void OnProfileLoaded();
+    // The first social sign-in of an account: a password for the saved
+    // sign-in, then the profile the provider gave.
+    void SetUpNewSocialAccount(const SignInTask& task, const SocialProfile& profile);
     void QueueUserDataAfterProfile();
     // The profile carries this device's push token (saved when it differs).
     void EnsureDeviceTokenSaved();

@@ -180,7 +180,8 @@ void ShopApp::BuildHierarchy() {
     const auto firebaseConfig = firebase::FirebaseConfig::FromJson(_settings.Section("Firebase"));
     FirebaseServices::Configure(firebaseConfig, Const::PrivateDataFolder());
     services->CreateChild("FirebaseManager")->AddComponent<FirebaseManager>();
-    services->CreateChild("SocialMediaManager")->AddComponent<SocialMediaManager>();
+    services->CreateChild("SocialMediaManager")->AddComponent<SocialMediaManager>()->Settings =
+        SocialSettings::FromJson(_settings.Section("Firebase"));
     auto* database = services->CreateChild("DatabaseManager")->AddComponent<DatabaseManager>();
     database->EncryptionKey = secrets.EncryptionKey;
     database->Settings.HostingUrl = firebaseConfig.HostingUrl;

@@ -212,7 +212,13 @@ std::string Driver::RunCommand(const std::string& line) {
         if (std::string wrong = Parse(command.shape, rest, arguments); !wrong.empty()) return wrong;
         return (this->*command.handler)(arguments);
     }
+    for (const auto& command : _hostCommands)
+        if (command.name == verb) return command.run(rest);
     return "unknown command \"" + verb + "\"";
+}
+
+void Driver::AddCommand(std::string name, std::function<std::string(const std::string& rest)> run) {
+    _hostCommands.push_back({std::move(name), std::move(run)});
 }
 
 std::string Driver::Parse(Shape shape, const std::string& rest, Arguments& out) {

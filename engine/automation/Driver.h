@@ -53,6 +53,9 @@ public:
 
     // A read-only place, "@" and a name, whose text expect and waitfor can check.
     void AddPlace(std::string name, std::function<std::string()> read);
+    // A command the host adds (after the built-in ones): run gets the rest of
+    // the line and answers as RunCommand does (empty on success).
+    void AddCommand(std::string name, std::function<std::string(const std::string& rest)> run);
 
     // Resolves a PATH as the scripts write it.
     static Object* Resolve(Scene& scene, const std::string& path);
@@ -114,6 +117,11 @@ private:
     std::ostream& _out;
     bool _quit = false;
     std::vector<std::pair<std::string, std::function<std::string()>>> _places;
+    struct HostCommand {
+        std::string name;
+        std::function<std::string(const std::string&)> run;
+    };
+    std::vector<HostCommand> _hostCommands;
 };
 
 } // namespace engine::automation

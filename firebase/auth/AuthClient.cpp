@@ -151,9 +151,14 @@ struct AuthClient::Impl : std::enable_shared_from_this<AuthClient::Impl> {
     }
 
     engine::Task<User> PasswordCall(const std::string& method, const std::string& email, const std::string& password) {
+        return SignInCall(method, {{"email", email}, {"password", password}, {"returnSecureToken", true}});
+    }
+
+    // A call whose reply signs an account in (or, with the current account's
+    // token in the body, gives it new tokens).
+    engine::Task<User> SignInCall(const std::string& method, Json body) {
         engine::TaskCompletionSource<User> source;
         std::weak_ptr<Impl> weak = weak_from_this();
-        Json body = {{"email", email}, {"password", password}, {"returnSecureToken", true}};
         PostJson(AccountsUrl(method), body, [weak, source, method](const HttpResponse& response) mutable {
             auto self = weak.lock();
             if (!self) {
@@ -165,11 +170,20 @@ struct AuthClient::Impl : std::enable_shared_from_this<AuthClient::Impl> {
                 return;
             }
             auto reply = firebase::detail::ParseObject(response.Body);
+            // The address belongs to an account that the provider is not linked to.
+            if (reply && reply->value("needConfirmation", false)) {
+                source.SetFailure(MakeFailure(ErrorCode::AccountExistsWithDifferentCredentials,
+                                              "An account already exists with the same email address but different "
+                                              "sign-in credentials. Sign in using a provider associated with this "
+                                              "email address."));
+                return;
+            }
             auto signedIn = reply ? self->UserFromReply(*reply) : std::nullopt;
             if (!signedIn) {
                 source.SetFailure(BadReply(method, response));
                 return;
             }
+            signedIn->IsNewUser = reply->value("isNewUser", false);
             self->SignedIn(*signedIn);
             source.SetResult(*self->user);
         });
@@ -281,6 +295,38 @@ engine::Task<User> AuthClient::SignUp(const std::string& email, const std::strin
 
 engine::Task<User> AuthClient::SignInWithPassword(const std::string& email, const std::string& password) {
     return _impl->PasswordCall("signInWithPassword", email, password);
+}
+
+engine::Task<User> AuthClient::SignInWithIdp(const std::string& providerId, const std::string& accessToken,
+                                             const std::string& tokenSecret) {
+    platform::FormFields credential = {{"access_token", accessToken}};
+    if (!tokenSecret.empty()) credential.emplace_back("oauth_token_secret", tokenSecret);
+    credential.emplace_back("providerId", providerId);
+    return _impl->SignInCall("signInWithIdp", {{"requestUri", "http://localhost"},
+                                               {"postBody", platform::FormEncode(credential)},
+                                               {"returnSecureToken", true},
+                                               {"returnIdpCredential", true}});
+}
+
+engine::Task<User> AuthClient::UpdatePassword(const std::string& password) {
+    engine::TaskCompletionSource<User> source;
+    std::weak_ptr<Impl> weak = _impl;
+    _impl->WithToken(
+        [weak, source, password](const std::string& token) mutable {
+            auto self = weak.lock();
+            if (!self) {
+                source.SetCanceled();
+                return;
+            }
+            self->SignInCall("update", {{"idToken", token}, {"password", password}, {"returnSecureToken", true}})
+                .ContinueWith([source](engine::Task<User> task) mutable {
+                    if (task.IsCompletedSuccessfully()) source.SetResult(task.Result());
+                    else if (task.IsFaulted()) source.SetFailures(*task.Exception());
+                    else source.SetCanceled();
+                });
+        },
+        [source](engine::Failure failure) mutable { source.SetFailure(std::move(failure)); });
+    return source.GetTask();
 }
 
 engine::Task<> AuthClient::SendPasswordResetEmail(const std::string& email) {

@@ -40,6 +40,7 @@ struct User {
     std::string IdToken;
     std::string RefreshToken;
     std::int64_t IdTokenExpiresAtMs = 0; // from the reply's expiresIn
+    bool IsNewUser = false;              // the sign-in that gave this account made it
 };
 
 class AuthClient {
@@ -56,6 +57,16 @@ public:
     // Both sign the new account in.
     engine::Task<User> SignUp(const std::string& email, const std::string& password);
     engine::Task<User> SignInWithPassword(const std::string& email, const std::string& password);
+    // Signs in with an identity provider's access token ("facebook.com",
+    // "twitter.com"; tokenSecret only for a provider that has one): the
+    // account linked to the provider's user, made and linked on the first
+    // sign-in (IsNewUser). An address that belongs to another account faults
+    // with AccountExistsWithDifferentCredentials.
+    engine::Task<User> SignInWithIdp(const std::string& providerId, const std::string& accessToken,
+                                     const std::string& tokenSecret = "");
+    // Gives the signed-in account this password (NoSignedInUser without
+    // one); the account goes on with the new tokens the reply brings.
+    engine::Task<User> UpdatePassword(const std::string& password);
     engine::Task<> SendPasswordResetEmail(const std::string& email);
     // To the signed-in account (NoSignedInUser without one).
     engine::Task<> SendEmailVerification();

@@ -16,7 +16,9 @@
 #include "app/Panels/ForgotPasswordPanel.h"
 #include "app/Panels/LoginPanel.h"
 #include "app/Panels/RegisterPanel.h"
+#include "engine/core/Scene.h"
 #include "engine/widgets/Dropdown.h"
+#include "platform/host/Browser.h"
 #include "engine/widgets/InputField.h"
 #include "engine/widgets/Text.h"
 
@@ -179,11 +181,16 @@ TEST_F(AccountScreensAgainstTheBackend, PasswordResetConfirmsOrSaysWhyAndAlwaysE
     }
 }
 
-TEST_F(AccountScreensAgainstTheBackend, SocialSignInSaysItIsNotAvailable) {
+TEST_F(AccountScreensAgainstTheBackend, ASocialSignInWithoutProviderSettingsOpensNothingAndStopsNoClock) {
+    // This run's settings name no provider.
     run.Login().SignInViaFacebook();
-    EXPECT_EQ(run.Login().ErrorValueText->GetText(), FirebaseAuthenticationManager::kSocialSignInUnavailable);
+    EXPECT_EQ(run.Login().ErrorValueText->GetText(), "This sign-in is not configured");
+    run.Register().ErrorValueText->SetText("");
     run.Register().RegisterWithTwitter();
-    EXPECT_EQ(run.Register().ErrorValueText->GetText(), FirebaseAuthenticationManager::kSocialSignInUnavailable);
+    ASSERT_TRUE(run.PumpUntil([&] { return run.Log().Contains("[FirebaseAuthenticationManager] Error: This sign-in is not configured"); }));
+    EXPECT_EQ(run.Register().ErrorValueText->GetText(), "");
+    EXPECT_EQ(platform::Browser::LastOpened(), "");
+    EXPECT_EQ(engine::Time::TimeScale(), 1.0);
 }
 
 TEST(AccountScreensWithoutNetwork, SignInSaysTheNetworkFailedAndTheScreenGoesOn) {
