@@ -155,11 +155,34 @@ ParsedOptions ParseRequestOptions(const std::map<std::string, std::string>& para
     return options;
 }
 
+const Json& SortValueOf(const Json& child, const Query& query) {
+    static const Json kNull;
+    if (query.orderBy == OrderBy::Child) {
+        const Json* found = FindIn(child, query.child);
+        return found ? *found : kNull;
+    }
+    if (query.orderBy == OrderBy::Value) return child;
+    return kNull;
+}
+
+bool WithinBounds(const std::string& key, const Json& sortValue, const Query& query) {
+    static const Json kNull;
+    auto compareBound = [&](const Json& bound) {
+        if (query.orderBy == OrderBy::Key) return CompareKeys(key, bound.get_ref<const std::string&>());
+        if (query.orderBy == OrderBy::Priority) return CompareValues(kNull, bound);
+        return CompareValues(sortValue, bound);
+    };
+    const Json* lower = query.equalTo ? &*query.equalTo : (query.startAt ? &*query.startAt : nullptr);
+    const Json* upper = query.equalTo ? &*query.equalTo : (query.endAt ? &*query.endAt : nullptr);
+    if (lower && compareBound(*lower) < 0) return false;
+    if (upper && compareBound(*upper) > 0) return false;
+    return true;
+}
+
 Json RunQuery(const Json* node, const Query& query) {
     Json result = Json::object();
     if (!node || !node->is_object()) return result;
 
-    static const Json kNull;
     struct Entry {
         const std::string* key;
         const Json* sortValue;
@@ -169,14 +192,8 @@ Json RunQuery(const Json* node, const Query& query) {
     const auto& map = node->get_ref<const Json::object_t&>();
     entries.reserve(map.size());
     for (const auto& [key, child] : map) {
-        const Json* sortValue = &kNull;
-        if (query.orderBy == OrderBy::Child) {
-            const Json* found = FindIn(child, query.child);
-            if (found) sortValue = found;
-        } else if (query.orderBy == OrderBy::Value) {
-            sortValue = &child;
-        }
-        entries.push_back({&key, sortValue, &child});
+        const Json& sortValue = SortValueOf(child, query);
+        if (WithinBounds(key, sortValue, query)) entries.push_back({&key, &sortValue, &child});
     }
 
     const bool byKey = query.orderBy == OrderBy::Key || query.orderBy == OrderBy::Priority;
@@ -187,29 +204,19 @@ Json RunQuery(const Json* node, const Query& query) {
         }
         return CompareKeys(*a.key, *b.key) < 0;
     };
+    auto& out = result.get_ref<Json::object_t&>();
+    if (SelectsChildByChild(query)) {
+        // No window to cut: the order of the matching children does not matter.
+        for (const auto& e : entries) out.emplace(*e.key, *e.child);
+        return result;
+    }
     std::sort(entries.begin(), entries.end(), compareEntry);
 
-    auto compareBound = [&](const Entry& e, const Json& bound) {
-        if (query.orderBy == OrderBy::Key) return CompareKeys(*e.key, bound.get_ref<const std::string&>());
-        if (query.orderBy == OrderBy::Priority) return CompareValues(kNull, bound);
-        return CompareValues(*e.sortValue, bound);
-    };
-    const Json* lower = query.equalTo ? &*query.equalTo : (query.startAt ? &*query.startAt : nullptr);
-    const Json* upper = query.equalTo ? &*query.equalTo : (query.endAt ? &*query.endAt : nullptr);
-    std::vector<Entry> matching;
-    matching.reserve(entries.size());
-    for (const auto& e : entries) {
-        if (lower && compareBound(e, *lower) < 0) continue;
-        if (upper && compareBound(e, *upper) > 0) continue;
-        matching.push_back(e);
-    }
-
-    std::size_t begin = 0, end = matching.size();
+    std::size_t begin = 0, end = entries.size();
     if (query.limitToFirst) end = std::min(end, static_cast<std::size_t>(*query.limitToFirst));
     if (query.limitToLast && static_cast<std::size_t>(*query.limitToLast) < end)
         begin = end - static_cast<std::size_t>(*query.limitToLast);
-    auto& out = result.get_ref<Json::object_t&>();
-    for (std::size_t i = begin; i < end; ++i) out.emplace(*matching[i].key, *matching[i].child);
+    for (std::size_t i = begin; i < end; ++i) out.emplace(*entries[i].key, *entries[i].child);
     return result;
 }
 

@@ -44,6 +44,15 @@ ParsedOptions ParseRequestOptions(const std::map<std::string, std::string>& para
 int CompareValues(const Json& a, const Json& b);
 int CompareKeys(const std::string& a, const std::string& b);
 
+// What the query orders a child by: the ordered-by child's value (null when
+// it has none), the value itself, or null (by key, by priority).
+const Json& SortValueOf(const Json& child, const Query& query);
+// Whether a child with that key and sort value lies within the query's
+// startAt/endAt/equalTo (limits aside).
+bool WithinBounds(const std::string& key, const Json& sortValue, const Query& query);
+// Whether a child's membership can be told from the child alone: no limit.
+inline bool SelectsChildByChild(const Query& query) { return !query.limitToFirst && !query.limitToLast; }
+
 // The matching children of node as an object (an empty object when nothing
 // matches).
 Json RunQuery(const Json* node, const Query& query);

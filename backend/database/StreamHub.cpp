@@ -13,6 +13,9 @@ struct StreamHub::Stream {
     StreamRequest request;
     std::string key;
     Json lastResult; // query streams: what the client holds
+    std::string orderText; // query streams: the index of its group it is in
+    // Only then can a write take away the right to read.
+    bool readDependsOnData = true;
 };
 
 std::shared_ptr<const std::string> MakeFrame(const char* event, const std::string& data) {
@@ -38,6 +41,26 @@ std::string PutData(const std::string& path, const Json* value) {
     return data;
 }
 
+std::string OrderText(const Query& query) {
+    switch (query.orderBy) {
+    case OrderBy::Key: return "$key";
+    case OrderBy::Value: return "$value";
+    case OrderBy::Priority: return "$priority";
+    default: return JoinPath(query.child);
+    }
+}
+
+// An equalTo that a child's sort value alone can be looked up by.
+bool IndexedByEqualValue(const Query& query) {
+    return query.equalTo && SelectsChildByChild(query) &&
+           (query.orderBy == OrderBy::Child || query.orderBy == OrderBy::Value);
+}
+
+template <class T>
+void Drop(std::vector<T*>& list, T* stream) {
+    list.erase(std::remove(list.begin(), list.end(), stream), list.end());
+}
+
 void SendLater(Engine& engine, std::vector<std::shared_ptr<StreamSink>> sinks,
                std::shared_ptr<const std::string> frame) {
     engine.After([sinks = std::move(sinks), frame = std::move(frame)](bool durable) {
@@ -58,14 +81,20 @@ void StreamHub::Open(std::shared_ptr<StreamSink> sink, StreamRequest request) {
     stream->sink = sink;
     stream->key = JoinPath(request.path);
     stream->request = std::move(request);
+    stream->readDependsOnData = _engine.Rules().ReadDependsOnData(stream->request.path);
+    Group& group = _byPath[stream->key];
+    if (group.streams.empty()) group.path = stream->request.path;
+    group.streams.push_back(stream.get());
+    if (stream->readDependsOnData) group.dataDependent.push_back(stream.get());
     std::shared_ptr<const std::string> frame;
     if (stream->request.query.Active()) {
         stream->lastResult = RunQuery(_engine.Data().Find(stream->request.path), stream->request.query);
         frame = MakeFrame("put", PutData("/", stream->lastResult.empty() ? nullptr : &stream->lastResult));
+        AddQueryStream(group, *stream);
     } else {
+        group.plain.push_back(stream.get());
         frame = FirstFrame(*stream);
     }
-    _byPath[stream->key].push_back(stream.get());
     _byId.emplace(sink.get(), std::move(stream));
     SendLater(_engine, {std::move(sink)}, std::move(frame));
 }
@@ -89,13 +118,16 @@ void StreamHub::ForgetFirstFrames(const DbPath& written) {
 }
 
 void StreamHub::Erase(Stream* stream) {
-    auto group = _byPath.find(stream->key);
-    if (group != _byPath.end()) {
-        auto& list = group->second;
-        list.erase(std::remove(list.begin(), list.end(), stream), list.end());
-        if (list.empty()) {
-            _firstFrames.erase(group->first);
-            _byPath.erase(group);
+    auto found = _byPath.find(stream->key);
+    if (found != _byPath.end()) {
+        Group& group = found->second;
+        Drop(group.streams, stream);
+        if (stream->readDependsOnData) Drop(group.dataDependent, stream);
+        if (stream->request.query.Active()) RemoveQueryStream(group, *stream);
+        else Drop(group.plain, stream);
+        if (group.streams.empty()) {
+            _firstFrames.erase(found->first);
+            _byPath.erase(found);
         }
     }
     _byId.erase(stream->sink.get());
@@ -125,24 +157,106 @@ void StreamHub::CloseAll() {
     for (auto& [sink, stream] : streams) sink->Close();
 }
 
-void StreamHub::RunQueryStream(Stream& stream) {
+void StreamHub::AddQueryStream(Group& group, Stream& stream) {
+    const Query& query = stream.request.query;
+    stream.orderText = OrderText(query);
+    auto [entry, made] = group.queries.try_emplace(stream.orderText);
+    QueryIndex& index = entry->second;
+    if (made) {
+        index.order.orderBy = query.orderBy;
+        index.order.child = query.child;
+    }
+    if (!SelectsChildByChild(query)) {
+        index.limited.push_back(&stream);
+        return;
+    }
+    if (IndexedByEqualValue(query)) index.byEqualValue[*query.equalTo].push_back(&stream);
+    else index.ranged.push_back(&stream);
+    for (const auto& [key, value] : stream.lastResult.get_ref<const Json::object_t&>()) group.holders[key].push_back(&stream);
+}
+
+void StreamHub::RemoveQueryStream(Group& group, Stream& stream) {
+    auto entry = group.queries.find(stream.orderText);
+    if (entry == group.queries.end()) return;
+    QueryIndex& index = entry->second;
+    const Query& query = stream.request.query;
+    if (!SelectsChildByChild(query)) {
+        Drop(index.limited, &stream);
+    } else {
+        if (IndexedByEqualValue(query)) {
+            auto equal = index.byEqualValue.find(*query.equalTo);
+            if (equal != index.byEqualValue.end()) {
+                Drop(equal->second, &stream);
+                if (equal->second.empty()) index.byEqualValue.erase(equal);
+            }
+        } else {
+            Drop(index.ranged, &stream);
+        }
+        for (const auto& [key, value] : stream.lastResult.get_ref<const Json::object_t&>()) {
+            auto held = group.holders.find(key);
+            if (held == group.holders.end()) continue;
+            Drop(held->second, &stream);
+            if (held->second.empty()) group.holders.erase(held);
+        }
+    }
+    if (index.byEqualValue.empty() && index.ranged.empty() && index.limited.empty()) group.queries.erase(entry);
+}
+
+// Runs the whole query again and sends what changed for the client.
+void StreamHub::RunQueryStream(Group& group, Stream& stream) {
     Json result = RunQuery(_engine.Data().Find(stream.request.path), stream.request.query);
     const auto& before = stream.lastResult.get_ref<const Json::object_t&>();
     const auto& after = result.get_ref<const Json::object_t&>();
+    const bool holds = SelectsChildByChild(stream.request.query);
     std::vector<std::shared_ptr<const std::string>> frames;
     for (const auto& [key, value] : after) {
         auto old = before.find(key);
+        if (old == before.end() && holds) group.holders[key].push_back(&stream);
         if (old == before.end() || old->second != value) frames.push_back(MakeFrame("put", PutData("/" + key, &value)));
     }
     for (const auto& [key, value] : before) {
-        if (!after.count(key)) frames.push_back(MakeFrame("put", PutData("/" + key, nullptr)));
+        if (after.count(key)) continue;
+        frames.push_back(MakeFrame("put", PutData("/" + key, nullptr)));
+        if (!holds) continue;
+        auto held = group.holders.find(key);
+        if (held == group.holders.end()) continue;
+        Drop(held->second, &stream);
+        if (held->second.empty()) group.holders.erase(held);
     }
     stream.lastResult = std::move(result);
     for (auto& frame : frames) SendLater(_engine, {stream.sink}, std::move(frame));
 }
 
-void StreamHub::Affect(const std::string&, Group& group, const WriteOp& op, std::vector<Stream*>& recheck) {
-    const DbPath& listened = group.front()->request.path;
+// One child of the listened node changed (child is its value now, null when
+// it is gone): the stream's result gains, changes or loses it.
+void StreamHub::UpdateChild(Group& group, Stream& stream, const std::string& key, const Json* child) {
+    const Query& query = stream.request.query;
+    const bool selected = child && WithinBounds(key, SortValueOf(*child, query), query);
+    auto& held = stream.lastResult.get_ref<Json::object_t&>();
+    auto old = held.find(key);
+    if (selected) {
+        if (old == held.end()) {
+            held.emplace(key, *child);
+            group.holders[key].push_back(&stream);
+        } else if (old->second != *child) {
+            old->second = *child;
+        } else {
+            return;
+        }
+    } else {
+        if (old == held.end()) return;
+        held.erase(old);
+        auto holders = group.holders.find(key);
+        if (holders != group.holders.end()) {
+            Drop(holders->second, &stream);
+            if (holders->second.empty()) group.holders.erase(holders);
+        }
+    }
+    SendLater(_engine, {stream.sink}, MakeFrame("put", PutData("/" + key, selected ? child : nullptr)));
+}
+
+void StreamHub::Affect(Group& group, const WriteOp& op, std::vector<Stream*>& recheck) {
+    const DbPath& listened = group.path;
     const Tree& tree = _engine.Data();
 
     // Which entries of the write reach the listened node.
@@ -156,46 +270,73 @@ void StreamHub::Affect(const std::string&, Group& group, const WriteOp& op, std:
     }
     if (!whole && inside.empty()) return;
 
-    std::shared_ptr<const std::string> frame;
-    for (Stream* stream : group) {
-        recheck.push_back(stream);
-        if (stream->request.query.Active()) continue;
-        if (!frame) {
-            if (whole) {
-                frame = MakeFrame("put", PutData("/", tree.Find(listened)));
-            } else if (!op.isUpdate) {
-                frame = MakeFrame("put", PutData(inside.front().first, tree.Find(inside.front().second)));
-            } else {
-                // A patch at the deepest common node: the update's own node
-                // when it lies inside the listened one.
-                std::size_t base = std::max(op.path.size(), listened.size());
-                std::string data = "{\"path\":";
-                data += Json(RelativePath(op.path.size() >= listened.size() ? op.path : listened, listened.size())).dump();
-                data += ",\"data\":{";
-                bool first = true;
-                for (const auto& [relativeKey, full] : inside) {
-                    if (!first) data += ',';
-                    first = false;
-                    data += Json(RelativePath(full, base).substr(1)).dump();
-                    data += ':';
-                    const Json* value = tree.Find(full);
-                    if (value) AppendWire(*value, data);
-                    else data += "null";
-                }
-                data += "}}";
-                frame = MakeFrame("patch", data);
+    recheck.insert(recheck.end(), group.dataDependent.begin(), group.dataDependent.end());
+
+    if (!group.plain.empty()) {
+        std::shared_ptr<const std::string> frame;
+        if (whole) {
+            frame = MakeFrame("put", PutData("/", tree.Find(listened)));
+        } else if (!op.isUpdate) {
+            frame = MakeFrame("put", PutData(inside.front().first, tree.Find(inside.front().second)));
+        } else {
+            // A patch at the deepest common node: the update's own node
+            // when it lies inside the listened one.
+            std::size_t base = std::max(op.path.size(), listened.size());
+            std::string data = "{\"path\":";
+            data += Json(RelativePath(op.path.size() >= listened.size() ? op.path : listened, listened.size())).dump();
+            data += ",\"data\":{";
+            bool first = true;
+            for (const auto& [relativeKey, full] : inside) {
+                if (!first) data += ',';
+                first = false;
+                data += Json(RelativePath(full, base).substr(1)).dump();
+                data += ':';
+                const Json* value = tree.Find(full);
+                if (value) AppendWire(*value, data);
+                else data += "null";
             }
+            data += "}}";
+            frame = MakeFrame("patch", data);
         }
-    }
-    if (frame) {
         std::vector<std::shared_ptr<StreamSink>> sinks;
-        sinks.reserve(group.size());
-        for (Stream* stream : group)
-            if (!stream->request.query.Active()) sinks.push_back(stream->sink);
-        if (!sinks.empty()) SendLater(_engine, std::move(sinks), std::move(frame));
+        sinks.reserve(group.plain.size());
+        for (Stream* stream : group.plain) sinks.push_back(stream->sink);
+        SendLater(_engine, std::move(sinks), std::move(frame));
     }
-    for (Stream* stream : group)
-        if (stream->request.query.Active()) RunQueryStream(*stream);
+    if (group.queries.empty()) return;
+
+    if (whole) {
+        for (Stream* stream : group.streams)
+            if (stream->request.query.Active()) RunQueryStream(group, *stream);
+        return;
+    }
+    // Only the written children of the listened node can change a result.
+    std::vector<std::string> keys;
+    for (const auto& [relative, full] : inside) keys.push_back(full[listened.size()]);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    const Json* node = tree.Find(listened);
+    const Json::object_t* children = node && node->is_object() ? &node->get_ref<const Json::object_t&>() : nullptr;
+    for (const std::string& key : keys) {
+        const Json* child = nullptr;
+        if (children) {
+            auto it = children->find(key);
+            if (it != children->end()) child = &it->second;
+        }
+        std::vector<Stream*> reached;
+        if (auto held = group.holders.find(key); held != group.holders.end()) reached = held->second;
+        for (auto& [orderText, index] : group.queries) {
+            reached.insert(reached.end(), index.ranged.begin(), index.ranged.end());
+            if (!child || index.byEqualValue.empty()) continue;
+            auto equal = index.byEqualValue.find(SortValueOf(*child, index.order));
+            if (equal != index.byEqualValue.end()) reached.insert(reached.end(), equal->second.begin(), equal->second.end());
+        }
+        std::sort(reached.begin(), reached.end());
+        reached.erase(std::unique(reached.begin(), reached.end()), reached.end());
+        for (Stream* stream : reached) UpdateChild(group, *stream, key, child);
+    }
+    for (auto& [orderText, index] : group.queries)
+        for (Stream* stream : index.limited) RunQueryStream(group, *stream);
 }
 
 void StreamHub::OnWrite(const WriteOp& op) {
@@ -206,13 +347,13 @@ void StreamHub::OnWrite(const WriteOp& op) {
     for (std::size_t depth = 0; depth <= op.path.size(); ++depth) {
         DbPath prefix(op.path.begin(), op.path.begin() + static_cast<std::ptrdiff_t>(depth));
         auto it = _byPath.find(JoinPath(prefix));
-        if (it != _byPath.end()) Affect(it->first, it->second, op, recheck);
+        if (it != _byPath.end()) Affect(it->second, op, recheck);
     }
     // Streams below it.
     const std::string below = op.path.empty() ? "/" : JoinPath(op.path) + "/";
     for (auto it = _byPath.lower_bound(below); it != _byPath.end() && it->first.compare(0, below.size(), below) == 0; ++it) {
         if (it->first == "/") continue;
-        Affect(it->first, it->second, op, recheck);
+        Affect(it->second, op, recheck);
     }
     // A write may take away the right to read.
     for (Stream* stream : recheck) {

@@ -2,6 +2,15 @@
 // The open event streams and the events each write produces for them.
 // Streams are indexed by path, so a write only visits the streams at its
 // ancestors and below it; listeners of one path share one frame.
+//
+// Query streams of a path are indexed too. A query without a limit selects
+// each child by the child alone, so a write below the path only looks at the
+// children it wrote: the streams whose result holds such a child, the
+// streams whose equalTo is the child's new value, and the streams with a
+// range (startAt/endAt), each checked against that child alone. A write
+// reaches the streams it can change in time that does not depend on how many
+// other children or other equalTo streams there are. A query with a limit
+// runs again on each write below its path, since a change can move its window.
 
 #include <cstdint>
 #include <map>
@@ -51,13 +60,33 @@ public:
 
 private:
     struct Stream;
-    using Group = std::vector<Stream*>;
+    struct ValueLess {
+        bool operator()(const Json& a, const Json& b) const { return CompareValues(a, b) < 0; }
+    };
+    // The query streams of one path that order by the same thing.
+    struct QueryIndex {
+        Query order;                                                  // orderBy and its child
+        std::map<Json, std::vector<Stream*>, ValueLess> byEqualValue; // equalTo of a child or of the value
+        std::vector<Stream*> ranged;   // no limit, bounds checked per stream
+        std::vector<Stream*> limited;  // a limit: runs again on every write below the path
+    };
+    struct Group {
+        DbPath path;
+        std::vector<Stream*> streams;       // all of them
+        std::vector<Stream*> plain;         // without a query
+        std::vector<Stream*> dataDependent; // whose right to read a write may take away
+        std::map<std::string, QueryIndex> queries; // by the orderBy text
+        // Child key -> the streams without a limit whose result holds that child.
+        std::unordered_map<std::string, std::vector<Stream*>> holders;
+    };
 
-    void Deliver(Stream& stream, std::shared_ptr<const std::string> frame);
     void Cancel(Stream& stream, const char* event, const char* data);
     void Erase(Stream* stream);
-    void Affect(const std::string& key, Group& group, const WriteOp& op, std::vector<Stream*>& recheck);
-    void RunQueryStream(Stream& stream);
+    void Affect(Group& group, const WriteOp& op, std::vector<Stream*>& recheck);
+    void AddQueryStream(Group& group, Stream& stream);
+    void RemoveQueryStream(Group& group, Stream& stream);
+    void RunQueryStream(Group& group, Stream& stream);
+    void UpdateChild(Group& group, Stream& stream, const std::string& key, const Json* child);
 
     std::shared_ptr<const std::string> FirstFrame(const Stream& stream);
     void ForgetFirstFrames(const DbPath& written);

@@ -111,6 +111,29 @@ bool RuleSet::CanRead(const std::vector<std::string>& path, const Context& conte
     return false;
 }
 
+namespace {
+
+bool NamesStoredData(const Expression& expression) {
+    for (const ExpressionNode& node : expression.nodes)
+        if (node.kind == ExpressionNode::Kind::Variable &&
+            (node.variable == Variable::Data || node.variable == Variable::Root || node.variable == Variable::NewData))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool RuleSet::ReadDependsOnData(const std::vector<std::string>& path) const {
+    const RuleNode* rule = &_impl->root;
+    for (std::size_t level = 0; rule; ++level) {
+        if (rule->read && NamesStoredData(*rule->read)) return true;
+        if (level == path.size()) break;
+        bool throughWildcard = false;
+        rule = rule->Child(path[level], throughWildcard);
+    }
+    return false;
+}
+
 bool RuleSet::CanWrite(const std::vector<std::string>& path, const Context& context) const {
     Check check(context);
     const TreePlace* before = check.OldRoot();

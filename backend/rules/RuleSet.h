@@ -55,6 +55,9 @@ public:
     // path: the node's segments from the root, e.g. {"Cart", "abc"}.
     // A read is allowed when any .read rule on the path or above it is true.
     bool CanRead(const std::vector<std::string>& path, const Context& context) const;
+    // Whether a .read rule on the path or above it looks at the stored data
+    // (data, root): only then can a write change what CanRead answers.
+    bool ReadDependsOnData(const std::vector<std::string>& path) const;
     // A write is allowed when any .write on the path or above it is true and
     // every .validate on the written node and on each new or changed descendant
     // holds against newData.

@@ -2,67 +2,18 @@
 // controls: auth_revoked when the token expires, keep-alive timing, the
 // frames a write produces for listeners above and below it.
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-
 #include <gtest/gtest.h>
 
 #include "backend/database/RealtimeDatabase.h"
+#include "database_stream_support.h"
 #include "server_test_support.h"
 
 namespace backend::database {
 namespace {
 
-// The database thread of the test: functions posted by the committer run
-// when the test pumps.
-class Loop {
-public:
-    void Post(std::function<void()> fn) {
-        std::lock_guard lock(_mutex);
-        _queue.push_back(std::move(fn));
-        _wake.notify_one();
-    }
-    // Runs posted functions until pred holds (or two seconds pass).
-    bool RunUntil(const std::function<bool()>& pred) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (!pred()) {
-            std::unique_lock lock(_mutex);
-            if (!_wake.wait_until(lock, deadline, [&] { return !_queue.empty(); })) return pred();
-            auto fn = std::move(_queue.front());
-            _queue.pop_front();
-            lock.unlock();
-            fn();
-        }
-        return true;
-    }
-
-private:
-    std::mutex _mutex;
-    std::condition_variable _wake;
-    std::deque<std::function<void()>> _queue;
-};
-
-struct FakeVerifier : IdTokenVerifier {
-    std::optional<AuthClaims> Verify(const std::string& token) const override {
-        if (token != "good") return std::nullopt;
-        AuthClaims claims;
-        claims.uid = "u1";
-        claims.expiresAtSeconds = 1000;
-        return claims;
-    }
-};
-
-struct RecordingSink : StreamSink {
-    std::vector<std::string> frames;
-    std::vector<std::shared_ptr<const std::string>> sent; // the very frames, as a writer would hold them
-    bool closed = false;
-    void Send(std::shared_ptr<const std::string> frame) override {
-        frames.push_back(*frame);
-        sent.push_back(std::move(frame));
-    }
-    void Close() override { closed = true; }
-};
+using streamtest::FakeVerifier;
+using streamtest::Loop;
+using streamtest::RecordingSink;
 
 class DatabaseStreamTest : public ::testing::Test {
 protected:

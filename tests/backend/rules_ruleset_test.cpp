@@ -154,6 +154,34 @@ TEST(RuleSetTest, DeclaresIndexes) {
     EXPECT_TRUE(rules.IndexOn({"nowhere", "deeper"}).empty());
 }
 
+TEST(RuleSetTest, TellsWhetherAReadLooksAtTheStoredData) {
+    RuleSet rules = RuleSet::Parse(R"~({"rules": {
+        "open": {".read": true},
+        "signedIn": {".read": "auth != null", "$id": {".read": "data.child('owner').val() === auth.uid"}},
+        "byQuery": {".read": "auth != null && query.equalTo === auth.uid"},
+        "switched": {".read": "root.child('open').val() === true"},
+        "dated": {".read": "now > 0"}
+    }})~");
+    const std::pair<Path, bool> cases[] = {
+        {{}, false},
+        {{"open"}, false},
+        {{"open", "deep", "er"}, false},
+        {{"signedIn"}, false},
+        {{"signedIn", "a"}, true},       // its own rule reads data
+        {{"signedIn", "a", "b"}, true},  // a rule above it does
+        {{"byQuery"}, false},
+        {{"switched"}, true},
+        {{"switched", "x"}, true},
+        {{"dated"}, false},
+        {{"nowhere"}, false},
+    };
+    for (const auto& [path, depends] : cases) {
+        std::string name;
+        for (const auto& key : path) name += "/" + key;
+        EXPECT_EQ(rules.ReadDependsOnData(path), depends) << name;
+    }
+}
+
 TEST(RuleSetTest, AFaultyFileNamesTheRuleAndTheFault) {
     struct Case {
         std::string text;
