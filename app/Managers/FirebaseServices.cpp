@@ -9,6 +9,7 @@
 #include "firebase/analytics/AnalyticsClient.h"
 #include "firebase/auth/AuthClient.h"
 #include "firebase/database/DatabaseClient.h"
+#include "firebase/messaging/MessagingClient.h"
 #include "firebase/remoteconfig/RemoteConfigClient.h"
 #include "firebase/storage/StorageClient.h"
 #include "platform/files/Files.h"
@@ -29,8 +30,10 @@ struct RunClients {
     std::unique_ptr<firebase::storage::StorageClient> storage;
     std::unique_ptr<firebase::remoteconfig::RemoteConfigClient> remoteConfig;
     std::unique_ptr<firebase::analytics::AnalyticsClient> analytics;
+    std::unique_ptr<firebase::messaging::MessagingClient> messaging;
 
     ~RunClients() {
+        messaging.reset();
         analytics.reset();
         remoteConfig.reset();
         storage.reset();
@@ -69,7 +72,7 @@ void ForgetKeptSession(const std::string& privateDataFolder) {
 
 void FirebaseServices::Configure(firebase::FirebaseConfig config, std::string privateDataFolder) {
     auto& clients = Clients();
-    if (clients.auth || clients.database || clients.storage || clients.remoteConfig || clients.analytics)
+    if (clients.auth || clients.database || clients.storage || clients.remoteConfig || clients.analytics || clients.messaging)
         engine::Debug::LogWarning("[FirebaseServices] Configured again after the clients were made; they keep the first configuration");
     clients.config = std::move(config);
     clients.privateDataFolder = std::move(privateDataFolder);
@@ -127,6 +130,17 @@ firebase::analytics::AnalyticsClient& FirebaseServices::Analytics() {
     if (!clients.analytics)
         clients.analytics = std::make_unique<firebase::analytics::AnalyticsClient>(clients.config, CurrentScene(), AppInstanceId());
     return *clients.analytics;
+}
+
+firebase::messaging::MessagingClient& FirebaseServices::Messaging() {
+    auto& clients = Clients();
+    if (!clients.messaging) {
+        auto& auth = Auth();
+        clients.messaging = std::make_unique<firebase::messaging::MessagingClient>(
+            clients.config, CurrentScene(), &auth, clients.privateDataFolder, AppInstanceId());
+        if (!clients.config.PushUrl.empty()) clients.messaging->Start();
+    }
+    return *clients.messaging;
 }
 
 const std::string& FirebaseServices::AppInstanceId() {

@@ -1,7 +1,7 @@
 #pragma once
 // The backend clients of this run, built from the project configuration (the
 // settings' "Firebase" section): accounts, database, file store, remote
-// configuration and analytics. Every backend service of the app reaches the
+// configuration, analytics and push. Every backend service of the app reaches the
 // hosted services through these; the database and file-store clients send the
 // ID token of the accounts client's signed-in account.
 //
@@ -27,6 +27,9 @@ class RemoteConfigClient;
 namespace firebase::analytics {
 class AnalyticsClient;
 }
+namespace firebase::messaging {
+class MessagingClient;
+}
 
 class FirebaseServices {
 public:
@@ -43,6 +46,10 @@ public:
     static firebase::storage::StorageClient& Storage();
     static firebase::remoteconfig::RemoteConfigClient& RemoteConfig();
     static firebase::analytics::AnalyticsClient& Analytics();
+    // This installation's push client, started when made (registration and
+    // the delivery stream); it sends with the accounts client's ID token
+    // when no server key is given. Without a push address it stays idle.
+    static firebase::messaging::MessagingClient& Messaging();
 
     // The id of this installation sent with remote-configuration fetches and
     // analytics: random, made on first start and kept in the private folder.

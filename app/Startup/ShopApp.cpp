@@ -19,6 +19,7 @@
 #include "app/Managers/FirebaseMessagingManager.h"
 #include "app/Managers/FirebaseRemoteConfigManager.h"
 #include "app/Managers/FirebaseServices.h"
+#include "app/Managers/PushMessagingService.h"
 #include "app/Managers/FirebaseStorageManager.h"
 #include "app/Managers/GuiManager.h"
 #include "app/Managers/LoadingManager.h"
@@ -34,6 +35,7 @@
 #include "engine/widgets/Templates.h"
 #include "engine/text/TextMeasure.h"
 #include "firebase/FirebaseConfig.h"
+#include "firebase/messaging/MessagingClient.h"
 #include "platform/files/Paths.h"
 
 using Dunmarel::Assets::Scripts::Managers::DatabaseManager;
@@ -179,6 +181,8 @@ void ShopApp::BuildHierarchy() {
     // The backend project of this run: every service address and key.
     const auto firebaseConfig = firebase::FirebaseConfig::FromJson(_settings.Section("Firebase"));
     FirebaseServices::Configure(firebaseConfig, Const::PrivateDataFolder());
+    // The platform's push client, unless the run has one of its own.
+    if (!push_messaging::Current()) push_messaging::Install(&FirebaseServices::Messaging());
     services->CreateChild("FirebaseManager")->AddComponent<FirebaseManager>();
     services->CreateChild("SocialMediaManager")->AddComponent<SocialMediaManager>()->Settings =
         SocialSettings::FromJson(_settings.Section("Firebase"));
