@@ -32,6 +32,11 @@ void RegisterAllLayouts() {
     engine::TemplateRegistry::Global().Register("ChatPanel", BuildChatPanel);
     engine::TemplateRegistry::Global().Register("MessageItem", BuildMessageItem);
     engine::TemplateRegistry::Global().Register("ContactPanel", BuildContactPanel);
+    engine::TemplateRegistry::Global().Register("OrderPanel", BuildOrderPanel);
+    engine::TemplateRegistry::Global().Register("OrderItem", BuildOrderItem);
+    engine::TemplateRegistry::Global().Register("OrderDetailPanel", BuildOrderDetailPanel);
+    engine::TemplateRegistry::Global().Register("OrderDetailItem", BuildOrderDetailItem);
+    engine::TemplateRegistry::Global().Register("OrderSizeQuantity", BuildOrderSizeQuantity);
     // The named actions the configured entries of these templates bind to.
     RegisterCatalogueActions();
 }

@@ -161,6 +161,13 @@ engine::Sprite Draw(const std::string& name) {
         return white(Union({Minus(Box(0.12f, 0.12f, 0.6f, 0.88f, 0.06f), Box(0.19f, 0.19f, 0.6f, 0.81f, 0.02f)),
                             Stroke(0.42f, 0.5f, 0.86f, 0.5f, 0.08f), Stroke(0.72f, 0.36f, 0.88f, 0.5f, 0.08f),
                             Stroke(0.72f, 0.64f, 0.88f, 0.5f, 0.08f)}));
+    if (name == "bank")
+        return white(Union({Polygon({{0.5f, 0.1f}, {0.92f, 0.34f}, {0.08f, 0.34f}}), Box(0.16f, 0.4f, 0.28f, 0.74f),
+                            Box(0.44f, 0.4f, 0.56f, 0.74f), Box(0.72f, 0.4f, 0.84f, 0.74f), Box(0.08f, 0.78f, 0.92f, 0.88f, 0.02f)}));
+    if (name == "truck")
+        return white(Union({Box(0.06f, 0.26f, 0.6f, 0.68f, 0.03f), Polygon({{0.62f, 0.38f}, {0.8f, 0.38f}, {0.94f, 0.54f}, {0.94f, 0.68f},
+                                                                         {0.62f, 0.68f}}),
+                            Circle(0.24f, 0.74f, 0.09f), Circle(0.76f, 0.74f, 0.09f)}));
     if (name == "null")
         return Paint(name, 128,
                      {{Union({Polygon({{0.18f, 0.74f}, {0.4f, 0.44f}, {0.53f, 0.6f}, {0.63f, 0.48f}, {0.82f, 0.74f}}),

@@ -2,7 +2,7 @@
 // The app's own pictures, drawn at start-up so that no picture file has to
 // ship: white icons meant to be tinted ("home", "hot", "cart", "order",
 // "profile", "menu", "heart", "heart-outline", "men", "women", "chat",
-// "contact", "logout") and the grey placeholder for a missing
+// "contact", "logout", "bank", "truck") and the grey placeholder for a missing
 // catalogue picture ("null"). A deployment can put pictures of the same
 // names into the sprite list instead.
 

@@ -31,3 +31,8 @@ engine::Object* BuildFileBrowser(engine::Object& parent);
 engine::Object* BuildChatPanel(engine::Object& parent);
 engine::Object* BuildMessageItem(engine::Object& parent);
 engine::Object* BuildContactPanel(engine::Object& parent);
+engine::Object* BuildOrderPanel(engine::Object& parent);
+engine::Object* BuildOrderItem(engine::Object& parent);
+engine::Object* BuildOrderDetailPanel(engine::Object& parent);
+engine::Object* BuildOrderDetailItem(engine::Object& parent);
+engine::Object* BuildOrderSizeQuantity(engine::Object& parent);

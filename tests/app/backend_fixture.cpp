@@ -97,6 +97,17 @@ std::string BackendTestRun::SignUp(const std::string& email, const std::string& 
     return user->UserId;
 }
 
+std::string BackendTestRun::SignIn(const std::string& email, const std::string& password) {
+    auto task = FirebaseServices::Auth().SignInWithPassword(email, password);
+    if (!PumpUntil([&] { return task.IsCompleted(); }) || !task.IsCompletedSuccessfully())
+        throw std::runtime_error("sign-in of " + email + " failed");
+    auto user = std::make_shared<SignedInUser>();
+    user->UserId = task.Result().Uid;
+    user->Email = task.Result().Email;
+    FirebaseAuthenticationManager::Instance()->User = user;
+    return user->UserId;
+}
+
 void BackendTestRun::InitializeDatabaseManager() {
     auto* manager = _app->Scene().Root().CreateChild("FirebaseDatabaseManager")->AddComponent<FirebaseDatabaseManager>();
     manager->Initialize();

@@ -58,6 +58,8 @@ public:
     // A new account, signed in through the accounts client, and set as the
     // authentication service's User. Returns its user id.
     std::string SignUp(const std::string& email, const std::string& password = "secret-pass-1");
+    // Signs an existing account in the same way. Returns its user id.
+    std::string SignIn(const std::string& email, const std::string& password = "secret-pass-1");
 
     // Places the database service and runs its set-up (root reference,
     // catalogue queued).

@@ -209,14 +209,8 @@ TEST_F(E2ECatalogue, EntriesWhoseScreenIsNotBuiltYetKeepTheHomeScreenAndSaySo) {
                  "waitfor //HomePanel visible 30\n"
                  "waitfor //FaderPanel hidden 10\n"
                  "waitfor //BusyPanel hidden 30\n"
-                 "click //ButtonParent/Cart\n" + saysSo("Cart") + stillHome +
-                 "click //ButtonParent/Order\n" + saysSo("Order") + stillHome +
-                 "click //ToggleMoreDetailPanelButton\n"
-                 "wait 0.4\n"
-                 "click //MoreDetailButtonParent/My Orders\n"
-                 "wait 0.4\n" + saysSo("Order") + stillHome + "log\n");
+                 "click //ButtonParent/Cart\n" + saysSo("Cart") + stillHome + "log\n");
     ASSERT_EQ(r.status, 0) << r.output;
-    for (const char* message : {"[Message box] Cart: Cart is not available yet [OK]", "[Message box] Order: Order is not available yet [OK]"})
+    for (const char* message : {"[Message box] Cart: Cart is not available yet [OK]"})
         EXPECT_NE(r.output.find(message), std::string::npos) << message << "\n" << r.output;
-    EXPECT_NE(r.output.find("No registered panel matches \"Order Panel\""), std::string::npos) << "the menu's My Orders names its panel";
 }
