@@ -192,6 +192,35 @@ engine::Routine FirebaseAuthenticationManager::ResetPasswordRoutine(std::string 
     if (onFinished) onFinished(finished);
 }
 
+void FirebaseAuthenticationManager::SendVerifyEmail() {
+    if (!User) return;
+    engine::Ref<FirebaseAuthenticationManager> self(this);
+    Auth().SendEmailVerification().ContinueWith([self](engine::Task<> sent) {
+        auto* manager = self.Get();
+        if (!manager) return;
+        if (sent.IsCompletedSuccessfully()) manager->DebugLog("Verification e-mail sent");
+        else manager->DebugLog("The verification e-mail was not sent: " + (sent.IsCanceled() ? std::string("Cancelled") : Utility::GetErrorString(sent)));
+    });
+}
+
+void FirebaseAuthenticationManager::ReloadUser(std::function<void()> onReloaded) {
+    if (!User) return;
+    engine::Ref<FirebaseAuthenticationManager> self(this);
+    Auth().Reload().ContinueWith([self, onReloaded = std::move(onReloaded)](engine::Task<firebase::auth::User> reloaded) {
+        auto* manager = self.Get();
+        if (!manager) return;
+        // Only the account that is still signed in is updated.
+        if (reloaded.IsCompletedSuccessfully() && manager->User && manager->User->UserId == reloaded.Result().Uid) {
+            const auto& account = reloaded.Result();
+            manager->User = std::make_shared<const SignedInUser>(SignedInUser{account.Uid, account.Email, account.EmailVerified});
+            manager->UserByAuth[kDefaultAppName] = manager->User;
+        } else if (reloaded.IsFaulted()) {
+            manager->DebugLog("The account could not be read again: " + Utility::GetErrorString(reloaded));
+        }
+        if (onReloaded) onReloaded();
+    });
+}
+
 void FirebaseAuthenticationManager::Logout() { Auth().SignOut(); }
 
 void FirebaseAuthenticationManager::SignInViaFacebook(engine::Text* errorValueText) {

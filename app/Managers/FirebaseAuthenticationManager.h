@@ -112,6 +112,13 @@ public:
     // To the signed-in account's address, without overlay; nothing at all
     // while nobody is signed in.
     void ResetPassword(OnRequestCompleted onResetPasswordCompleted);
+    // A verification e-mail to the signed-in account's address; its outcome
+    // is only logged. Nothing while nobody is signed in.
+    void SendVerifyEmail();
+    // Asks the accounts service for the signed-in account again, so User
+    // says whether its address has been verified since; onReloaded runs when
+    // the answer is in, whatever it was. Nothing while nobody is signed in.
+    void ReloadUser(std::function<void()> onReloaded);
     // The sign-out sequence follows from the state-changed notification.
     void Logout();
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "accounts_fixture.h"
+#include "backend/accounts/AccountStore.h"
 #include "app/Managers/FirebaseAuthenticationManager.h"
 #include "app/Managers/FirebaseServices.h"
 #include "app/Managers/LoadingManager.h"
@@ -20,6 +21,7 @@
 #include "app/Utilities/Utility.h"
 #include "engine/json/Record.h"
 #include "firebase/auth/AuthClient.h"
+#include "tests/support/ProgramRun.h"
 
 using testing_app::AccountsRun;
 using testing_app::LinesMentioning;
@@ -307,6 +309,36 @@ TEST_F(AuthenticationService, PasswordResetOfTheSignedInAccountAndWithNobodySign
     EXPECT_FALSE(run.BusyShown());
     ASSERT_TRUE(run.PumpUntil([&] { return sent.has_value(); }));
     EXPECT_TRUE(sent->IsCompletedSuccessfully());
+}
+
+TEST_F(AuthenticationService, AnAddressVerifiedThroughTheMailedLinkIsSeenOnceTheAccountIsReadAgain) {
+    Initialize();
+    int reloads = 0;
+    Auth().SendVerifyEmail();
+    Auth().ReloadUser([&] { ++reloads; });
+    run.Backend().Seconds(1);
+    EXPECT_EQ(reloads, 0) << "nobody is signed in";
+    EXPECT_TRUE(backend::accounts::ReadOutbox(run.Backend().Folder() / "backend").empty());
+
+    SignIn("ana@example.com", "ana-pass-1", anaId);
+    ASSERT_FALSE(Auth().User->IsEmailVerified);
+    Auth().SendVerifyEmail();
+    std::string link;
+    ASSERT_TRUE(run.PumpUntil([&] {
+        for (const auto& mail : backend::accounts::ReadOutbox(run.Backend().Folder() / "backend"))
+            if (mail.requestType == "VERIFY_EMAIL" && mail.to == "ana@example.com") link = mail.link;
+        return !link.empty();
+    }));
+    Auth().ReloadUser([&] { ++reloads; });
+    ASSERT_TRUE(run.PumpUntil([&] { return reloads == 1; }));
+    EXPECT_FALSE(Auth().User->IsEmailVerified) << "the link is not opened yet";
+
+    auto opened = testsupport::RunCommand("curl -s --noproxy '*' '" + link + "'");
+    ASSERT_EQ(opened.status, 0) << opened.output;
+    Auth().ReloadUser([&] { ++reloads; });
+    ASSERT_TRUE(run.PumpUntil([&] { return reloads == 2; }));
+    EXPECT_TRUE(Auth().User->IsEmailVerified);
+    EXPECT_EQ(Auth().User->UserId, anaId);
 }
 
 TEST_F(AuthenticationService, NeitherPasswordsNorTokensReachTheLog) {
