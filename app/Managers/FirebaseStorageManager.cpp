@@ -78,12 +78,19 @@ engine::Task<FirebaseStorageManager::Metadata> FirebaseStorageManager::GetMetaDa
 }
 
 void FirebaseStorageManager::GetUrl(const std::string& path, std::function<void(const std::string&)> onGetUrl) {
-    FirebaseServices::Storage().GetDownloadUrl(path).ContinueWith([path, onGetUrl = std::move(onGetUrl)](engine::Task<std::string> address) {
-        if (!address.IsCompletedSuccessfully()) {
-            engine::Debug::LogError("[FirebaseStorageManager] No download address for " + path + ": " +
-                                    (address.IsCanceled() ? std::string("Cancelled") : address.Exception()->Message()));
-            return;
-        }
-        if (onGetUrl) onGetUrl(address.Result());
-    });
+    GetUrl(path, std::move(onGetUrl), nullptr);
+}
+
+void FirebaseStorageManager::GetUrl(const std::string& path, std::function<void(const std::string&)> onGetUrl,
+                                    std::function<void(const std::string&)> onFailed) {
+    FirebaseServices::Storage().GetDownloadUrl(path).ContinueWith(
+        [path, onGetUrl = std::move(onGetUrl), onFailed = std::move(onFailed)](engine::Task<std::string> address) {
+            if (!address.IsCompletedSuccessfully()) {
+                const std::string why = address.IsCanceled() ? std::string("Cancelled") : address.Exception()->Message();
+                engine::Debug::LogError("[FirebaseStorageManager] No download address for " + path + ": " + why);
+                if (onFailed) onFailed(why);
+                return;
+            }
+            if (onGetUrl) onGetUrl(address.Result());
+        });
 }

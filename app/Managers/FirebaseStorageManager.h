@@ -40,4 +40,7 @@ public:
     // onGetUrl gets the download address exactly as the store gave it; a
     // failed request is logged and calls nothing.
     void GetUrl(const std::string& path, std::function<void(const std::string&)> onGetUrl);
+    // The same, and onFailed with the reason (for the customer) when no address came.
+    void GetUrl(const std::string& path, std::function<void(const std::string&)> onGetUrl,
+                std::function<void(const std::string&)> onFailed);
 };

@@ -133,3 +133,13 @@ TEST_F(StorageTest, AFailedAddressRequestCallsNothing) {
     }));
     EXPECT_FALSE(called);
 }
+
+TEST_F(StorageTest, AFailedAddressRequestTellsTheCallerWhoAsksToHearIt) {
+    const std::string uid = run.SignUp("nourl-told@example.com");
+    std::optional<std::string> why;
+    bool got = false;
+    storage->GetUrl(uid + "/none.png", [&](const std::string&) { got = true; }, [&](const std::string& reason) { why = reason; });
+    ASSERT_TRUE(run.PumpUntil([&] { return why.has_value(); }));
+    EXPECT_FALSE(got);
+    EXPECT_FALSE(why->empty());
+}
