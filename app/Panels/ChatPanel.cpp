@@ -51,6 +51,9 @@ void ChatPanel::SetActive(bool value) {
         return;
     }
     SetTitle("CHAT");
+    // Opened, the chat has been seen: the side menu counts from zero again.
+    _notificationCount = 0;
+    SetSideMenuCounter("0");
     for (auto& ref : MessageItemList)
         if (auto* row = ref.Get()) engine::Destroy(row->GetObject());
     MessageItemList.clear();
@@ -128,6 +131,8 @@ void ChatPanel::CreateMessageItem(std::shared_ptr<Message> messageData) {
         engine::Debug::LogError("[ChatPanel] The MessageItem template has no MessageItem at its root");
         return;
     }
+    // Named by position, first at the top, so that a script can point at a row.
+    row->SetName("Message" + std::to_string(MessageItemList.size() + 1));
     item->SetData(std::move(messageData));
     MessageItemList.emplace_back(item);
 }

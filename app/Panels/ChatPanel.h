@@ -2,7 +2,9 @@
 // The chat with the shop: the conversation as a scrolling column of rows,
 // the input and the send button. Every message sent or received goes
 // through OnGetNewMessage, also while the screen is hidden; those that
-// arrive while it is hidden are counted in the side menu's chat entry.
+// arrive while it is hidden are counted in the side menu's chat entry, which
+// reads "0" again once the chat is opened or left. The rows are named
+// "Message1", "Message2", ... from the top.
 //
 // A send keeps the typed text until the message has gone out: while it is on
 // its way the send button waits, a failed send leaves the text in the input

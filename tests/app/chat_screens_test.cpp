@@ -134,19 +134,21 @@ TEST_F(ChatScreens, OwnMessagesAreBlueOnTheRightTheShopsGreenOnTheLeft) {
     }
 }
 
-TEST_F(ChatScreens, MessagesWhileTheChatIsHiddenCountInTheSideMenuUntilItIsHiddenAgain) {
+TEST_F(ChatScreens, MessagesWhileTheChatIsHiddenCountInTheSideMenuUntilItIsOpened) {
     Show("Home Panel");
     Chat().OnGetNewMessage(MessageFrom("shop", "one", 1583482847000001));
     Chat().OnGetNewMessage(MessageFrom("shop", "two", 1583482847000002));
     EXPECT_EQ(ChatCounter(), "2");
     Show("Chat Panel");
     EXPECT_EQ(run.Top().CurrentStateText->GetText(), "CHAT");
-    EXPECT_EQ(ChatCounter(), "2") << "showing the chat does not reset the counter";
+    EXPECT_EQ(ChatCounter(), "0") << "the opened chat has been seen";
     Chat().OnGetNewMessage(MessageFrom("shop", "three", 1583482847000003));
-    EXPECT_EQ(ChatCounter(), "2") << "a message in the open chat is read";
+    EXPECT_EQ(ChatCounter(), "0") << "a message in the open chat is read";
     Show("Home Panel");
     EXPECT_EQ(ChatCounter(), "0");
-    EXPECT_EQ(Chat().NotificationCount(), 0);
+    Chat().OnGetNewMessage(MessageFrom("shop", "four", 1583482847000004));
+    EXPECT_EQ(ChatCounter(), "1") << "hidden again, it counts from zero";
+    EXPECT_EQ(Chat().NotificationCount(), 1);
 }
 
 TEST_F(ChatScreens, OpeningTheChatTwiceShowsEachMessageOnceAndTheSameIdIsNotAddedTwice) {
