@@ -77,6 +77,8 @@ namespace database_detail {
 
 void CollectionLog(std::string_view line) { ScreenLog(line); }
 
+bool CollectionLogWanted() { return RunService<IScreenLog>::Current().WantsLines(); }
+
 void CollectionError(std::string_view line) { engine::Debug::LogError(line); }
 
 std::optional<DatabaseReference> CollectionReference(const std::string& className) {

@@ -28,6 +28,7 @@
 #include "engine/core/Ref.h"
 #include "engine/events/ListenerList.h"
 #include "engine/json/Record.h"
+#include "engine/json/RecordView.h"
 #include "firebase/database/DataSnapshot.h"
 #include "firebase/database/NodeListener.h"
 
@@ -86,6 +87,8 @@ struct IdFieldSetter {
 };
 // The non-template work of Database<T>.
 void CollectionLog(std::string_view line);
+// Whether information lines are kept anywhere (formatting them costs).
+bool CollectionLogWanted();
 void CollectionError(std::string_view line);
 // The node of that name below the root of the tree; nothing before the
 // database service has its root reference.
@@ -158,12 +161,15 @@ public:
         const std::size_t count = snapshot.ChildrenCount();
         database_detail::CollectionLog("Children Count: " + std::to_string(count));
         if (count > 0) {
+            // Two lines a child: written out only when some log keeps them.
+            const bool logChildren = database_detail::CollectionLogWanted();
+            list.reserve(list.size() + count);
             for (const auto& child : snapshot.Children()) {
-                database_detail::CollectionLog(child.RawJson());
+                if (logChildren) database_detail::CollectionLog(child.RawJson());
                 auto record = ReadRecord(child);
                 if (!record) continue;
                 list.push_back(record);
-                database_detail::CollectionLog(engine::json::ToJsonText(*record));
+                if (logChildren) database_detail::CollectionLog(engine::json::ToJsonText(*record));
             }
             if (auto marked = SortByKey(list)) {
                 if (_dataReference) database_detail::DeleteMarkedRecord(*_dataReference, ClassName(), marked->Id());
@@ -306,6 +312,9 @@ protected:
     // A record read from a child's JSON; nothing (logged) when the child is
     // not a JSON object.
     Record ReadRecord(const Snapshot& snapshot) const {
+        auto record = std::make_shared<T>();
+        if (engine::json::ReadRecordText(snapshot.RawJson(), *record)) return record;
+        // What the text reader refuses, the tree reader reads or explains.
         engine::json::Json value;
         try {
             value = snapshot.Value();
@@ -318,7 +327,6 @@ protected:
                                              " record: " + std::string(snapshot.RawJson()));
             return nullptr;
         }
-        auto record = std::make_shared<T>();
         engine::json::FromJson(value, *record);
         return record;
     }

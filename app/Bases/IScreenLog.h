@@ -10,6 +10,8 @@ class IScreenLog {
 public:
     virtual ~IScreenLog() = default;
     virtual void DebugLog(std::string_view line) = 0;
+    // False when DebugLog's lines would be dropped, so that costly ones need not be made.
+    virtual bool WantsLines() const { return true; }
 
     static IScreenLog& Default();
 };

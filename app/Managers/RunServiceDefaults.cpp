@@ -28,6 +28,7 @@ public:
         if (auto* gui = GuiManager::Instance()) gui->DebugLog(line);
         else engine::Debug::Log(line);
     }
+    bool WantsLines() const override { return engine::Debug::Wants(engine::LogLevel::Info); }
 };
 
 class ManagerCollectionServices final : public ICollectionServices {

@@ -111,6 +111,23 @@ bool InRange(double d) {
     return d >= static_cast<double>(std::numeric_limits<T>::lowest()) && d <= static_cast<double>(std::numeric_limits<T>::max());
 }
 
+// A number sent as text, read whole; out of the field's range it keeps the default.
+template <class T>
+bool ReadNumberText(const std::string& s, T& value) {
+    try {
+        std::size_t used = 0;
+        if constexpr (std::is_floating_point_v<T>) {
+            double d = std::stod(s, &used);
+            if (used == s.size()) { value = static_cast<T>(d); return true; }
+        } else {
+            long long n = std::stoll(s, &used);
+            if (used == s.size() && InRange<T>(static_cast<double>(n))) { value = static_cast<T>(n); return true; }
+        }
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
 // Numbers out of the field's range keep the default, like values of the wrong kind.
 template <class T>
 bool ReadNumber(const Json& in, T& value) {
@@ -126,20 +143,7 @@ bool ReadNumber(const Json& in, T& value) {
         value = in.get<T>();
         return true;
     }
-    if (in.is_string()) {
-        const std::string& s = in.get_ref<const std::string&>();
-        try {
-            std::size_t used = 0;
-            if constexpr (std::is_floating_point_v<T>) {
-                double d = std::stod(s, &used);
-                if (used == s.size()) { value = static_cast<T>(d); return true; }
-            } else {
-                long long n = std::stoll(s, &used);
-                if (used == s.size() && InRange<T>(static_cast<double>(n))) { value = static_cast<T>(n); return true; }
-            }
-        } catch (const std::exception&) {
-        }
-    }
+    if (in.is_string()) return ReadNumberText(in.get_ref<const std::string&>(), value);
     return false;
 }
 

@@ -69,6 +69,11 @@ void Debug::Log(std::string_view message) { Write(LogLevel::Info, message); }
 void Debug::LogWarning(std::string_view message) { Write(LogLevel::Warning, message); }
 void Debug::LogError(std::string_view message) { Write(LogLevel::Error, message); }
 
+bool Debug::Wants(LogLevel level) {
+    std::lock_guard lock(SinkMutex());
+    return std::any_of(Sinks().begin(), Sinks().end(), [level](const auto& sink) { return sink->Accepts(level); });
+}
+
 void Debug::Write(LogLevel level, std::string_view message) {
     std::vector<std::shared_ptr<LogSink>> sinks;
     {

@@ -17,12 +17,15 @@ class LogSink {
 public:
     virtual ~LogSink() = default;
     virtual void Write(LogLevel level, std::string_view line) = 0;
+    // Whether lines of that level are kept rather than dropped.
+    virtual bool Accepts(LogLevel) const { return true; }
 };
 
 class StderrLogSink : public LogSink {
 public:
     explicit StderrLogSink(LogLevel minimum = LogLevel::Info) : _minimum(minimum) {}
     void Write(LogLevel level, std::string_view line) override;
+    bool Accepts(LogLevel level) const override { return level >= _minimum; }
 
 private:
     LogLevel _minimum;
@@ -65,6 +68,8 @@ public:
     static void LogWarning(std::string_view message);
     static void LogError(std::string_view message);
     static void Write(LogLevel level, std::string_view message);
+    // Whether any sink keeps lines of that level.
+    static bool Wants(LogLevel level);
 
     static void AddSink(std::shared_ptr<LogSink> sink);
     static void RemoveSink(const std::shared_ptr<LogSink>& sink);

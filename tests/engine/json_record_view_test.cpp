@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "engine/json/RecordView.h"
+
+namespace {
+
+using engine::json::Json;
+
+enum class State : int { Waiting = 0, Done = 3 };
+enum class Small : std::uint8_t { Zero = 0 };
+
+struct Line {
+    std::string Size = "?";
+    int Quantity = -1;
+    template <class V>
+    void Fields(V& v) {
+        v("Size", Size);
+        v("Quantity", Quantity);
+    }
+};
+
+// Every kind of field a stored record holds.
+struct Everything {
+    std::string Id = "none";
+    int Count = 7;
+    unsigned Positive = 9;
+    std::int64_t Big = 11;
+    std::uint64_t Huge = 13;
+    double Price = 1.25;
+    float Ratio = 0.5f;
+    bool Flag = true;
+    State Status = State::Done;
+    Small Tiny = Small::Zero;
+    std::vector<Line> Lines;
+    std::shared_ptr<Line> Extra;
+    std::optional<int> Maybe;
+    std::map<std::string, Line> ByName;
+    Json Raw;
+    template <class V>
+    void Fields(V& v) {
+        v("Id", Id);
+        v("Count", Count);
+        v("Positive", Positive);
+        v("Big", Big);
+        v("Huge", Huge);
+        v("Price", Price);
+        v("Ratio", Ratio);
+        v("Flag", Flag);
+        v("Status", Status);
+        v("Tiny", Tiny);
+        v("Lines", Lines);
+        v("Extra", Extra);
+        v("Maybe", Maybe);
+        v("ByName", ByName);
+        v("Raw", Raw);
+    }
+};
+
+std::string TreeRead(const std::string& text) {
+    Everything record;
+    engine::json::FromJson(engine::json::ParseText(text), record);
+    return engine::json::ToJsonText(record);
+}
+
+} // namespace
+
+TEST(JsonRecordView, ReadsExactlyWhatTheTreeReaderReads) {
+    const std::string deep = std::string(200, '[') + "1" + std::string(200, ']');
+    const char* cases[] = {
+        R"({})",
+        R"({"Id":"a","Count":3,"Positive":4,"Big":-5,"Huge":6,"Price":2.5,"Ratio":0.25,"Flag":false,"Status":0,"Tiny":0})",
+        // unknown keys, at every depth
+        R"({"Zzz":1,"Lines":[{"Size":"M","Quantity":2,"Colour":"red"}],"Extra":{"Unknown":[1,2]},"Id":"b"})",
+        // wrong kinds keep the defaults
+        R"({"Id":true,"Count":"x","Flag":1,"Status":"done","Lines":{"Size":"S"},"Extra":5,"ByName":[1],"Maybe":"no"})",
+        // numbers as text, numbers as the text field, floats into integers
+        R"({"Id":152,"Count":"42","Big":"-9000000000","Price":"3.75","Status":"3","Positive":"-1","Huge":1.9e3})",
+        R"({"Id":1.5,"Count":2.9,"Big":-2.9,"Ratio":1e-3})",
+        R"({"Id":-0,"Count":-0.0,"Price":-0})",
+        R"({"Id":1e300,"Price":1e300,"Ratio":1e300})",
+        // out of range keeps the default
+        R"({"Count":3000000000,"Positive":-1,"Big":9223372036854775807,"Huge":18446744073709551615,"Tiny":300,"Status":1e20})",
+        R"({"Count":-2147483648,"Positive":4294967295,"Big":-9223372036854775808})",
+        // null: records and options cleared, plain fields kept
+        R"({"Id":null,"Count":null,"Extra":null,"Maybe":null,"Lines":null,"ByName":null,"Raw":null})",
+        R"({"Extra":{"Size":"L"},"Maybe":8,"ByName":{"b":{"Quantity":2},"a":{"Size":"XS"}}})",
+        // repeated keys: the last one counts, also inside maps
+        R"({"Id":"first","Id":"last","Extra":{"Size":"S","Quantity":1},"Extra":{"Quantity":2}})",
+        R"({"ByName":{"x":{"Size":"S","Quantity":1},"x":{"Quantity":2}}})",
+        // JSON kept as it is, with its key order
+        R"({"Raw":{"b":1,"a":[true,null,"x"],"c":{"d":2.5}}})",
+        // unicode and escapes
+        R"({"Id":"Kemeja \u00e9t\u00e9 \ud83d\ude00 \"q\" \\ \/","Lines":[{"Size":"\u0000"}]})",
+        "{\"Id\":\"Baju b\xc3\xa1tik\"}",
+    };
+    for (const char* text : cases) {
+        Everything viewed;
+        ASSERT_TRUE(engine::json::ReadRecordText(text, viewed)) << text;
+        EXPECT_EQ(engine::json::ToJsonText(viewed), TreeRead(text)) << text;
+    }
+    std::string nested = R"({"Raw":)" + deep + "}";
+    Everything viewed;
+    ASSERT_TRUE(engine::json::ReadRecordText(nested, viewed));
+    EXPECT_EQ(engine::json::ToJsonText(viewed), TreeRead(nested));
+}
+
+TEST(JsonRecordView, RefusesWhatItCannotReadAndLeavesTheRecordAlone) {
+    const std::string tooDeep = R"({"Raw":)" + std::string(2000, '[') + std::string(2000, ']') + "}";
+    const std::string refused[] = {
+        "",
+        "   ",
+        "[1,2]",
+        "\"text\"",
+        "null",
+        R"({"Id":"a")",
+        R"({"Id":"a"} {"Id":"b"})",
+        "{\"Id\":\"\xff\xfe\"}",                 // invalid UTF-8
+        R"({"Huge":123456789012345678901234567890})", // beyond 64 bits: the tree reader takes it
+        tooDeep,
+    };
+    for (const auto& text : refused) {
+        Everything record;
+        record.Id = "untouched";
+        EXPECT_FALSE(engine::json::ReadRecordText(text, record)) << text.substr(0, 60);
+        EXPECT_EQ(record.Id, "untouched");
+    }
+}
+
