@@ -7,6 +7,7 @@
 // (malformed text, invalid UTF-8, integers beyond 64 bits, very deep nesting)
 // and a value that is no object; the tree reader then decides and explains.
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,17 +31,38 @@ void ForEachIn(const JsonView& in, F&& visit) {
                static_cast<void*>(&visit));
 }
 
+// Gathers an object's members once, so that each field is looked up among
+// them rather than by another walk over the object.
 class ViewFieldReader {
 public:
-    explicit ViewFieldReader(const JsonView& in) : _in(in) {}
+    explicit ViewFieldReader(const JsonView& in) {
+        ForEachIn(in, [this](std::string_view key, const JsonView& value) {
+            if (_count < _inline.size()) _inline[_count] = {key, value};
+            else _overflow.push_back({key, value});
+            ++_count;
+        });
+    }
     template <class F>
     void operator()(const char* name, F& value) {
-        JsonView member;
-        if (_in.Find(name, member)) FromView(member, value);
+        const std::string_view wanted(name);
+        // From the last member back: of repeated keys the last one counts.
+        for (std::size_t i = _count; i-- > 0;) {
+            const Member& member = i < _inline.size() ? _inline[i] : _overflow[i - _inline.size()];
+            if (member.key == wanted) {
+                FromView(member.value, value);
+                return;
+            }
+        }
     }
 
 private:
-    const JsonView& _in;
+    struct Member {
+        std::string_view key;
+        JsonView value;
+    };
+    std::array<Member, 16> _inline;
+    std::vector<Member> _overflow;
+    std::size_t _count = 0;
 };
 
 template <class T>
