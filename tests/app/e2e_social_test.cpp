@@ -118,7 +118,7 @@ TEST_F(E2ESocial, TheFirstProviderSignsInAgainAfterASignOutWithTheSameAccount) {
     EXPECT_EQ(r.output.find("access_token="), std::string::npos);
 }
 
-TEST_F(E2ESocial, TheSecondProviderSignsInAndTheNextStartSignsInFromTheSavedSignIn) {
+TEST_F(E2ESocial, TheSecondProviderSignsInTheNextStartFromTheSavedSignInAndAgainAfterASignOut) {
     ASSERT_TRUE(providers->AddAccount("twitter", "budi@example.com", "Budi Santoso", "", 0));
     auto first = Run(std::string(kOnSignInScreen) +
                      "click Panel Parent/LoginPanel/SignInViaTwitterButton\n"
@@ -131,10 +131,15 @@ TEST_F(E2ESocial, TheSecondProviderSignsInAndTheNextStartSignsInFromTheSavedSign
     EXPECT_EQ(profile["_userName"], "budi") << profile;
     EXPECT_EQ(profile["_email"], "budi@example.com");
 
-    auto again = Run(kAtHome);
+    // The next start signs in from the saved sign-in; after a sign-out the provider signs the same account in again.
+    auto again = Run(std::string(kAtHome) + kSignOut +
+                     "click Panel Parent/LoginPanel/SignInViaTwitterButton\n"
+                     "authorize twitter budi@example.com allow\n" +
+                     kAtHome);
     EXPECT_EQ(again.status, 0) << again.output;
     EXPECT_NE(again.output.find("Sign in via email budi@example.com"), std::string::npos) << again.output;
-    EXPECT_EQ(SignedInIds(again.output), ids);
+    EXPECT_EQ(SignedInIds(again.output), (std::vector<std::string>{ids[0], ids[0]}));
+    EXPECT_EQ(backend::accounts::ListUsers(dir / "backend").size(), 1u);
 }
 
 TEST_F(E2ESocial, ACancelEndsOnTheSignInScreenWithTheMessageOfEachProvider) {
