@@ -326,6 +326,15 @@ void Backend::Start() {
         }
     }
 
+    // The access rules know the shop's device by this node: a customer's
+    // message goes to it only, and no customer may query its inbox.
+    try {
+        if (impl.ReadHook(push::kShopDevicePath) != impl.push->ShopToken())
+            impl.WriteHook(push::kShopDevicePath, impl.push->ShopToken());
+    } catch (const std::exception& e) {
+        impl.log(std::string("the shop's device could not be written for the access rules: ") + e.what());
+    }
+
     std::ofstream serverFile(options.dataDir / admin::kServerFileName, std::ios::trunc);
     serverFile << nlohmann::json{{"url", impl.context.publicBaseUrl}}.dump() << "\n";
 }

@@ -37,6 +37,10 @@
 
 namespace backend::push {
 
+// Where the database holds the shop device's token for the access rules
+// (no customer may read or write it).
+inline constexpr const char* kShopDevicePath = "/ShopDevice/Token";
+
 struct PushOptions {
     std::filesystem::path file;          // the service's SQLite file
     std::string serverKey;               // the owner-only server key

@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MessagingSend, PostsTheWholeRecordInFieldOrderThenStoresItUnderTheReplysId) {
     MessagingTestRun run;
     const std::string me = run.SignUp("ana@example.com", "Ana");
+    run.Backend().AdminPut("ShopDevice/Token", "shop-token"); // the rules take messages to the shop's device only
     run.Messaging().ServerToken = "shop-token";
     run.Messaging().RegistrationToken = "my-token";
     const std::string id = PushIdAt(1583482847219043);

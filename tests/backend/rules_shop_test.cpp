@@ -60,6 +60,7 @@ protected:
         tree["ProfileData"]["u1"] = {{"_email", "ana@example.com"}, {"_role", "user"}};
         tree["ProfileData"]["u2"] = {{"_email", "budi@example.com"}, {"_role", "user"}};
         tree["Message"]["m1"] = Message("m1", "u1");
+        tree["ShopDevice"]["Token"] = "shop-token";
         for (const char* uid : {"u1", "u2"}) {
             AuthClaims c;
             c.uid = uid;
@@ -308,12 +309,31 @@ TEST_F(ShopRulesTest, OrdersHoldOnlyWellFormedValues) {
     }
 }
 
-TEST_F(ShopRulesTest, ChatMessagesAreReadBySignedInCustomersAndOnlyCreated) {
-    QueryInfo sent = ByChild("data/sender", "t1");
-    QueryInfo received = ByChild("to", "t1");
-    EXPECT_TRUE(Read(1, {"Message"}, &sent));
-    EXPECT_TRUE(Read(1, {"Message"}, &received));
-    EXPECT_TRUE(Read(2, {"Message", "m1"}));
+TEST_F(ShopRulesTest, ChatMessagesAreQueriedByADevicesTokenAndOnlyCreatedForTheShop) {
+    struct ReadCase {
+        const char* what;
+        int who;
+        Path path;
+        std::optional<QueryInfo> query;
+        bool allowed;
+    };
+    const ReadCase reads[] = {
+        {"the device's sent messages", 1, {"Message"}, ByChild("data/sender", "t1"), true},
+        {"the device's received messages", 1, {"Message"}, ByChild("to", "t1"), true},
+        {"one message by its id", 2, {"Message", "m1"}, std::nullopt, true},
+        {"one message, signed out", 0, {"Message", "m1"}, std::nullopt, false},
+        {"every message", 1, {"Message"}, std::nullopt, false},
+        {"the shop's inbox", 1, {"Message"}, ByChild("to", "shop-token"), false},
+        {"the shop's answers to everyone", 1, {"Message"}, ByChild("data/sender", "shop-token"), false},
+        {"messages to no device", 1, {"Message"}, ByChild("to", ""), false},
+        {"a customer's messages by their id", 2, {"Message"}, ByChild("from", "u1"), false},
+        {"the device queries, signed out", 0, {"Message"}, ByChild("to", "t1"), false},
+        {"the shop's device", 1, {"ShopDevice"}, std::nullopt, false},
+        {"what the shop has read", 1, {"ShopChatRead"}, std::nullopt, false},
+    };
+    for (const ReadCase& c : reads) {
+        EXPECT_EQ(Read(c.who, c.path, c.query ? &*c.query : nullptr), c.allowed) << c.what;
+    }
 
     const std::string id = "0:1700000000000000%abc";
     auto with = [&](const char* key, json value) {
@@ -335,6 +355,8 @@ TEST_F(ShopRulesTest, ChatMessagesAreReadBySignedInCustomersAndOnlyCreated) {
     const Case cases[] = {
         {"a new message from oneself", 1, {"Message", id}, Message(id, "u1"), true},
         {"a new message in another's name", 2, {"Message", id}, Message(id, "u1"), false},
+        {"a new message to another device", 1, {"Message", id}, with("to", "t2"), false},
+        {"the shop's device replaced", 1, {"ShopDevice", "Token"}, "t1", false},
         {"a message from the text null", 1, {"Message", id}, Message(id, "null"), false},
         {"a message under another id", 1, {"Message", "0:17"}, Message(id, "u1"), false},
         {"a message without content", 1, {"Message", id}, withoutData, false},

@@ -20,8 +20,10 @@ TEST(ShopRulesOverHttpTest, AllowedAndRefusedRequests) {
     json negativeCostOrder = json::parse(order("o5", alice, 0, ""));
     negativeCostOrder["CourierCost"] = -5000000;
     const std::string negativeCost = negativeCostOrder.dump();
-    auto message = [](const std::string& id, const std::string& from) {
-        return json{{"MessageId", id}, {"data", {{"message", "Halo"}, {"sender", "s"}}}, {"to", "t"}, {"from", from}}
+    const std::string shop =
+        client.Send("POST", "/v1/projects/p/namespaces/firebase:fetch?key=k", "{}").Json()["entries"].value("server_messenger_token", "");
+    auto message = [&shop](const std::string& id, const std::string& from) {
+        return json{{"MessageId", id}, {"data", {{"message", "Halo"}, {"sender", "s"}}}, {"to", shop}, {"from", from}}
             .dump();
     };
     auto q = [](const std::string& uid) { return "orderBy=%22UserId%22&equalTo=%22" + uid + "%22"; };
