@@ -30,6 +30,17 @@ CREATE TABLE IF NOT EXISTS objects(
     updated_ms INTEGER NOT NULL,
     custom_metadata TEXT NOT NULL);
 )sql";
+// Added later: a store made before holds no such column until it is opened.
+constexpr const char* kHttpMetadataColumn = "http_metadata";
+
+constexpr const char* kColumns =
+    "name, blob, size, content_type, md5, download_tokens, generation, metageneration, created_ms, updated_ms, "
+    "custom_metadata, http_metadata";
+
+nlohmann::json ObjectOrEmpty(const std::string& text) {
+    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    return parsed.is_object() ? parsed : nlohmann::json::object();
+}
 
 void WriteDurably(const std::filesystem::path& path, const std::string& bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -68,8 +79,8 @@ ObjectRecord ReadRecord(const sql::Statement& row) {
     object.metageneration = row.Int(7);
     object.createdAtMs = row.Int(8);
     object.updatedAtMs = row.Int(9);
-    object.customMetadata = nlohmann::json::parse(row.Text(10), nullptr, false);
-    if (!object.customMetadata.is_object()) object.customMetadata = nlohmann::json::object();
+    object.customMetadata = ObjectOrEmpty(row.Text(10));
+    object.httpMetadata = ObjectOrEmpty(row.Text(11));
     return object;
 }
 
@@ -80,12 +91,17 @@ ObjectStore::ObjectStore(const std::filesystem::path& dataDir) : _folder(dataDir
     std::filesystem::permissions(_folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     _file = std::make_unique<sql::SqliteFile>(dataDir / kFileName);
     _file->Execute(kSchema);
+    bool hasHttpMetadata = false;
+    auto columns = _file->Prepare("PRAGMA table_info(objects)");
+    while (columns.Step()) hasHttpMetadata = hasHttpMetadata || columns.Text(1) == kHttpMetadataColumn;
+    if (!hasHttpMetadata) _file->Execute("ALTER TABLE objects ADD COLUMN http_metadata TEXT NOT NULL DEFAULT '{}'");
 }
 
 ObjectStore::~ObjectStore() = default;
 
 ObjectRecord ObjectStore::Put(const std::string& name, const std::string& bytes, const std::string& contentType,
-                              const nlohmann::json& customMetadata, std::int64_t nowMs) {
+                              const nlohmann::json& customMetadata, std::int64_t nowMs,
+                              const nlohmann::json& httpMetadata) {
     auto previous = Find(name);
 
     ObjectRecord object;
@@ -100,6 +116,7 @@ ObjectRecord ObjectStore::Put(const std::string& name, const std::string& bytes,
     object.createdAtMs = nowMs;
     object.updatedAtMs = nowMs;
     object.customMetadata = customMetadata.is_object() ? customMetadata : nlohmann::json::object();
+    object.httpMetadata = httpMetadata.is_object() ? httpMetadata : nlohmann::json::object();
 
     std::filesystem::path staging = _folder / (object.blob + ".part");
     std::filesystem::path final = _folder / object.blob;
@@ -108,8 +125,7 @@ ObjectRecord ObjectStore::Put(const std::string& name, const std::string& bytes,
         std::filesystem::rename(staging, final);
         SyncFolder(_folder);
         auto upsert = _file->Prepare(
-            "INSERT OR REPLACE INTO objects(name, blob, size, content_type, md5, download_tokens, generation, "
-            "metageneration, created_ms, updated_ms, custom_metadata) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            std::string("INSERT OR REPLACE INTO objects(") + kColumns + ") VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         upsert.Bind(1, object.name)
             .Bind(2, object.blob)
             .Bind(3, object.size)
@@ -121,6 +137,7 @@ ObjectRecord ObjectStore::Put(const std::string& name, const std::string& bytes,
             .Bind(9, object.createdAtMs)
             .Bind(10, object.updatedAtMs)
             .Bind(11, object.customMetadata.dump())
+            .Bind(12, object.httpMetadata.dump())
             .Run();
     } catch (...) {
         std::error_code ignored;
@@ -136,9 +153,7 @@ ObjectRecord ObjectStore::Put(const std::string& name, const std::string& bytes,
 }
 
 std::optional<ObjectRecord> ObjectStore::Find(const std::string& name) {
-    auto query = _file->Prepare(
-        "SELECT name, blob, size, content_type, md5, download_tokens, generation, metageneration, created_ms, "
-        "updated_ms, custom_metadata FROM objects WHERE name = ?");
+    auto query = _file->Prepare(std::string("SELECT ") + kColumns + " FROM objects WHERE name = ?");
     query.Bind(1, name);
     if (!query.Step()) return std::nullopt;
     return ReadRecord(query);
@@ -160,6 +175,42 @@ bool ObjectStore::Remove(const std::string& name) {
     std::error_code ignored;
     std::filesystem::remove(_folder / previous->blob, ignored);
     return true;
+}
+
+std::optional<ObjectRecord> ObjectStore::UpdateMetadata(const std::string& name, const std::string& contentType,
+                                                        const nlohmann::json& httpMetadata,
+                                                        const nlohmann::json& customMetadata, std::int64_t nowMs) {
+    auto object = Find(name);
+    if (!object) return std::nullopt;
+    object->contentType = contentType;
+    object->httpMetadata = httpMetadata.is_object() ? httpMetadata : nlohmann::json::object();
+    object->customMetadata = customMetadata.is_object() ? customMetadata : nlohmann::json::object();
+    object->metageneration += 1;
+    object->updatedAtMs = nowMs;
+    auto update = _file->Prepare(
+        "UPDATE objects SET content_type = ?, http_metadata = ?, custom_metadata = ?, metageneration = ?, "
+        "updated_ms = ? WHERE name = ?");
+    update.Bind(1, object->contentType)
+        .Bind(2, object->httpMetadata.dump())
+        .Bind(3, object->customMetadata.dump())
+        .Bind(4, object->metageneration)
+        .Bind(5, object->updatedAtMs)
+        .Bind(6, name)
+        .Run();
+    return object;
+}
+
+std::vector<std::string> ObjectStore::Names(const std::string& prefix, const std::string& after, std::size_t limit) {
+    // Bytes compared, not LIKE: the prefix is the customer's text, where '%' and '_' are plain characters.
+    auto query = _file->Prepare(
+        "SELECT name FROM objects WHERE name > ? AND substr(CAST(name AS BLOB), 1, ?) = CAST(? AS BLOB) ORDER BY name LIMIT ?");
+    query.Bind(1, after)
+        .Bind(2, static_cast<std::int64_t>(prefix.size()))
+        .Bind(3, prefix)
+        .Bind(4, static_cast<std::int64_t>(limit));
+    std::vector<std::string> names;
+    while (query.Step()) names.push_back(query.Text(0));
+    return names;
 }
 
 } // namespace backend::storage

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +31,9 @@ struct ObjectRecord {
     std::int64_t createdAtMs = 0;
     std::int64_t updatedAtMs = 0;
     nlohmann::json customMetadata = nlohmann::json::object();
+    // Headers a download carries that the owner may set: "cacheControl",
+    // "contentDisposition", "contentEncoding", "contentLanguage" (absent: the defaults).
+    nlohmann::json httpMetadata = nlohmann::json::object();
 };
 
 class ObjectStore {
@@ -40,13 +44,22 @@ public:
     explicit ObjectStore(const std::filesystem::path& dataDir); // throws on an unusable data directory
     ~ObjectStore();
 
-    // Stores bytes under name, replacing an object of that name (whose
-    // download tokens it keeps, so addresses handed out stay valid).
+    // Stores bytes under name, replacing an object of that name and its
+    // metadata (but not its download tokens, so addresses handed out stay valid).
     ObjectRecord Put(const std::string& name, const std::string& bytes, const std::string& contentType,
-                     const nlohmann::json& customMetadata, std::int64_t nowMs);
+                     const nlohmann::json& customMetadata, std::int64_t nowMs,
+                     const nlohmann::json& httpMetadata = nlohmann::json::object());
     std::optional<ObjectRecord> Find(const std::string& name);
     std::optional<std::string> ReadBytes(const ObjectRecord& object); // nothing when the file is gone
     bool Remove(const std::string& name);
+    // Replaces what a metadata update may change; the next metageneration,
+    // updated at nowMs. Nothing when there is no such object.
+    std::optional<ObjectRecord> UpdateMetadata(const std::string& name, const std::string& contentType,
+                                               const nlohmann::json& httpMetadata, const nlohmann::json& customMetadata,
+                                               std::int64_t nowMs);
+    // The names that start with prefix, in byte order, from the first one
+    // after `after` (all when empty), at most limit of them.
+    std::vector<std::string> Names(const std::string& prefix, const std::string& after, std::size_t limit);
 
 private:
     std::filesystem::path _folder;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -130,6 +131,26 @@ std::string FirstToken(const ObjectRecord& object) {
 
 std::string BaseName(const std::string& name) { return name.substr(name.rfind('/') + 1); }
 
+// The fields of a metadata update that name download headers.
+constexpr const char* kHttpFields[] = {"cacheControl", "contentDisposition", "contentEncoding", "contentLanguage"};
+
+std::string HttpField(const ObjectRecord& object, const char* field, const std::string& fallback) {
+    auto it = object.httpMetadata.find(field);
+    return it != object.httpMetadata.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
+// A listing is allowed where reading by name is: below the public folder for
+// everyone, below "<uid>/" for its owner. The prefix must name the folder
+// whole ("<uid>/..."), or it would reach other folders that start alike.
+bool MayList(const Caller& caller, const std::string& prefix) {
+    const size_t slash = prefix.find('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    const std::string_view folder(prefix.data(), slash);
+    return folder == StorageService::kPublicFolder || (caller.claims && folder == caller.claims->uid);
+}
+
+constexpr std::size_t kMaxListResults = 1000;
+
 } // namespace
 
 std::string BucketName(const nlohmann::json& settings) {
@@ -188,9 +209,12 @@ nlohmann::ordered_json StorageService::Metadata(const ObjectRecord& object) cons
         {"storageClass", "STANDARD"},
         {"size", std::to_string(object.size)},
         {"md5Hash", object.md5Base64},
-        {"contentEncoding", "identity"},
-        {"contentDisposition", "inline; filename*=utf-8''" + encoding::PercentEncode(BaseName(object.name))},
+        {"contentEncoding", HttpField(object, "contentEncoding", "identity")},
+        {"contentDisposition",
+         HttpField(object, "contentDisposition", "inline; filename*=utf-8''" + encoding::PercentEncode(BaseName(object.name)))},
         {"downloadTokens", object.downloadTokens}};
+    for (const char* field : {"cacheControl", "contentLanguage"})
+        if (auto value = HttpField(object, field, ""); !value.empty()) metadata[field] = value;
     if (!object.customMetadata.empty()) metadata["metadata"] = object.customMetadata;
     return metadata;
 }
@@ -210,6 +234,8 @@ std::vector<Route> StorageService::Routes() {
         {.methods = {"POST"}, .pattern = object, .handler = OnObject(&StorageService::UploadToName), .screen = badToken},
         {.methods = {"GET"}, .pattern = object, .handler = OnObject(&StorageService::ReadObject)},
         {.methods = {"DELETE"}, .pattern = object, .handler = OnObject(&StorageService::DeleteObject)},
+        {.methods = {"PATCH"}, .pattern = object, .handler = OnObject(&StorageService::UpdateMetadata)},
+        {.methods = {"PUT"}, .pattern = object, .handler = OnObject(&StorageService::PutObjectRequest)},
         {.pattern = object, .handler = OnObject(&StorageService::ObjectMethodNotAllowed)},
         {.pattern = "/v0/b/{rest...}",
          .handler = AnswerHandler([](const HttpRequest&) { return CodedError(404, "Not Found."); })},
@@ -260,8 +286,117 @@ HttpResponse StorageService::UploadNamedInQuery(const HttpRequest& request) {
     return Upload(request, name ? *name : std::string());
 }
 
-HttpResponse StorageService::ListObjects(const HttpRequest&) {
-    return CodedError(501, "Listing objects is not offered by this backend.");
+HttpResponse StorageService::ListObjects(const HttpRequest& request) {
+    Caller caller = IdentifyCaller(request, _context.verifier);
+    if (caller.badToken) return CodedError(401, "Invalid or expired authentication token.");
+    const std::string* prefixParam = request.Query("prefix");
+    const std::string* delimiterParam = request.Query("delimiter");
+    const std::string* maxParam = request.Query("maxResults");
+    const std::string* tokenParam = request.Query("pageToken");
+    const std::string prefix = prefixParam ? *prefixParam : std::string();
+    const std::string delimiter = delimiterParam ? *delimiterParam : std::string();
+    if (!MayList(caller, prefix)) return Denied();
+
+    std::size_t maxResults = kMaxListResults;
+    if (maxParam) {
+        std::size_t used = 0;
+        long long asked = -1;
+        try {
+            asked = std::stoll(*maxParam, &used);
+        } catch (const std::exception&) {
+        }
+        if (used != maxParam->size() || asked < 1) return CodedError(400, "Invalid maxResults.");
+        maxResults = std::min<std::size_t>(static_cast<std::size_t>(asked), kMaxListResults);
+    }
+    // The page token is where the last page stopped, encoded so that clients treat it as opaque.
+    std::string cursor;
+    if (tokenParam && !tokenParam->empty()) {
+        auto decoded = encoding::FromBase64Url(*tokenParam);
+        if (!decoded || decoded->rfind(prefix, 0) != 0) return CodedError(400, "Invalid pageToken.");
+        cursor = std::move(*decoded);
+    }
+
+    nlohmann::ordered_json prefixes = nlohmann::ordered_json::array();
+    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+    std::size_t listed = 0;
+    bool more = true;
+    while (listed < maxResults && more) {
+        constexpr std::size_t kBatch = 256;
+        std::vector<std::string> names = _store.Names(prefix, cursor, kBatch);
+        more = names.size() == kBatch;
+        for (const std::string& name : names) {
+            const size_t cut = delimiter.empty() ? std::string::npos : name.find(delimiter, prefix.size());
+            if (cut != std::string::npos) {
+                // A folder below the prefix, listed once: the cursor passes everything in it
+                // (no UTF-8 text holds the byte 0xFF).
+                const std::string folder = name.substr(0, cut + delimiter.size());
+                prefixes.push_back(folder);
+                cursor = folder + '\xff';
+                more = true;
+                ++listed;
+                break;
+            }
+            items.push_back({{"name", name}, {"bucket", _bucket}});
+            cursor = name;
+            if (++listed == maxResults) break;
+        }
+    }
+    nlohmann::ordered_json page = {{"prefixes", std::move(prefixes)}, {"items", std::move(items)}};
+    if (!_store.Names(prefix, cursor, 1).empty()) page["nextPageToken"] = encoding::Base64Url(cursor);
+    return HttpResponse::Json(200, page.dump());
+}
+
+HttpResponse StorageService::PutObjectRequest(const HttpRequest& request, const std::string& name) {
+    const std::string* override = request.Header("x-http-method-override");
+    if (override && *override == "PATCH") return UpdateMetadata(request, name);
+    return ObjectMethodNotAllowed(request, name);
+}
+
+// Only the fields the body names change: a text sets one, null puts it back
+// to its default; custom metadata is merged key by key, a key holding null
+// removed, and "metadata": null removes them all. Other fields are the
+// store's own and are left as they are.
+HttpResponse StorageService::UpdateMetadata(const HttpRequest& request, const std::string& name) {
+    Caller caller = IdentifyCaller(request, _context.verifier);
+    if (caller.badToken) return CodedError(401, "Invalid or expired authentication token.");
+    if (!MayWrite(caller, name)) return Denied();
+    auto object = _store.Find(name);
+    if (!object) return NotFound();
+    auto body = nlohmann::json::parse(request.body, nullptr, false);
+    if (!body.is_object()) return CodedError(400, "Invalid metadata: a JSON object is expected.");
+
+    std::string contentType = object->contentType;
+    if (auto it = body.find("contentType"); it != body.end()) {
+        if (it->is_null()) contentType = "application/octet-stream";
+        else if (it->is_string()) contentType = it->get<std::string>();
+        else return CodedError(400, "Invalid metadata: contentType must be a string.");
+    }
+    nlohmann::json http = object->httpMetadata;
+    for (const char* field : kHttpFields) {
+        auto it = body.find(field);
+        if (it == body.end()) continue;
+        if (it->is_null()) http.erase(field);
+        else if (it->is_string()) http[field] = *it;
+        else return CodedError(400, std::string("Invalid metadata: ") + field + " must be a string.");
+    }
+    nlohmann::json custom = object->customMetadata;
+    if (auto it = body.find("metadata"); it != body.end()) {
+        if (it->is_null()) {
+            custom = nlohmann::json::object();
+        } else if (it->is_object()) {
+            for (auto entry = it->begin(); entry != it->end(); ++entry) {
+                if (entry.key() == "firebaseStorageDownloadTokens") continue; // the store keeps its own
+                if (entry->is_null()) custom.erase(entry.key());
+                else if (entry->is_string()) custom[entry.key()] = *entry;
+                else return CodedError(400, "Invalid metadata: custom metadata values must be strings.");
+            }
+        } else {
+            return CodedError(400, "Invalid metadata: metadata must be an object.");
+        }
+    }
+    auto updated = _store.UpdateMetadata(name, contentType, http, custom, _clock());
+    if (!updated) return NotFound();
+    return HttpResponse::Json(200, Metadata(*updated).dump());
 }
 
 HttpResponse StorageService::ListMethodNotAllowed(const HttpRequest&) {
@@ -308,6 +443,7 @@ HttpResponse StorageService::ReadObject(const HttpRequest& request, const std::s
     response.status = 200;
     response.contentType = object->contentType;
     response.headers = DownloadHeaders(object->contentType);
+    if (auto cache = HttpField(*object, "cacheControl", ""); !cache.empty()) response.headers.emplace_back("Cache-Control", cache);
     response.body = std::move(*bytes);
     return response;
 }
@@ -331,6 +467,7 @@ HttpResponse StorageService::Upload(const HttpRequest& request, std::string name
     std::string bytes;
     std::string contentType = type && !type->empty() ? *type : "application/octet-stream";
     nlohmann::json custom = nlohmann::json::object();
+    nlohmann::json http = nlohmann::json::object();
     if (multipart) {
         auto upload = ParseMultipartRelated(type ? *type : std::string(), request.body);
         if (!upload) return CodedError(400, "Invalid multipart request.");
@@ -348,6 +485,10 @@ HttpResponse StorageService::Upload(const HttpRequest& request, std::string name
             custom = *extra;
             custom.erase("firebaseStorageDownloadTokens"); // the store makes its own
         }
+        for (const char* field : kHttpFields) {
+            auto value = upload->metadata.find(field);
+            if (value != upload->metadata.end() && value->is_string()) http[field] = *value;
+        }
         bytes = std::move(upload->bytes);
     } else {
         bytes = request.body;
@@ -355,7 +496,7 @@ HttpResponse StorageService::Upload(const HttpRequest& request, std::string name
 
     if (!IsValidObjectName(name)) return BadName();
     if (!MayWrite(caller, name) || bytes.size() > _maxUploadBytes) return Denied();
-    ObjectRecord object = _store.Put(name, bytes, contentType, custom, _clock());
+    ObjectRecord object = _store.Put(name, bytes, contentType, custom, _clock(), http);
     return HttpResponse::Json(200, Metadata(object).dump());
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The file store at /v0/b/<bucket>/o: uploads (media and multipart), object
-// metadata, downloads (alt=media, with or without a download token) and
-// deletes. Signed-in users write only below their own folder "<uid>/";
-// catalogue pictures below "ShopItemData/" are readable by everyone; any other
-// read needs the owner's ID token or the object's download token. A
+// metadata and its updates, downloads (alt=media, with or without a download
+// token), deletes and listings by prefix. Signed-in users write only below their own folder "<uid>/";
+// catalogue pictures below "ShopItemData/" are readable (and listable) by
+// everyone; any other read needs the owner's ID token or the object's download
+// token, and a listing the owner's ID token. A
 // customer's upload larger than the upload limit is refused as the hosted
 // store's rules refuse it (403); the shop's own writes have no limit.
 
@@ -68,6 +69,8 @@ private:
     HttpResponse ListMethodNotAllowed(const HttpRequest& request);
     HttpResponse ReadObject(const HttpRequest& request, const std::string& name);
     HttpResponse DeleteObject(const HttpRequest& request, const std::string& name);
+    HttpResponse UpdateMetadata(const HttpRequest& request, const std::string& name);
+    HttpResponse PutObjectRequest(const HttpRequest& request, const std::string& name); // a PATCH in disguise
     HttpResponse ObjectMethodNotAllowed(const HttpRequest& request, const std::string& name);
     HttpResponse UploadToName(const HttpRequest& request, const std::string& name); // the byte upload of some clients
     HttpResponse Upload(const HttpRequest& request, std::string name);

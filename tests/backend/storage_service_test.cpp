@@ -1,6 +1,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "backend/common/SqliteFile.h"
 #include "backend/storage/Md5.h"
 #include "backend/storage/Multipart.h"
 #include "backend/storage/StorageService.h"
@@ -327,6 +328,161 @@ TEST(MultipartTest, RefusesBodiesOfTheWrongShape) {
     ASSERT_TRUE(quoted);
     EXPECT_EQ(quoted->bytes, "xy");
     EXPECT_EQ(quoted->contentType, "a/b");
+}
+
+// The names and folders of a listing, in the order the store answers them.
+struct Listing {
+    int status = 0;
+    std::vector<std::string> prefixes, items;
+    std::string nextPageToken;
+};
+
+class StorageListTest : public StorageTest {
+protected:
+    StorageListTest() {
+        for (const char* name : {"a.png", "pics/b.png", "pics/c.png", "z.png"}) Upload(ani_.uid + "/" + name, "x", &ani_);
+        Upload(budi_.uid + "/x.png", "x", &budi_);
+        storage_->PutObject("ShopItemData/Item1/icon.jpg", "x", "image/jpeg");
+    }
+    Listing List(std::map<std::string, std::string> query, const SignedUp* user) {
+        HttpResponse reply =
+            Call(*storage_, Request("GET", kObjects, std::move(query), "", user ? Auth(*user) : std::map<std::string, std::string>{}));
+        Listing listing;
+        listing.status = reply.status;
+        if (reply.status != 200) return listing;
+        nlohmann::json body = Json(reply);
+        for (auto& p : body["prefixes"]) listing.prefixes.push_back(p);
+        for (auto& item : body["items"]) {
+            EXPECT_EQ(item["bucket"], "dunmarel-local.appspot.com");
+            listing.items.push_back(item["name"]);
+        }
+        listing.nextPageToken = body.value("nextPageToken", "");
+        return listing;
+    }
+};
+
+TEST_F(StorageListTest, ListsFilesAndFoldersBelowAPrefixPageByPage) {
+    const std::string own = ani_.uid + "/";
+    Listing flat = List({{"prefix", own}}, &ani_);
+    ASSERT_EQ(flat.status, 200);
+    EXPECT_EQ(flat.items, (std::vector<std::string>{own + "a.png", own + "pics/b.png", own + "pics/c.png", own + "z.png"}));
+    EXPECT_TRUE(flat.prefixes.empty());
+    EXPECT_EQ(flat.nextPageToken, "");
+
+    Listing folders = List({{"prefix", own}, {"delimiter", "/"}}, &ani_);
+    EXPECT_EQ(folders.items, (std::vector<std::string>{own + "a.png", own + "z.png"}));
+    EXPECT_EQ(folders.prefixes, (std::vector<std::string>{own + "pics/"}));
+
+    // One entry a page: a folder counts as one and is never listed twice.
+    std::vector<std::string> seen;
+    std::string token;
+    for (int page = 0; page < 5; ++page) {
+        std::map<std::string, std::string> query = {{"prefix", own}, {"delimiter", "/"}, {"maxResults", "1"}};
+        if (!token.empty()) query["pageToken"] = token;
+        Listing one = List(query, &ani_);
+        ASSERT_EQ(one.status, 200);
+        ASSERT_EQ(one.items.size() + one.prefixes.size(), 1u);
+        seen.push_back(one.items.empty() ? one.prefixes[0] : one.items[0]);
+        token = one.nextPageToken;
+        if (token.empty()) break;
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{own + "a.png", own + "pics/", own + "z.png"}));
+    EXPECT_EQ(token, "");
+
+    EXPECT_EQ(List({{"prefix", own + "pics/"}, {"delimiter", "/"}}, &ani_).items.size(), 2u);
+    EXPECT_TRUE(List({{"prefix", own + "%"}}, &ani_).items.empty()); // no pattern characters
+}
+
+TEST_F(StorageListTest, ListingFollowsTheReadRules) {
+    const struct {
+        std::string prefix;
+        const SignedUp* user;
+        int status;
+    } cases[] = {
+        {ani_.uid + "/", &ani_, 200},
+        {ani_.uid + "/", &budi_, 403}, // another customer's folder
+        {ani_.uid + "/", nullptr, 403},
+        {"ShopItemData/", nullptr, 200}, // the catalogue's pictures are public
+        {"", &ani_, 403},                // the whole bucket
+        {ani_.uid.substr(0, 3), &ani_, 403}, // a prefix that is not a whole folder
+        {ani_.uid, &ani_, 403},
+    };
+    for (const auto& c : cases) EXPECT_EQ(List({{"prefix", c.prefix}}, c.user).status, c.status) << c.prefix;
+    EXPECT_EQ(List({{"prefix", "ShopItemData/"}}, nullptr).items, std::vector<std::string>{"ShopItemData/Item1/icon.jpg"});
+    for (const char* bad : {"0", "-1", "x", "10x"})
+        EXPECT_EQ(List({{"prefix", ani_.uid + "/"}, {"maxResults", bad}}, &ani_).status, 400) << bad;
+    EXPECT_EQ(List({{"prefix", ani_.uid + "/"}, {"pageToken", "!!"}}, &ani_).status, 400);
+    // A page token of one folder does not open another.
+    EXPECT_EQ(List({{"prefix", ani_.uid + "/"}, {"pageToken", encoding::Base64Url(budi_.uid + "/")}}, &ani_).status, 400);
+}
+
+TEST_F(StorageTest, MetadataUpdatesChangeOnlyWhatTheyName) {
+    const std::string name = ani_.uid + "/shirt.png";
+    ASSERT_EQ(Upload(name, "\x89PNG bytes", &ani_).status, 200);
+    auto patch = [&](const std::string& body, const SignedUp* user, const std::string& method = "PATCH",
+                     std::map<std::string, std::string> headers = {}) {
+        if (user) headers["authorization"] = "Firebase " + user->idToken;
+        HttpRequest request = ObjectRequest(method, name, {}, headers);
+        request.body = body;
+        return Call(*storage_, request);
+    };
+
+    HttpResponse first = patch(
+        R"({"contentType":"image/webp","cacheControl":"public, max-age=60","metadata":{"colour":"blue","size":"M"},"name":"elsewhere"})",
+        &ani_);
+    ASSERT_EQ(first.status, 200) << first.body;
+    nlohmann::json updated = Json(first);
+    EXPECT_EQ(updated["name"], name);
+    EXPECT_EQ(updated["contentType"], "image/webp");
+    EXPECT_EQ(updated["cacheControl"], "public, max-age=60");
+    EXPECT_EQ(updated["metadata"], (nlohmann::json{{"colour", "blue"}, {"size", "M"}}));
+    EXPECT_EQ(updated["metageneration"], "2");
+    EXPECT_EQ(updated["size"], "10");
+
+    // The stored metadata is what the update answered, and the download carries its cache rule.
+    EXPECT_EQ(Json(Call(*storage_, ObjectRequest("GET", name, {}, Auth(ani_)))), updated);
+    HttpResponse download = Call(*storage_, ObjectRequest("GET", name, {{"alt", "media"}}, Auth(ani_)));
+    EXPECT_EQ(download.body, "\x89PNG bytes");
+    bool cached = false;
+    for (auto& [header, value] : download.headers) cached = cached || (header == "Cache-Control" && value == "public, max-age=60");
+    EXPECT_TRUE(cached);
+
+    // null puts a field back to its default and removes a custom key; the others stay.
+    nlohmann::json second = Json(patch(R"({"cacheControl":null,"contentDisposition":"attachment","metadata":{"size":null}})", &ani_));
+    EXPECT_FALSE(second.contains("cacheControl"));
+    EXPECT_EQ(second["contentDisposition"], "attachment");
+    EXPECT_EQ(second["contentType"], "image/webp");
+    EXPECT_EQ(second["metadata"], (nlohmann::json{{"colour", "blue"}}));
+    EXPECT_EQ(second["metageneration"], "3");
+    nlohmann::json third = Json(patch(R"({"metadata":null,"contentDisposition":null})", &ani_, "PUT", {{"x-http-method-override", "PATCH"}}));
+    EXPECT_FALSE(third.contains("metadata"));
+    EXPECT_EQ(third["contentDisposition"], "inline; filename*=utf-8''shirt.png");
+
+    EXPECT_EQ(patch(R"({"contentType":"text/html"})", &budi_).status, 403);
+    EXPECT_EQ(patch(R"({"contentType":"text/html"})", nullptr).status, 403);
+    EXPECT_EQ(patch("not json", &ani_).status, 400);
+    EXPECT_EQ(patch(R"({"metadata":{"n":5}})", &ani_).status, 400);
+    EXPECT_EQ(patch(R"({"cacheControl":7})", &ani_).status, 400);
+    EXPECT_EQ(patch("{}", &ani_, "PUT").status, 405);
+    EXPECT_EQ(Json(Call(*storage_, ObjectRequest("GET", name, {}, Auth(ani_))))["contentType"], "image/webp");
+}
+
+TEST_F(StorageTest, AStoreMadeBeforeMetadataUpdatesStillOpens) {
+    storage_.reset();
+    std::filesystem::remove(dir_.Path() / storage::ObjectStore::kFileName);
+    {
+        sql::SqliteFile old(dir_.Path() / storage::ObjectStore::kFileName);
+        old.Execute(
+            "CREATE TABLE objects(name TEXT PRIMARY KEY, blob TEXT NOT NULL, size INTEGER NOT NULL, content_type TEXT NOT NULL, "
+            "md5 TEXT NOT NULL, download_tokens TEXT NOT NULL, generation INTEGER NOT NULL, metageneration INTEGER NOT NULL, "
+            "created_ms INTEGER NOT NULL, updated_ms INTEGER NOT NULL, custom_metadata TEXT NOT NULL);"
+            "INSERT INTO objects VALUES('" + ani_.uid + "/old.png', 'gone', 3, 'image/png', 'x', 't1', 1, 1, 0, 0, '{\"k\":\"v\"}');");
+    }
+    storage_ = std::make_unique<StorageService>(context_, clock_);
+    nlohmann::json metadata = Json(Call(*storage_, ObjectRequest("GET", ani_.uid + "/old.png", {}, Auth(ani_))));
+    EXPECT_EQ(metadata["metadata"], (nlohmann::json{{"k", "v"}}));
+    EXPECT_EQ(metadata["contentEncoding"], "identity");
+    EXPECT_FALSE(metadata.contains("cacheControl"));
 }
 
 } // namespace
