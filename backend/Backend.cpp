@@ -23,6 +23,8 @@
 #include "backend/admin/AdminSecret.h"
 #include "backend/admin/DataDirLock.h"
 #include "backend/admin/LostDatabaseCheck.h"
+#include "backend/courier/CourierKey.h"
+#include "backend/courier/CourierService.h"
 #include "backend/database/Journal.h"
 #include "backend/database/RealtimeDatabase.h"
 #include "backend/functions/FunctionsService.h"
@@ -90,6 +92,7 @@ struct Backend::Impl {
     std::thread::id networkThreadId;
     bool started = false;
     int keepAliveSeconds = 0; // from the settings, at start
+    std::string courierKey;
 
     std::vector<Route> DatabaseRoutes();
     void WriteHook(const std::string& path, const nlohmann::json& value);
@@ -202,6 +205,10 @@ void Backend::Start() {
     if (rulesFile.empty()) rulesFile = parsed.rulesFile;
     if (rulesFile.empty()) rulesFile = DefaultRulesFile();
     std::string rulesText = ReadFile(rulesFile);
+    impl.courierKey = courier::LoadOrCreateCourierKey(options.dataDir, settings);
+    std::filesystem::path regionsDir = options.courierRegions.empty() ? parsed.courierRegions : options.courierRegions;
+    auto regions = std::make_shared<const courier::RegionTable>(
+        regionsDir.empty() ? courier::RegionTable::BuiltIn() : courier::RegionTable::Load(regionsDir));
 
     if (!IsLoopback(options.listenAddress))
         impl.log("warning: listening on " + options.listenAddress +
@@ -279,6 +286,7 @@ void Backend::Start() {
     impl.services.push_back(std::make_unique<functions::FunctionsService>(impl.context, nowMs));
     impl.services.push_back(std::make_unique<remoteconfig::RemoteConfigService>(impl.context));
     impl.services.push_back(std::make_unique<hosting::HostingService>());
+    impl.services.push_back(std::make_unique<courier::CourierService>(impl.courierKey, regions));
     impl.services.push_back(std::make_unique<analytics::AnalyticsService>(
         impl.context.dataDir, analytics::AnalyticsLimits{}, nowMs));
 
@@ -372,6 +380,14 @@ const server::RouteTable* Backend::Routes() const {
 
 std::string Backend::BaseUrl() const {
     return _impl->context.publicBaseUrl;
+}
+
+std::string Backend::CourierApiLink() const {
+    return _impl->context.publicBaseUrl + courier::kBasePath;
+}
+
+std::string Backend::CourierApiKey() const {
+    return _impl->courierKey;
 }
 
 } // namespace backend

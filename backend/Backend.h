@@ -35,6 +35,10 @@ struct BackendOptions {
     // The database rules file; empty: settings "rulesFile", then the rules
     // file shipped in the source tree's config/ folder.
     std::filesystem::path rulesFile;
+    // A folder with the courier service's full region tables (province.csv,
+    // city.csv, subdistrict.csv); empty: settings "courierRegions", then the
+    // built-in table.
+    std::filesystem::path courierRegions;
     // One line per event (bad requests, start, stop); stderr when empty.
     std::function<void(const std::string&)> log;
     // Whether the demo shop is written on first start with an empty data directory.
@@ -64,6 +68,9 @@ public:
 
     std::uint16_t Port() const;
     std::string BaseUrl() const; // "http://127.0.0.1:PORT"
+    // The courier-cost service's base address and the key it asks for.
+    std::string CourierApiLink() const;
+    std::string CourierApiKey() const;
     // Every route the server answers; null while stopped.
     const server::RouteTable* Routes() const;
 

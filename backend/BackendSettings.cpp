@@ -34,6 +34,7 @@ BackendSettings ParseBackendSettings(const nlohmann::json& settings) {
     BackendSettings parsed;
     if (!settings.is_object()) return parsed;
     if (auto rules = Text(settings, "rulesFile")) parsed.rulesFile = *rules;
+    if (auto regions = Text(settings, "courierRegions")) parsed.courierRegions = *regions;
     ReadSize(settings, "maxBodyBytes", parsed.maxBodyBytes);
     ReadSize(settings, "databaseCheckpointBytes", parsed.databaseCheckpointBytes);
     ReadCount(settings, "keepAliveSeconds", 1, INT_MAX, parsed.keepAliveSeconds);

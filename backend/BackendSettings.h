@@ -15,6 +15,7 @@ namespace backend {
 
 struct BackendSettings {
     std::filesystem::path rulesFile;                                         // "rulesFile"; empty: none named
+    std::filesystem::path courierRegions;                                    // "courierRegions": a folder of region CSVs; empty: the built-in table
     std::size_t maxBodyBytes = server::ServerOptions{}.maxBodyBytes;         // "maxBodyBytes"
     int keepAliveSeconds = 30;                                               // "keepAliveSeconds", at least 1
     int streamThreads = server::ServerOptions{}.streamThreads;               // "streamThreads", 1 to 64

@@ -23,16 +23,19 @@
 #include "backend/admin/ProviderUserVerb.h"
 #include "backend/admin/ShopPush.h"
 #include "backend/admin/ShopVerbs.h"
+#include "backend/courier/CourierKey.h"
 #include "backend/push/ServerKeyFile.h"
 
 namespace {
 
 const char* kUsage =
     "usage: dunmarel-backend <verb> [--data-dir DIR] [options]\n"
-    "  serve [--port N] [--listen ADDRESS] [--rules FILE] [--settings FILE]\n"
-    "                                  run the server (port 0, the default, picks a free port)\n"
+    "  serve [--port N] [--listen ADDRESS] [--rules FILE] [--settings FILE] [--regions DIR]\n"
+    "                                  run the server (port 0, the default, picks a free port;\n"
+    "                                  --regions: a folder of the courier region CSV files)\n"
     "  client-config --url URL [--shop]  print the client settings for a server at URL\n"
-    "                                  (--shop: with the push server key, for the shop's own tools)\n"
+    "                                  (the Firebase and CourierManager sections; --shop: with\n"
+    "                                  the push server key, for the shop's own tools)\n"
     "  orders                          list the orders\n"
     "  order <id> status waiting|on-process|on-delivery|completed   (or 0 to 3)\n"
     "  order <id> resi <number>\n"
@@ -57,7 +60,7 @@ struct Arguments {
 };
 
 bool Parse(int argc, char** argv, Arguments& args) {
-    static const char* withValue[] = {"--data-dir", "--port", "--listen", "--rules", "--settings", "--url"};
+    static const char* withValue[] = {"--data-dir", "--port", "--listen", "--rules", "--settings", "--url", "--regions"};
     for (int i = 1; i < argc; ++i) {
         std::string word = argv[i];
         bool known = false;
@@ -119,6 +122,7 @@ int Serve(const Arguments& args) {
     }
     if (auto it = args.options.find("--listen"); it != args.options.end()) options.listenAddress = it->second;
     if (auto it = args.options.find("--rules"); it != args.options.end()) options.rulesFile = it->second;
+    if (auto it = args.options.find("--regions"); it != args.options.end()) options.courierRegions = it->second;
 
     // SIGINT and SIGTERM are taken by sigwait below, on this thread only.
     sigset_t signals;
@@ -147,9 +151,16 @@ int ClientConfig(const Arguments& args) {
         return 2;
     }
     const auto dataDir = DataDir(args);
+    const auto settings = Settings(args, dataDir);
+    std::error_code ec;
+    if (std::filesystem::create_directories(dataDir, ec)) std::filesystem::permissions(dataDir, std::filesystem::perms::owner_all, ec);
     // The server key is the shop's: it lets its holder push to any device.
     const std::string serverKey = args.flags.count("--shop") ? backend::push::LoadOrCreateServerKey(dataDir) : "";
-    std::cout << backend::admin::ClientConfig(it->second, Settings(args, dataDir), serverKey).dump(2) << "\n";
+    nlohmann::ordered_json config;
+    config["Firebase"] = backend::admin::ClientConfig(it->second, settings, serverKey);
+    config["CourierManager"] =
+        backend::admin::CourierClientConfig(it->second, backend::courier::LoadOrCreateCourierKey(dataDir, settings));
+    std::cout << config.dump(2) << "\n";
     return 0;
 }
 

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     cmd::BackendChoice backendChoice;
     try {
         if (!options.backendUrl.empty()) backendChoice = cmd::UseRunningBackend(options.backendUrl);
-        else if (!settings->Root().contains("Firebase")) backendChoice = cmd::StartEmbeddedBackend(options.dataDirectory);
+        else if (!settings->Root().contains("Firebase")) backendChoice = cmd::StartEmbeddedBackend(options.dataDirectory, nlohmann::json::parse(settings->Section("LocalBackend").dump()));
         else engine::Debug::Log("Talking to the hosted project of " + options.settingsPath);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dunmarel: the local backend cannot start: %s\n", e.what());
@@ -105,6 +105,9 @@ int main(int argc, char** argv) {
     }
     if (!backendChoice.firebase.is_null()) {
         settings->SetSection("Firebase", backendChoice.firebase);
+        auto courier = settings->Section("CourierManager");
+        for (const auto& [key, value] : backendChoice.courier.items()) courier[key] = value;
+        settings->SetSection("CourierManager", std::move(courier));
         engine::Debug::Log("Talking to " + backendChoice.description);
     }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Every address and key the hosted-service clients use. The keys of the JSON
-// form are those `dunmarel-backend client-config` prints, so its output (or a
+// form are those of the "Firebase" section `dunmarel-backend client-config` prints, so that (or a
 // hosted project's settings written the same way) fills this directly.
 
 #include <string>

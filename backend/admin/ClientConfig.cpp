@@ -1,5 +1,6 @@
 #include "backend/admin/ClientConfig.h"
 
+#include "backend/courier/CourierService.h"
 #include "backend/providers/ProviderKind.h"
 
 namespace backend::admin {
@@ -33,6 +34,14 @@ nlohmann::ordered_json ClientConfig(std::string url, const nlohmann::json& setti
     config["appId"] = text("appId", "1:0:desktop:" + projectId);
     providers::AddProviderClientSettings(config, url, settings);
     config["adsUrl"] = url + "/ads";
+    return config;
+}
+
+nlohmann::ordered_json CourierClientConfig(std::string url, const std::string& apiKey) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    nlohmann::ordered_json config;
+    config["ApiLink"] = url + courier::kBasePath;
+    config["ApiKey"] = apiKey;
     return config;
 }
 

@@ -14,4 +14,7 @@ namespace backend::admin {
 // empty leaves it out (a customer's app sends with its ID token).
 nlohmann::ordered_json ClientConfig(std::string url, const nlohmann::json& settings, const std::string& serverKey = "");
 
+// The client's courier-cost settings: {"ApiLink": url + "/courier", "ApiKey": key}.
+nlohmann::ordered_json CourierClientConfig(std::string url, const std::string& apiKey);
+
 } // namespace backend::admin

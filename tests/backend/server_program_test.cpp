@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <set>
 
 #include "server_test_support.h"
@@ -95,8 +96,9 @@ TEST(ProgramTest, ServeSeedsPrintsItsAddressAndStopsOnSigterm) {
 TEST(ProgramTest, ClientConfigNamesEveryService) {
     TempDir dir;
     int code = 0;
-    auto config = json::parse(RunProgram("client-config --data-dir " + dir.Path().string() + " --url http://127.0.0.1:8080/", &code));
+    auto printed = json::parse(RunProgram("client-config --data-dir " + dir.Path().string() + " --url http://127.0.0.1:8080/", &code));
     EXPECT_EQ(code, 0);
+    auto config = printed["Firebase"];
     EXPECT_EQ(config["databaseUrl"], "http://127.0.0.1:8080");
     EXPECT_EQ(config["authUrl"], "http://127.0.0.1:8080/identitytoolkit.googleapis.com/v1");
     EXPECT_EQ(config["functionsUrl"], "http://127.0.0.1:8080/functions");
@@ -111,8 +113,14 @@ TEST(ProgramTest, ClientConfigNamesEveryService) {
     // The shop's own application ids are settings too.
     std::ofstream(dir.Path() / "settings.json") << R"({"facebookAppId": "shop-app", "twitterClientId": "shop-client"})";
     auto own = json::parse(RunProgram("client-config --data-dir " + dir.Path().string() + " --url http://127.0.0.1:8080", &code));
-    EXPECT_EQ(own["facebookAppId"], "shop-app");
-    EXPECT_EQ(own["twitterClientId"], "shop-client");
+    EXPECT_EQ(own["Firebase"]["facebookAppId"], "shop-app");
+    EXPECT_EQ(own["Firebase"]["twitterClientId"], "shop-client");
+    // The courier key is made once and printed the same every time.
+    EXPECT_EQ(printed["CourierManager"]["ApiLink"], "http://127.0.0.1:8080/courier");
+    const std::string key = printed["CourierManager"]["ApiKey"];
+    EXPECT_TRUE(std::regex_match(key, std::regex("[0-9a-f]{32}"))) << key;
+    auto again = json::parse(RunProgram("client-config --data-dir " + dir.Path().string() + " --url http://127.0.0.1:8080", &code));
+    EXPECT_EQ(again["CourierManager"]["ApiKey"], key);
     RunProgram("client-config", &code);
     EXPECT_EQ(code, 2);
 }
