@@ -192,7 +192,14 @@ void ShopApp::BuildHierarchy() {
     auto* database = services->CreateChild("DatabaseManager")->AddComponent<DatabaseManager>();
     database->EncryptionKey = secrets.EncryptionKey;
     database->Settings.HostingUrl = firebaseConfig.HostingUrl;
-    services->CreateChild("CourierManager")->AddComponent<CourierManager>();
+    auto* courier = services->CreateChild("CourierManager")->AddComponent<CourierManager>();
+    const auto& courierSettings = _settings.Section("CourierManager");
+    courier->ApiLink = courierSettings.value("ApiLink", std::string());
+    while (!courier->ApiLink.empty() && courier->ApiLink.back() == '/') courier->ApiLink.pop_back();
+    courier->ApiKey = courierSettings.value("ApiKey", std::string());
+    if (courier->ApiLink.empty() || courier->ApiKey.empty())
+        engine::Debug::LogWarning("The settings name no courier-cost service (CourierManager ApiLink and ApiKey): "
+                                  "regions and shipping prices stay empty");
     auto* fileBrowser = services->CreateChild("FileBrowserManager")->AddComponent<FileBrowserManager>();
     services->CreateChild("FirebaseStorageManager")->AddComponent<FirebaseStorageManager>();
     services->CreateChild("FirebaseDatabaseManager")->AddComponent<FirebaseDatabaseManager>();
