@@ -163,7 +163,8 @@ StorageService::StorageService(const ServiceContext& context, Clock clock)
       _clock(clock ? std::move(clock) : Clock(NowMs)),
       _bucket(BucketName(context.settings)),
       _maxUploadBytes(MaxUploadSetting(context.settings)),
-      _store(context.dataDir) {}
+      _store(context.dataDir),
+      _uploads(context.dataDir) {}
 
 ObjectRecord StorageService::PutObject(const std::string& name, const std::string& bytes,
                                        const std::string& contentType) {
@@ -457,11 +458,13 @@ HttpResponse StorageService::Upload(const HttpRequest& request, std::string name
     if (caller.badToken) return CodedError(401, "Invalid or expired authentication token.");
 
     const std::string* protocol = request.Header("x-goog-upload-protocol");
+    if (const std::string* id = request.Query("upload_id")) return ContinueResumable(request, *id);
+    if (protocol && *protocol == "resumable") return StartResumable(request, std::move(name));
     const std::string* type = request.Header("content-type");
     bool multipart = (protocol && *protocol == "multipart") ||
                      (type && type->rfind("multipart/related", 0) == 0);
     if (protocol && *protocol != "multipart" && *protocol != "raw") {
-        return CodedError(400, "Only media and multipart uploads are offered by this backend.");
+        return CodedError(400, "Unknown upload protocol.");
     }
 
     std::string bytes;
@@ -498,6 +501,152 @@ HttpResponse StorageService::Upload(const HttpRequest& request, std::string name
     if (!MayWrite(caller, name) || bytes.size() > _maxUploadBytes) return Denied();
     ObjectRecord object = _store.Put(name, bytes, contentType, custom, _clock(), http);
     return HttpResponse::Json(200, Metadata(object).dump());
+}
+
+namespace {
+
+// The commands of X-Goog-Upload-Command ("upload, finalize"), lower case.
+std::vector<std::string> UploadCommands(const HttpRequest& request) {
+    std::vector<std::string> commands;
+    const std::string* header = request.Header("x-goog-upload-command");
+    if (!header) return commands;
+    std::string current;
+    for (char c : *header + ",") {
+        if (c == ',') {
+            if (!current.empty()) commands.push_back(current);
+            current.clear();
+        } else if (c != ' ' && c != '\t') {
+            current += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    return commands;
+}
+
+bool Has(const std::vector<std::string>& commands, std::string_view command) {
+    return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
+
+std::optional<std::int64_t> WholeNumber(const std::string* text) {
+    if (!text || text->empty() || text->size() > 18) return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : *text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+HttpResponse UploadStatus(int status, const std::string& state, std::optional<std::int64_t> received = std::nullopt,
+                          std::string body = {}) {
+    HttpResponse response = body.empty() ? HttpResponse{} : HttpResponse::Json(status, std::move(body));
+    response.status = status;
+    response.headers.emplace_back("X-Goog-Upload-Status", state);
+    if (received) response.headers.emplace_back("X-Goog-Upload-Size-Received", std::to_string(*received));
+    return response;
+}
+
+} // namespace
+
+// The start of a resumable upload: the object's name and metadata (the body
+// is the metadata JSON), checked against the rules and the size limit now,
+// and the address the pieces go to.
+HttpResponse StorageService::StartResumable(const HttpRequest& request, std::string name) {
+    Caller caller = IdentifyCaller(request, _context.verifier);
+    if (!Has(UploadCommands(request), "start")) return CodedError(400, "A resumable upload begins with the command start.");
+    nlohmann::json metadata = request.body.empty() ? nlohmann::json::object() : nlohmann::json::parse(request.body, nullptr, false);
+    if (!metadata.is_object()) return CodedError(400, "Invalid metadata: a JSON object is expected.");
+    if (name.empty() && metadata.contains("name") && metadata["name"].is_string()) name = metadata["name"].get<std::string>();
+    if (!IsValidObjectName(name)) return BadName();
+    if (!MayWrite(caller, name)) return Denied();
+
+    UploadSession session;
+    session.name = name;
+    session.uid = caller.claims->uid;
+    const std::string* headerType = request.Header("x-goog-upload-header-content-type");
+    if (metadata.contains("contentType") && metadata["contentType"].is_string()) session.contentType = metadata["contentType"];
+    else if (headerType && !headerType->empty()) session.contentType = *headerType;
+    else session.contentType = "application/octet-stream";
+    if (auto extra = metadata.find("metadata"); extra != metadata.end() && extra->is_object()) {
+        session.customMetadata = *extra;
+        session.customMetadata.erase("firebaseStorageDownloadTokens");
+    }
+    for (const char* field : kHttpFields)
+        if (auto value = metadata.find(field); value != metadata.end() && value->is_string()) session.httpMetadata[field] = *value;
+    if (const std::string* length = request.Header("x-goog-upload-header-content-length")) {
+        auto size = WholeNumber(length);
+        if (!size) return CodedError(400, "Invalid X-Goog-Upload-Header-Content-Length.");
+        if (*size > static_cast<std::int64_t>(_maxUploadBytes)) return Denied();
+        session.declaredSize = *size;
+    }
+    session = _uploads.Start(std::move(session), _clock());
+
+    const std::string* host = request.Header("host");
+    std::string address = (host ? "http://" + *host : std::string()) + kPrefix + encoding::PercentEncode(_bucket) +
+                          "/o?name=" + encoding::PercentEncode(name) + "&upload_id=" + session.id +
+                          "&upload_protocol=resumable";
+    HttpResponse response = UploadStatus(200, "active");
+    response.headers.emplace_back("X-Goog-Upload-URL", address);
+    response.headers.emplace_back("X-Goog-Upload-Chunk-Granularity", "262144");
+    return response;
+}
+
+// A piece, the end, a question about what arrived, or the end of trying.
+// Only the customer who started the upload may go on with it, and the rules
+// and the size limit hold for what arrives, as for an upload made whole.
+HttpResponse StorageService::ContinueResumable(const HttpRequest& request, const std::string& id) {
+    Caller caller = IdentifyCaller(request, _context.verifier);
+    const std::int64_t now = _clock();
+    auto session = _uploads.Find(id, now);
+    if (!session) return CodedError(404, "Not Found.  The upload session does not exist or has expired.");
+    if (!caller.claims || caller.claims->uid != session->uid || !MayWrite(caller, session->name)) return Denied();
+
+    const std::vector<std::string> commands = UploadCommands(request);
+    if (Has(commands, "query")) {
+        if (session->finalized) return UploadStatus(200, "final", session->received, session->finalMetadata);
+        return UploadStatus(200, "active", session->received);
+    }
+    if (Has(commands, "cancel")) {
+        _uploads.Remove(id);
+        return UploadStatus(200, "cancelled");
+    }
+    const bool upload = Has(commands, "upload"), finalize = Has(commands, "finalize");
+    if (!upload && !finalize) return CodedError(400, "Unknown upload command.");
+    if (session->finalized) return UploadStatus(200, "final", session->received, session->finalMetadata);
+
+    if (upload) {
+        auto offset = WholeNumber(request.Header("x-goog-upload-offset"));
+        if (!offset || *offset != session->received) {
+            // The client asks again what arrived and goes on from there.
+            HttpResponse mismatch = CodedError(400, "The upload offset does not match the bytes received.");
+            mismatch.headers.emplace_back("X-Goog-Upload-Status", "active");
+            mismatch.headers.emplace_back("X-Goog-Upload-Size-Received", std::to_string(session->received));
+            return mismatch;
+        }
+        const std::int64_t total = session->received + static_cast<std::int64_t>(request.body.size());
+        if (total > static_cast<std::int64_t>(_maxUploadBytes) || (session->declaredSize >= 0 && total > session->declaredSize)) {
+            _uploads.Remove(id);
+            return Denied();
+        }
+        if (!request.body.empty() && !_uploads.Append(id, request.body, now)) {
+            if (_context.log) _context.log("storage: cannot keep the pieces of upload " + id);
+            return CodedError(500, "Internal error.");
+        }
+        session->received = total;
+    }
+    if (!finalize) return UploadStatus(200, "active", session->received);
+
+    if (session->declaredSize >= 0 && session->received != session->declaredSize)
+        return UploadStatus(400, "active", session->received, CodedError(400, "The upload is not complete.").body);
+    auto bytes = _uploads.Bytes(id);
+    if (!bytes) {
+        if (_context.log) _context.log("storage: the pieces of upload " + id + " are missing");
+        _uploads.Remove(id);
+        return CodedError(500, "Internal error.");
+    }
+    ObjectRecord object = _store.Put(session->name, *bytes, session->contentType, session->customMetadata, now, session->httpMetadata);
+    std::string reply = Metadata(object).dump();
+    _uploads.Finalize(id, reply);
+    return UploadStatus(200, "final", session->received, std::move(reply));
 }
 
 } // namespace backend::storage

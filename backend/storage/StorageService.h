@@ -1,7 +1,9 @@
 #pragma once
 // The file store at /v0/b/<bucket>/o: uploads (media and multipart), object
 // metadata and its updates, downloads (alt=media, with or without a download
-// token), deletes and listings by prefix. Signed-in users write only below their own folder "<uid>/";
+// token), deletes and listings by prefix. Uploads come whole (media,
+// multipart) or in pieces (the resumable protocol: start, upload, finalize,
+// query, cancel), under the same rules and size limit. Signed-in users write only below their own folder "<uid>/";
 // catalogue pictures below "ShopItemData/" are readable (and listable) by
 // everyone; any other read needs the owner's ID token or the object's download
 // token, and a listing the owner's ID token. A
@@ -21,6 +23,7 @@
 #include "backend/ServiceContext.h"
 #include "backend/http/Route.h"
 #include "backend/storage/ObjectStore.h"
+#include "backend/storage/UploadSessions.h"
 
 namespace backend::storage {
 
@@ -74,12 +77,15 @@ private:
     HttpResponse ObjectMethodNotAllowed(const HttpRequest& request, const std::string& name);
     HttpResponse UploadToName(const HttpRequest& request, const std::string& name); // the byte upload of some clients
     HttpResponse Upload(const HttpRequest& request, std::string name);
+    HttpResponse StartResumable(const HttpRequest& request, std::string name);
+    HttpResponse ContinueResumable(const HttpRequest& request, const std::string& id);
 
     const ServiceContext& _context;
     Clock _clock;
     std::string _bucket;
     std::size_t _maxUploadBytes;
     ObjectStore _store;
+    UploadSessions _uploads;
 };
 
 // Whether a download of this type is shown in place: pictures, but not SVG,

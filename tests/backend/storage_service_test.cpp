@@ -485,5 +485,98 @@ TEST_F(StorageTest, AStoreMadeBeforeMetadataUpdatesStillOpens) {
     EXPECT_FALSE(metadata.contains("cacheControl"));
 }
 
+class StorageResumableTest : public StorageTest {
+protected:
+    static std::string HeaderOf(const HttpResponse& response, const std::string& name) {
+        for (auto& [header, value] : response.headers)
+            if (header == name) return value;
+        return "";
+    }
+    HttpResponse Start(const std::string& name, const SignedUp& user, std::int64_t size, const std::string& metadata = "{}") {
+        return Call(*storage_, Request("POST", kObjects, {{"name", name}}, metadata,
+                                       {{"authorization", "Firebase " + user.idToken},
+                                        {"host", "127.0.0.1:9199"},
+                                        {"x-goog-upload-protocol", "resumable"},
+                                        {"x-goog-upload-command", "start"},
+                                        {"x-goog-upload-header-content-length", std::to_string(size)},
+                                        {"x-goog-upload-header-content-type", "image/png"}}));
+    }
+    // A request to the session's address, as the client sends it there.
+    HttpResponse Send(const std::string& id, const SignedUp& user, const std::string& command, std::string bytes = "",
+                      std::optional<std::size_t> offset = std::nullopt) {
+        std::map<std::string, std::string> headers = {{"authorization", "Firebase " + user.idToken}, {"x-goog-upload-command", command}};
+        if (offset) headers["x-goog-upload-offset"] = std::to_string(*offset);
+        return Call(*storage_, Request("POST", kObjects, {{"upload_id", id}, {"upload_protocol", "resumable"}}, std::move(bytes), headers));
+    }
+    static std::string SessionId(const HttpResponse& started) {
+        std::string url = HeaderOf(started, "X-Goog-Upload-URL");
+        size_t at = url.find("upload_id=");
+        return at == std::string::npos ? "" : url.substr(at + 10, url.find('&', at) - at - 10);
+    }
+};
+
+TEST_F(StorageResumableTest, PiecesResumeFromWhatArrivedAndFinishAsOneObject) {
+    const std::string name = ani_.uid + "/big.png";
+    std::string bytes(600000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 % 251);
+
+    HttpResponse started = Start(name, ani_, static_cast<std::int64_t>(bytes.size()), R"({"metadata":{"kind":"photo"}})");
+    ASSERT_EQ(started.status, 200) << started.body;
+    EXPECT_EQ(HeaderOf(started, "X-Goog-Upload-Status"), "active");
+    EXPECT_EQ(HeaderOf(started, "X-Goog-Upload-URL").rfind("http://127.0.0.1:9199/v0/b/dunmarel-local.appspot.com/o?name=", 0), 0u);
+    const std::string id = SessionId(started);
+    ASSERT_FALSE(id.empty());
+
+    const size_t piece = 262144;
+    HttpResponse first = Send(id, ani_, "upload", bytes.substr(0, piece), 0);
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(HeaderOf(first, "X-Goog-Upload-Size-Received"), std::to_string(piece));
+
+    // A piece sent again after a cut, at an offset that has passed, is refused with what arrived.
+    HttpResponse again = Send(id, ani_, "upload", bytes.substr(0, piece), 0);
+    EXPECT_EQ(again.status, 400);
+    EXPECT_EQ(HeaderOf(again, "X-Goog-Upload-Size-Received"), std::to_string(piece));
+    HttpResponse query = Send(id, ani_, "query");
+    EXPECT_EQ(HeaderOf(query, "X-Goog-Upload-Status"), "active");
+    EXPECT_EQ(HeaderOf(query, "X-Goog-Upload-Size-Received"), std::to_string(piece));
+
+    EXPECT_EQ(Send(id, budi_, "upload", "x", piece).status, 403); // only who started it goes on
+    EXPECT_EQ(Send(id, ani_, "finalize").status, 400);            // not all bytes yet
+
+    HttpResponse done = Send(id, ani_, "upload, finalize", bytes.substr(piece), piece);
+    ASSERT_EQ(done.status, 200) << done.body;
+    EXPECT_EQ(HeaderOf(done, "X-Goog-Upload-Status"), "final");
+    nlohmann::json metadata = Json(done);
+    EXPECT_EQ(metadata["name"], name);
+    EXPECT_EQ(metadata["size"], "600000");
+    EXPECT_EQ(metadata["contentType"], "image/png");
+    EXPECT_EQ(metadata["md5Hash"], encoding::Base64(storage::Md5(bytes)));
+    EXPECT_EQ(metadata["metadata"], (nlohmann::json{{"kind", "photo"}}));
+    EXPECT_EQ(Call(*storage_, ObjectRequest("GET", name, {{"alt", "media"}}, Auth(ani_))).body, bytes);
+    // A query after the end (the reply was lost) answers the end again.
+    HttpResponse late = Send(id, ani_, "query");
+    EXPECT_EQ(HeaderOf(late, "X-Goog-Upload-Status"), "final");
+    EXPECT_EQ(Json(late)["md5Hash"], metadata["md5Hash"]);
+}
+
+TEST_F(StorageResumableTest, TheRulesAndTheLimitHoldForPiecesToo) {
+    const auto limit = static_cast<std::int64_t>(storage_->MaxUploadBytes());
+    EXPECT_EQ(Start(budi_.uid + "/x.png", ani_, 10).status, 403); // another customer's folder
+    EXPECT_EQ(Start(ani_.uid + "/x.png", ani_, limit + 1).status, 403);
+    EXPECT_EQ(Start("../x.png", ani_, 10).status, 400);
+
+    // Pieces beyond what the start declared end the session.
+    std::string id = SessionId(Start(ani_.uid + "/small.png", ani_, 4));
+    EXPECT_EQ(Send(id, ani_, "upload", "12345", 0).status, 403);
+    EXPECT_EQ(Send(id, ani_, "query").status, 404);
+
+    id = SessionId(Start(ani_.uid + "/gone.png", ani_, 4));
+    EXPECT_EQ(Send(id, ani_, "upload", "12", 0).status, 200);
+    EXPECT_EQ(HeaderOf(Send(id, ani_, "cancel"), "X-Goog-Upload-Status"), "cancelled");
+    EXPECT_EQ(Send(id, ani_, "upload", "34", 2).status, 404);
+    EXPECT_EQ(Call(*storage_, ObjectRequest("GET", ani_.uid + "/gone.png", {}, Auth(ani_))).status, 404);
+    EXPECT_EQ(Send("no-such-session", ani_, "query").status, 404);
+}
+
 } // namespace
 } // namespace backend::testing
