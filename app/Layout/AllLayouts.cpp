@@ -37,6 +37,7 @@ void RegisterAllLayouts() {
     engine::TemplateRegistry::Global().Register("OrderDetailPanel", BuildOrderDetailPanel);
     engine::TemplateRegistry::Global().Register("OrderDetailItem", BuildOrderDetailItem);
     engine::TemplateRegistry::Global().Register("OrderSizeQuantity", BuildOrderSizeQuantity);
+    engine::TemplateRegistry::Global().Register("ProfilePanel", BuildProfilePanel);
     // The named actions the configured entries of these templates bind to.
     RegisterCatalogueActions();
 }

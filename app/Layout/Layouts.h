@@ -36,3 +36,4 @@ engine::Object* BuildOrderItem(engine::Object& parent);
 engine::Object* BuildOrderDetailPanel(engine::Object& parent);
 engine::Object* BuildOrderDetailItem(engine::Object& parent);
 engine::Object* BuildOrderSizeQuantity(engine::Object& parent);
+engine::Object* BuildProfilePanel(engine::Object& parent);
