@@ -35,9 +35,12 @@ engine::Text* ValueRow(engine::Object& list, const std::string& name, const std:
     return value;
 }
 
-// A picture in a frame, its shape kept.
+// A picture on a tile of the primary colour (the app's own icons are white),
+// its shape kept.
 engine::Image* Picture(engine::Object& parent, const std::string& name, float x, float y, float width, float height) {
-    auto* frame = kit::At(parent, name + "Frame", x, y, width, height);
+    auto* tile = kit::At(parent, name + "Tile", x, y, width, height);
+    kit::Fill(*tile, "Primary", Theme::Current().Size("ButtonRadius", 10));
+    auto* frame = kit::Box(*tile, name + "Frame", {0, 0}, {1, 1}, {6, 6}, {-6, -6});
     auto* image = engine::ui::Image(*frame, name);
     image->RaycastTarget = false;
     engine::ui::Aspect(*image->GetObject(), engine::AspectRatioFitter::AspectMode::FitInParent, 1);
@@ -89,7 +92,7 @@ engine::Object* BuildOrderDetailPanel(engine::Object& parent) {
     auto* carrier = list->CreateChild("Carrier");
     engine::ui::Element(*carrier, -1, 44);
     kit::TextBox(*carrier, "Label", {0, 0}, {0.4f, 1}, {0, 0}, {0, 0}, 13, "MutedText")->SetText("Kurir");
-    panel->CarrierIconImage = Picture(*carrier, "CarrierIconImage", 220, 2, 120, 40);
+    panel->CarrierIconImage = Picture(*carrier, "CarrierIconImage", 254, 2, 72, 40);
 
     panel->ItemTotalPriceText = ValueRow(*list, "ItemTotalPrice", "Total Barang", "ItemTotalPriceText");
     panel->CourierCostText = ValueRow(*list, "CourierCost", "Ongkos Kirim", "CourierCostText");

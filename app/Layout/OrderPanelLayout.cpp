@@ -27,5 +27,11 @@ engine::Object* BuildOrderPanel(engine::Object& parent) {
         group->SetChildForceExpand(true, false);
     }
     panel->OrderContentParent = rows;
+
+    auto* note = kit::Box(*content, "EmptyListNote", {0, 0}, {1, 0}, {24, 72}, {-24, 160});
+    kit::Label(*note, "EmptyListText", "Belum ada pesanan.\nPesanan yang anda buat dari keranjang tampil di sini.", 15, "MutedText",
+               engine::HorizontalAlign::Center);
+    note->SetActive(false);
+    panel->EmptyListNote = note;
     return root;
 }

@@ -36,7 +36,7 @@ void OrderPanel::Refresh() {
         if (auto* row = ref.Get()) engine::Destroy(row->GetObject());
     OrderItemList.clear();
     auto* parent = OrderContentParent.Get();
-    if (!_orderItemTemplate || !parent) return;
+    if (!_orderItemTemplate || !parent) return ShowEmptyListNote();
     for (const auto& order : Orders().List) {
         if (!order) continue;
         auto* root = engine::Instantiate(*_orderItemTemplate, *parent);
@@ -50,6 +50,11 @@ void OrderPanel::Refresh() {
         row->SetData(order);
         OrderItemList.emplace_back(row);
     }
+    ShowEmptyListNote();
+}
+
+void OrderPanel::ShowEmptyListNote() {
+    if (auto* note = EmptyListNote.Get()) note->SetActive(OrderItemList.empty());
 }
 
 void OrderPanel::Remove(OrderItem& orderItem) { Remove(orderItem.OrderDataId); }
@@ -72,6 +77,7 @@ void OrderPanel::OnDatabaseChanged(const std::shared_ptr<OrderData>& data, Chang
     if (changeStatusEnum == ChangeStatusEnum::Removed) {
         engine::Destroy(it->Get()->GetObject());
         OrderItemList.erase(it);
+        ShowEmptyListNote();
     } else {
         it->Get()->SetData(data);
     }

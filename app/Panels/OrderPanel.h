@@ -24,6 +24,8 @@ public:
 
     engine::Ref<engine::Object> OrderContentParent;
     std::vector<engine::Ref<OrderItem>> OrderItemList;
+    // Shown instead of the rows while there are none.
+    engine::Ref<engine::Object> EmptyListNote;
 
     void Initialize() override;
     // Shown: the top bar's title reads "ORDER" and the rows are rebuilt.
@@ -35,5 +37,6 @@ public:
     void OnDatabaseChanged(const std::shared_ptr<OrderData>& data, ChangeStatusEnum changeStatusEnum);
 
 private:
+    void ShowEmptyListNote();
     const engine::NamedTemplate* _orderItemTemplate = nullptr;
 };

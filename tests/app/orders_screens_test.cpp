@@ -194,6 +194,21 @@ TEST(OrderRows, RowsFollowTheShopsChangesAndIgnoreOrdersTheyDoNotShow) {
     screens.run.AdminDelete("OrderData/OrderData2");
     ASSERT_TRUE(screens.run.PumpUntil([&] { return screens.Row("OrderData2") == nullptr; }));
     EXPECT_EQ(screens.List().OrderItemList.size(), 1u);
+    EXPECT_FALSE(screens.List().EmptyListNote.Get()->ActiveSelf());
+
+    // The last order deleted elsewhere: the note takes the rows' place.
+    screens.run.AdminDelete("OrderData/OrderData1");
+    ASSERT_TRUE(screens.run.PumpUntil([&] { return screens.List().OrderItemList.empty(); }));
+    EXPECT_TRUE(screens.List().EmptyListNote.Get()->ActiveSelf());
+}
+
+TEST(OrderRows, ACustomerWithoutOrdersSeesANoteInsteadOfRows) {
+    OrderScreens screens;
+    screens.run.AdminPut("OrderData/OrderData1", Order("OrderData1", "someone-else", 0));
+    screens.LoadStores();
+    screens.List().SetActive(true);
+    EXPECT_TRUE(screens.List().OrderItemList.empty());
+    EXPECT_TRUE(screens.List().EmptyListNote.Get()->ActiveSelf());
 }
 
 TEST(OrderRows, DeletingRemovesOnlyAWaitingOrder) {
