@@ -1,5 +1,6 @@
 #include "backend_fixture.h"
 
+#include <fstream>
 #include <stdexcept>
 
 #include "app/Managers/FirebaseAuthenticationManager.h"
@@ -20,6 +21,18 @@ std::size_t LinesMentioning(const engine::MemoryLogSink& log, std::string_view t
     std::size_t count = 0;
     for (auto& line : log.Lines()) count += line.Text.find(text) != std::string::npos;
     return count;
+}
+
+BackendRunOptions RefusingOrderWrites(const std::filesystem::path& folder) {
+    std::ifstream in(backend::DefaultRulesFile());
+    auto rules = nlohmann::json::parse(in);
+    rules["rules"]["OrderData"]["$orderId"][".write"] = false;
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "rules.json";
+    std::ofstream(path) << rules.dump();
+    BackendRunOptions options;
+    options.backendSettings["rulesFile"] = path.string();
+    return options;
 }
 
 BackendTestRun::BackendTestRun(BackendRunOptions options) {

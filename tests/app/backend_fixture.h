@@ -33,6 +33,11 @@ struct BackendRunOptions {
     std::function<void(firebase::FirebaseConfig&)> adjustConfig;
 };
 
+// Options whose access rules are the shipped ones with every customer's
+// write under OrderData refused (placing and deleting orders alike); the
+// rules file is written into folder.
+BackendRunOptions RefusingOrderWrites(const std::filesystem::path& folder);
+
 class BackendTestRun {
 public:
     explicit BackendTestRun(BackendRunOptions options = {});

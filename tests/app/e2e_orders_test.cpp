@@ -28,11 +28,10 @@ constexpr const char* kPassword = "secret-pass-1";
 
 class E2EOrders : public ::testing::Test {
 protected:
-    testing_app::BackendTestRun backend{[] {
-        testing_app::BackendRunOptions options;
-        options.seedDemoShop = true;
-        return options;
-    }()};
+    explicit E2EOrders(bool refuseOrderWrites = false) : backend(Options(refuseOrderWrites)) {}
+
+    testsupport::TempDir rules{"dunmarel-e2e-order-rules"}; // made before the backend reads it
+    testing_app::BackendTestRun backend;
     std::filesystem::path dir = backend.Folder() / "e2e";
     // The total and date texts of each order placed; the item and size it holds.
     std::map<std::string, std::string> totals, createdOn;
@@ -53,6 +52,12 @@ protected:
                               "waitfor //HomePanel visible 30\n"
                               "quit\n");
         ASSERT_EQ(registered.status, 0) << registered.output;
+    }
+
+    testing_app::BackendRunOptions Options(bool refuseOrderWrites) {
+        auto options = refuseOrderWrites ? testing_app::RefusingOrderWrites(rules.Path()) : testing_app::BackendRunOptions{};
+        options.seedDemoShop = true;
+        return options;
     }
 
     testsupport::ProgramResult Run(const std::string& script) {
@@ -95,6 +100,12 @@ protected:
                                        (backend.Folder() / "backend").string() + " 2>&1")
             .status;
     }
+};
+
+// The same shop with every customer's order write refused by the rules.
+class E2EOrdersRefused : public E2EOrders {
+protected:
+    E2EOrdersRefused() : E2EOrders(true) {}
 };
 
 } // namespace
@@ -187,4 +198,33 @@ TEST_F(E2EOrders, RowsFollowTheShopLiveCopyTheWaybillAndDeleteOnlyWhileWaiting) 
     EXPECT_NE(result.output.find(b + "OrderIdText |"), std::string::npos) << result.output;
     EXPECT_TRUE(backend.AdminGet("OrderData/" + waiting).is_null());
     EXPECT_EQ(backend.AdminGet("OrderData/" + moved)["OrderStatus"], 2);
+}
+
+TEST_F(E2EOrdersRefused, ADeletionTheBackendRefusesKeepsTheRowAndSaysSo) {
+    const std::string me = backend.SignIn(kEmail, kPassword);
+    const std::string id = "OrderData1798000000001";
+    backend.AdminPut("OrderData/" + id, {{"OrderStatus", 0}, {"OrderId", id}, {"UserId", me}, {"Resi", ""}, {"PaymentMethod", "BCA"},
+                                         {"CarrierMethod", "JNE"}, {"CreatedOn", 1798000000000.0}, {"Province", "Jawa Barat"},
+                                         {"Address", "Jl. Melati 7"}, {"City", "Kota Bandung"}, {"Subdistrict", "Coblong"},
+                                         {"CourierCost", 18000}, {"CartItemList", nlohmann::json::array()}, {"indexOn", "UserId"}});
+    const std::string row = "Panel Parent/OrderPanel/Content/OrderScroll/Viewport/OrderContentParent/" + id + "/";
+    auto result = Run("waitfor //HomePanel visible 30\n"
+                      "waitfor //FaderPanel hidden 10\n"
+                      "waitfor //BusyPanel hidden 30\n"
+                      "click //ButtonParent/Order\n"
+                      "waitfor Panel Parent/OrderPanel visible 10\n"
+                      "expect " + row + "OrderStatusText text=Waiting\n"
+                      "click " + row + "DeleteOrderButton\n"
+                      "waitfor //MessageDialog/Title text=\"Hapus Order Gagal\" 30\n"
+                      "expect //BusyPanel hidden\n"
+                      "click //MessageDialog/Ok\n"
+                      "expect //MessageDialog hidden\n"
+                      // The order is still there, and so is its row, still deletable.
+                      "expect " + row + "OrderIdText text=" + id + "\n"
+                      "expect " + row + "DeleteOrderButton interactable\n"
+                      "log\n"
+                      "quit\n");
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(result.output.find("[Message box] Hapus Order Gagal: Order " + id + " tidak dapat dihapus"), std::string::npos) << result.output;
+    EXPECT_FALSE(backend.AdminGet("OrderData/" + id).is_null());
 }

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <limits>
 #include <optional>
 
@@ -32,6 +31,7 @@
 
 using testing_app::BackendRunOptions;
 using testing_app::BackendTestRun;
+using testing_app::RefusingOrderWrites;
 
 namespace {
 
@@ -52,19 +52,6 @@ nlohmann::json Order(const std::string& id, const std::string& userId, int statu
             {"CartItemList", {{{"ShopItemId", "Item001"}, {"CartItemSizeList", {{{"Size", "S"}, {"Total", 2}}, {{"Size", "M"}, {"Total", 0}}}}},
                               {{"ShopItemId", "Gone"}, {"CartItemSizeList", {{{"Size", "L"}, {"Total", 1}}}}}}},
             {"indexOn", "UserId"}};
-}
-
-// The shipped rules with the customers' order writes refused.
-BackendRunOptions RefusingOrderWrites(const std::filesystem::path& folder) {
-    std::ifstream in(backend::DefaultRulesFile());
-    auto rules = nlohmann::json::parse(in);
-    rules["rules"]["OrderData"]["$orderId"][".write"] = false;
-    std::filesystem::create_directories(folder);
-    auto path = folder / "rules.json";
-    std::ofstream(path) << rules.dump();
-    BackendRunOptions options;
-    options.backendSettings["rulesFile"] = path.string();
-    return options;
 }
 
 class OrderScreens {
