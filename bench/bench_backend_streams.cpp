@@ -3,8 +3,15 @@
 // 1,000 listeners. Reports the delivery latency (write sent -> event read)
 // percentiles. Anchor in the same run: redis-server SET + PUBLISH to 1,000
 // subscribers of one channel.
+//
+// Push delivery in the same run: 10,000 registered devices, each holding its
+// delivery stream, and 1,000 pushes a second through the send endpoint, each
+// to another device; the latency is send -> push read on the device's stream.
 
 #include <sys/epoll.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -13,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "backend/push/ServerKeyFile.h"
 #include "bench_backend_support.h"
 
 using namespace benchsupport;
@@ -198,6 +206,115 @@ void BM_RedisPublishFanout(benchmark::State& state) {
     for (int fd : subscribers) ::close(fd);
 }
 BENCHMARK(BM_RedisPublishFanout)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kDevices = 10000;
+constexpr int kPushesPerSecond = 1000;
+constexpr int kPushes = 5000;
+constexpr int kSenders = 4;
+
+// The backend program in a process of its own: each device's socket and the
+// server's side of it would not fit under one process's file limit.
+class BackendProgram {
+public:
+    BackendProgram() {
+        int out[2];
+        if (::pipe(out) != 0) throw std::runtime_error("pipe");
+        const std::string program = std::string(DUNMAREL_BINARY_DIR) + "/cmd/dunmarel-backend";
+        const std::string data = (_dir.path() / "data").string();
+        _pid = ::fork();
+        if (_pid == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            ::execl(program.c_str(), program.c_str(), "serve", "--port", "0", "--data-dir", data.c_str(), nullptr);
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        std::string line;
+        char c;
+        while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        ::close(out[0]);
+        const auto colon = line.rfind(':');
+        if (line.rfind("listening on", 0) != 0 || colon == std::string::npos)
+            throw std::runtime_error("the backend program did not start: " + line);
+        _port = static_cast<std::uint16_t>(std::stoi(line.substr(colon + 1)));
+        _dataDir = data;
+    }
+    ~BackendProgram() {
+        ::kill(_pid, SIGTERM);
+        ::waitpid(_pid, nullptr, 0);
+    }
+    std::uint16_t Port() const { return _port; }
+    const std::filesystem::path& DataDir() const { return _dataDir; }
+
+private:
+    TempDir _dir;
+    pid_t _pid = -1;
+    std::uint16_t _port = 0;
+    std::filesystem::path _dataDir;
+};
+
+std::string SendRequest(const std::string& serverKey, const std::string& token, std::int64_t sentNs) {
+    const std::string body = "{\"to\":\"" + token + "\",\"data\":{\"t\":\"" + std::to_string(sentNs) + "\"}}";
+    return "POST /fcm/send HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nAuthorization: key=" +
+           serverKey + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+void BM_PushDelivery(benchmark::State& state) {
+    RaiseFileLimit();
+    BackendProgram backend;
+    const std::string serverKey = backend::push::ReadServerKey(backend.DataDir());
+    std::vector<std::string> tokens;
+    {
+        HttpConnection registrar(backend.Port());
+        for (int i = 0; i < kDevices; ++i) {
+            char installation[17];
+            std::snprintf(installation, sizeof installation, "%016x", i + 1);
+            std::string body;
+            registrar.Call(HttpConnection::Request("POST", "/push/v1/register?key=bench",
+                                                   std::string("{\"installationId\":\"") + installation + "\"}"),
+                           &body);
+            tokens.push_back(nlohmann::json::parse(body).value("token", ""));
+        }
+    }
+    std::vector<int> devices;
+    for (const auto& token : tokens) devices.push_back(OpenStream(backend.Port(), "/push/v1/stream?token=" + token));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    for (int fd : devices) {
+        char drain[8192];
+        while (::recv(fd, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+        }
+    }
+    Receivers receivers(devices, "\"data\":{\"t\":\"");
+    std::atomic<int> refused{0};
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::vector<std::thread> senders;
+        for (int s = 0; s < kSenders; ++s) {
+            senders.emplace_back([&, s] {
+                HttpConnection sender(backend.Port());
+                // Sender s sends pushes s, s + kSenders, ... each at its own moment of the even pace.
+                for (int i = s; i < kPushes; i += kSenders) {
+                    std::this_thread::sleep_until(start + std::chrono::microseconds(1000000LL * i / kPushesPerSecond));
+                    const std::string& token = tokens[static_cast<std::size_t>(i) % tokens.size()];
+                    std::string reply;
+                    if (sender.Call(SendRequest(serverKey, token, NowNs()), &reply) != 200 ||
+                        reply.find("\"success\":1") == std::string::npos)
+                        refused.fetch_add(1);
+                }
+            });
+        }
+        for (auto& sender : senders) sender.join();
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!receivers.WaitFor(static_cast<std::size_t>(kPushes))) state.SkipWithError("a device missed a push");
+    }
+    Report(state, receivers.Samples());
+    state.counters["devices"] = kDevices;
+    state.counters["pushes_per_s"] = kPushes / seconds;
+    state.counters["refused"] = refused.load();
+    for (int fd : devices) ::close(fd);
+}
+BENCHMARK(BM_PushDelivery)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
