@@ -13,6 +13,7 @@
 #include <set>
 
 #include "server_test_support.h"
+#include "backend/push/ServerKeyFile.h"
 #include "tests/support/ProgramRun.h"
 
 namespace backend::coretest {
@@ -123,6 +124,42 @@ TEST(ProgramTest, ClientConfigNamesEveryService) {
     EXPECT_EQ(again["CourierManager"]["ApiKey"], key);
     RunProgram("client-config", &code);
     EXPECT_EQ(code, 2);
+}
+
+TEST(ProgramTest, ClientConfigGivesThePushAddressesAndTheServerKeyToTheShopOnly) {
+    TempDir dir;
+    int code = 0;
+    const std::string args = "client-config --data-dir " + dir.Path().string() + " --url http://127.0.0.1:8080";
+    auto customer = json::parse(RunProgram(args, &code))["Firebase"];
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(customer["messagingUrl"], "http://127.0.0.1:8080/fcm/send");
+    EXPECT_EQ(customer["pushUrl"], "http://127.0.0.1:8080/push/v1");
+    EXPECT_FALSE(customer.contains("serverKey")) << "a customer's app holds no key that reaches every device";
+    auto shop = json::parse(RunProgram(args + " --shop", &code))["Firebase"];
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(shop.value("serverKey", ""), push::ReadServerKey(dir.Path()));
+    EXPECT_FALSE(shop.value("serverKey", "").empty());
+}
+
+TEST(ProgramTest, ChatVerbsAnswerOnTheDataDirectory) {
+    TempDir dir;
+    const std::string data = " --data-dir " + dir.Path().string();
+    struct Case {
+        std::string words, output;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"chat list", "no conversations\n", 0},
+        {"chat show nobody@example.com", "", 1},
+        {"chat reply nobody@example.com Hello there", "", 1},
+        {"chat reply", "", 2},
+        {"chat", "", 2},
+    };
+    for (const auto& c : cases) {
+        int code = 0;
+        EXPECT_EQ(RunProgram(c.words + data, &code), c.output) << c.words;
+        EXPECT_EQ(code, c.code) << c.words;
+    }
 }
 
 } // namespace
