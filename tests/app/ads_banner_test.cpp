@@ -111,7 +111,8 @@ TEST_F(AdsBannerTest, ALoadingPassShowsTheUnitsBannerForFiveSecondsAndAClickOpen
     bool completed = false;
     LoadingManager::StartLoading([&] { completed = true; });
     ASSERT_TRUE(FramesUntil([this] { return BannerVisible(); }));
-    const double shownAt = run.Scene().Time();
+    ASSERT_TRUE(ads->BannerShownAt());
+    const double shownAt = *ads->BannerShownAt();
     auto* banner = ads->BannerView.Get();
     auto* image = banner->GetComponent<engine::Image>();
     ASSERT_NE(image->GetSprite(), nullptr);
@@ -126,7 +127,7 @@ TEST_F(AdsBannerTest, ALoadingPassShowsTheUnitsBannerForFiveSecondsAndAClickOpen
     ASSERT_TRUE(FramesUntil([&] { return completed; }));
     ASSERT_TRUE(FramesUntil([this] { return !ads->BannerView.Get(); }));
     const double onScreen = run.Scene().Time() - shownAt;
-    EXPECT_GE(onScreen, 5.0);
+    EXPECT_GE(onScreen, 5.0 - 1e-6); // the clock adds up frames of 1/60 s
     EXPECT_LT(onScreen, 6.1);
     EXPECT_EQ(server.DescriptionRequests(), 1);
     EXPECT_EQ(server.PictureRequests(), 1);
