@@ -142,19 +142,22 @@ void BM_ShopChangeReachesOrderRow(benchmark::State& state) {
         while (first < plan.size() && !failed && (!lastSent || Clock::now() < *lastSent + std::chrono::seconds(5))) {
             run.App().Frames(1);
             const auto now = Clock::now();
-            std::lock_guard lock(mutex);
-            for (std::size_t i = first; i < plan.size() && plan[i].sent; ++i) {
-                auto& change = plan[i];
-                if (change.seen) continue;
-                auto* row = rowOf(change.order);
-                auto* text = row ? (change.status ? row->OrderStatusText.Get() : row->OrderResiText.Get()) : nullptr;
-                if (text && text->GetText() == change.shown) {
-                    change.seen = true;
-                    latencyMs.push_back(std::chrono::duration<double, std::milli>(now - change.sentAt).count());
+            {
+                // Held only while looking, never over the sleep: the shop must not wait for the frames.
+                std::lock_guard lock(mutex);
+                for (std::size_t i = first; i < plan.size() && plan[i].sent; ++i) {
+                    auto& change = plan[i];
+                    if (change.seen) continue;
+                    auto* row = rowOf(change.order);
+                    auto* text = row ? (change.status ? row->OrderStatusText.Get() : row->OrderResiText.Get()) : nullptr;
+                    if (text && text->GetText() == change.shown) {
+                        change.seen = true;
+                        latencyMs.push_back(std::chrono::duration<double, std::milli>(now - change.sentAt).count());
+                    }
                 }
+                while (first < plan.size() && plan[first].seen) ++first;
+                if (!lastSent && plan.back().writeMs > 0) lastSent = now;
             }
-            while (first < plan.size() && plan[first].seen) ++first;
-            if (!lastSent && plan.back().writeMs > 0) lastSent = now;
             next += std::chrono::microseconds(16667);
             std::this_thread::sleep_until(next);
         }
