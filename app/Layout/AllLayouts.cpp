@@ -38,6 +38,8 @@ void RegisterAllLayouts() {
     engine::TemplateRegistry::Global().Register("OrderDetailItem", BuildOrderDetailItem);
     engine::TemplateRegistry::Global().Register("OrderSizeQuantity", BuildOrderSizeQuantity);
     engine::TemplateRegistry::Global().Register("ProfilePanel", BuildProfilePanel);
+    engine::TemplateRegistry::Global().Register("CartPanel", BuildCartPanel);
+    engine::TemplateRegistry::Global().Register("CartItem", BuildCartItem);
     // The named actions the configured entries of these templates bind to.
     RegisterCatalogueActions();
 }

@@ -37,3 +37,5 @@ engine::Object* BuildOrderDetailPanel(engine::Object& parent);
 engine::Object* BuildOrderDetailItem(engine::Object& parent);
 engine::Object* BuildOrderSizeQuantity(engine::Object& parent);
 engine::Object* BuildProfilePanel(engine::Object& parent);
+engine::Object* BuildCartPanel(engine::Object& parent);
+engine::Object* BuildCartItem(engine::Object& parent);

@@ -187,6 +187,15 @@ TEST_F(E2ECatalogue, RegisterBrowseToggleAHeartComeBackSignedInAndSignOut) {
 }
 
 TEST_F(E2ECatalogue, EntriesWhoseScreenIsNotBuiltYetKeepTheHomeScreenAndSaySo) {
+    // A bottom-bar entry naming a screen this build has not got.
+    std::ifstream in(dir / "settings.json");
+    auto settings = nlohmann::ordered_json::parse(in);
+    in.close();
+    std::ifstream defaults(std::string(DUNMAREL_SOURCE_DIR) + "/config/dunmarel.json");
+    auto bottom = nlohmann::ordered_json::parse(defaults)["BottomPanel"];
+    bottom["ButtonList"].push_back({{"MenuName", "Wallet"}, {"PanelName", "Wallet Panel"}, {"IconSprite", "bank"}});
+    settings["BottomPanel"] = bottom;
+    std::ofstream(dir / "settings.json") << settings.dump(2);
     const std::string stillHome = "expect Panel Parent/HomePanel visible\n"
                                   "expect //CurrentStateText text=HOME\n";
     // The entry says so in a dialog, which the customer closes.
@@ -209,8 +218,8 @@ TEST_F(E2ECatalogue, EntriesWhoseScreenIsNotBuiltYetKeepTheHomeScreenAndSaySo) {
                  "waitfor //HomePanel visible 30\n"
                  "waitfor //FaderPanel hidden 10\n"
                  "waitfor //BusyPanel hidden 30\n"
-                 "click //ButtonParent/Cart\n" + saysSo("Cart") + stillHome + "log\n");
+                 "click //ButtonParent/Wallet\n" + saysSo("Wallet") + stillHome + "log\n");
     ASSERT_EQ(r.status, 0) << r.output;
-    for (const char* message : {"[Message box] Cart: Cart is not available yet [OK]"})
+    for (const char* message : {"[Message box] Wallet: Wallet is not available yet [OK]"})
         EXPECT_NE(r.output.find(message), std::string::npos) << message << "\n" << r.output;
 }
