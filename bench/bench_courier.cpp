@@ -2,13 +2,17 @@
 // time (the handler alone, no sockets), and cost requests a second over
 // loopback from 1 and 50 keep-alive clients.
 //
-// The full region tables (6,994 subdistricts) are read from the folder named
-// by COURIER_REGIONS (province.csv, city.csv, subdistrict.csv); without it the
-// figures are of the built-in table.
+// The tables are generated here at the size of the full ones: 34 provinces,
+// 501 cities, 6,994 subdistricts (the shop's city, 152, holds 50 of them).
+// COURIER_REGIONS names a folder of real tables (province.csv, city.csv,
+// subdistrict.csv) to measure those instead.
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
@@ -23,15 +27,54 @@ constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
 constexpr const char* kCostForm =
     "origin=152&originType=city&destination=2096&destinationType=subdistrict&weight=3000&courier=jne";
 
+constexpr int kProvinces = 34, kCities = 501, kSubdistricts = 6994, kShopCitySubdistricts = 50;
+
+// The three CSV files of a table of the full size.
+struct TableFiles {
+    std::string provinces, cities, subdistricts;
+};
+
+TableFiles SyntheticTables() {
+    TableFiles files{"province_id,province\n", "city_id,province_id,province,type,city_name,postal_code\n",
+                     "subdistrict_id,province_id,province,city_id,city,type,subdistrict_name\n"};
+    auto provinceOf = [](int city) { return city == 152 ? 6 : 1 + city % kProvinces; };
+    for (int p = 1; p <= kProvinces; ++p) files.provinces += std::to_string(p) + ",Provinsi " + std::to_string(p) + "\n";
+    for (int c = 1; c <= kCities; ++c) {
+        const int p = provinceOf(c);
+        files.cities += std::to_string(c) + "," + std::to_string(p) + ",Provinsi " + std::to_string(p) + "," +
+                        (c % 4 == 0 ? "Kota" : "Kabupaten") + ",Kota " + std::to_string(c) + "," + std::to_string(10000 + c) + "\n";
+    }
+    // 50 in the shop's city, the rest spread as evenly as they go.
+    int id = 1;
+    const int others = kSubdistricts - kShopCitySubdistricts;
+    for (int c = 1; c <= kCities; ++c) {
+        const int n = c == 152 ? kShopCitySubdistricts : others / (kCities - 1) + (c - (c > 152) <= others % (kCities - 1) ? 1 : 0);
+        const int p = provinceOf(c);
+        for (int i = 0; i < n; ++i, ++id)
+            files.subdistricts += std::to_string(id) + "," + std::to_string(p) + ",Provinsi " + std::to_string(p) + "," +
+                                  std::to_string(c) + ",Kota " + std::to_string(c) + ",Kota,Kecamatan " + std::to_string(id) + "\n";
+    }
+    return files;
+}
+
+// The folder of the tables the backend loads: COURIER_REGIONS, or the
+// generated tables written once to a temporary folder.
 std::string RegionsFolder() {
-    const char* dir = std::getenv("COURIER_REGIONS");
-    return dir ? dir : "";
+    if (const char* dir = std::getenv("COURIER_REGIONS")) return dir;
+    static const std::string folder = [] {
+        auto dir = std::filesystem::temp_directory_path() / ("dunmarel-bench-regions-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        const auto files = SyntheticTables();
+        std::ofstream(dir / "province.csv") << files.provinces;
+        std::ofstream(dir / "city.csv") << files.cities;
+        std::ofstream(dir / "subdistrict.csv") << files.subdistricts;
+        return dir.string();
+    }();
+    return folder;
 }
 
 std::shared_ptr<const backend::courier::RegionTable> Regions() {
-    static auto table = std::make_shared<const backend::courier::RegionTable>(
-        RegionsFolder().empty() ? backend::courier::RegionTable::BuiltIn()
-                                : backend::courier::RegionTable::Load(RegionsFolder()));
+    static auto table = std::make_shared<const backend::courier::RegionTable>(backend::courier::RegionTable::Load(RegionsFolder()));
     return table;
 }
 
@@ -86,8 +129,7 @@ constexpr int kCostsPerClient = 200;
 // Args: clients. Items: cost answers a second, across all clients.
 void BM_CostOverLoopback(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
-    nlohmann::json settings = {{"courierApiKey", kKey}};
-    if (!RegionsFolder().empty()) settings["courierRegions"] = RegionsFolder();
+    nlohmann::json settings = {{"courierApiKey", kKey}, {"courierRegions", RegionsFolder()}};
     BenchBackend backend(settings);
     const std::string body = kCostForm;
     const std::string request = "POST /courier/cost HTTP/1.1\r\nHost: 127.0.0.1\r\nkey: " + std::string(kKey) +
@@ -112,4 +154,10 @@ BENCHMARK(BM_CostOverLoopback)->Arg(1)->Arg(50)->UseRealTime()->Unit(benchmark::
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!std::getenv("COURIER_REGIONS")) std::filesystem::remove_all(RegionsFolder());
+    return 0;
+}
