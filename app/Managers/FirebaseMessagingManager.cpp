@@ -1,5 +1,7 @@
 #include "app/Managers/FirebaseMessagingManager.h"
 
+#include <utility>
+
 #include "app/Managers/FirebaseAuthenticationManager.h"
 #include "app/Managers/FirebaseDatabaseManager.h"
 #include "app/Managers/FirebaseServices.h"
@@ -72,14 +74,26 @@ void FirebaseMessagingManager::Configure(const MessagingSettings& settings) {
     ServerKey = settings.ServerKey;
 }
 
+void FirebaseMessagingManager::Awake() {
+    Singleton::Awake();
+    // The push client runs from the start of the app; what it delivers
+    // before this service starts waits here.
+    if (auto* push = push_messaging::Current())
+        push->OnMessageReceived.AddListener(this, [this](const firebase::messaging::PushMessage& e) {
+            if (!_subscribed) _arrivedBeforeStart.push_back(e);
+        });
+}
+
 void FirebaseMessagingManager::Initialize() { StartRoutine(InitializeEnumerator()); }
 
 engine::Routine FirebaseMessagingManager::InitializeEnumerator() {
     auto* push = push_messaging::Current();
-    if (push) {
+    if (push && !_subscribed) {
+        _subscribed = true;
         push->OnTokenReceived.AddListener(this, [this, push](const std::string& token) { OnTokenReceived(push, token); });
         push->OnMessageReceived.AddListener(this, [this, push](const firebase::messaging::PushMessage& e) { OnMessageReceived(push, e); });
-    } else {
+        for (const auto& early : std::exchange(_arrivedBeforeStart, {})) OnMessageReceived(push, early);
+    } else if (!push) {
         DebugLog("No push client in this run: no token, no messages");
     }
     if (FirebaseServices::IsConfigured()) ServerToken = FirebaseServices::RemoteConfig().GetString("server_messenger_token");

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Bases/Singleton.h"
 #include "app/Records/Message.h"
@@ -63,10 +64,13 @@ public:
 
     void Configure(const MessagingSettings& settings);
 
-    // Subscribes to the push client, takes the shop's token from the remote
-    // configuration ("server_messenger_token"), asks for the notification
-    // permission and reports ready.
+    // Subscribes to the push client (once, however often it runs), takes the
+    // shop's token from the remote configuration ("server_messenger_token"),
+    // asks for the notification permission and reports ready. Pushes the
+    // client delivered before (those kept for this device while the app was
+    // closed come as soon as it starts) are handled then, in their order.
     void Initialize() override;
+    void Awake() override;
 
     // The push client handed over this device's token / a push message arrived.
     void OnTokenReceived(const firebase::messaging::PushMessaging* sender, const std::string& token);
@@ -84,4 +88,7 @@ public:
 
 private:
     engine::Routine InitializeEnumerator();
+
+    bool _subscribed = false;
+    std::vector<firebase::messaging::PushMessage> _arrivedBeforeStart;
 };

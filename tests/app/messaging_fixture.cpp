@@ -73,7 +73,8 @@ std::string MessagingTestRun::SignUp(const std::string& email, const std::string
 }
 
 bool MessagingTestRun::Initialize() {
-    auto* remote = _backend->App().Scene().Root().CreateChild("FirebaseRemoteConfigManager")->AddComponent<FirebaseRemoteConfigManager>();
+    if (!_remote) _remote = _backend->App().Scene().Root().CreateChild("FirebaseRemoteConfigManager")->AddComponent<FirebaseRemoteConfigManager>();
+    auto* remote = _remote;
     bool fetched = false;
     remote->OnInitialized().AddListener([&] { fetched = true; });
     remote->Initialize();

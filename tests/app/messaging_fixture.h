@@ -13,6 +13,8 @@
 #include "app/Managers/IChatScreen.h"
 #include "backend_fixture.h"
 
+class FirebaseRemoteConfigManager;
+
 namespace testing_app {
 
 class ScriptedPush final : public firebase::messaging::PushMessaging {
@@ -67,6 +69,7 @@ public:
 private:
     std::unique_ptr<BackendTestRun> _backend;
     FirebaseMessagingManager* _messaging = nullptr;
+    FirebaseRemoteConfigManager* _remote = nullptr;
 };
 
 // A push message id carrying that send time (microseconds).

@@ -3,6 +3,7 @@
 // from its payload when the database never has it), the tokens, and the
 // start-up with the shop's token from the remote configuration.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/Managers/FirebaseAuthenticationManager.h"
@@ -222,4 +223,22 @@ TEST(MessagingStartUp, TakesTheShopsTokenFromTheRemoteConfigurationAndHearsThePu
     run.Push.OnMessageReceived.Invoke({PushIdAt(1583482847219043), "shop", {{"message", "pushed"}, {"sender", "shop-token"}}});
     ASSERT_TRUE(run.Backend().PumpUntil([&] { return !run.Chat.Shown.empty(); }));
     EXPECT_EQ(run.Chat.Shown[0]->data.message, "pushed");
+}
+
+TEST(MessagingStartUp, PushesDeliveredBeforeTheServiceStartsAreHandledOnceWhenItStartsAgainAndAgain) {
+    MessagingTestRun run;
+    run.SignUp("ana@example.com", "Ana");
+    // Kept for this device while the app was closed, delivered as the push client connects.
+    run.Push.OnMessageReceived.Invoke({PushIdAt(1583482847000001), "shop", {{"message", "first"}, {"sender", "shop-token"}}});
+    run.Push.OnMessageReceived.Invoke({PushIdAt(1583482847000002), "shop", {{"message", "second"}, {"sender", "shop-token"}}});
+    run.Backend().Seconds(1);
+    EXPECT_TRUE(run.Chat.Shown.empty()) << "nothing is handled before the service starts";
+    ASSERT_TRUE(run.Initialize());
+    ASSERT_TRUE(run.Initialize()) << "a second start (the chat screen's test mode) subscribes no second time";
+    run.Push.OnMessageReceived.Invoke({PushIdAt(1583482847000003), "shop", {{"message", "third"}, {"sender", "shop-token"}}});
+    ASSERT_TRUE(run.Backend().PumpUntil([&] { return run.Chat.Shown.size() >= 3; }, 30));
+    run.Backend().Seconds(2);
+    std::vector<std::string> texts;
+    for (const auto& shown : run.Chat.Shown) texts.push_back(shown->data.message);
+    EXPECT_THAT(texts, ::testing::UnorderedElementsAre("first", "second", "third")) << "each once";
 }
