@@ -21,6 +21,8 @@ engine::Object* BuildContactPanel(engine::Object& parent) {
 
     const auto& section = PanelSettings::Section("ContactPanel");
     auto* card = kit::Box(*content, "Card", {0, 0}, {1, 0}, {0, 0}, {0, 0});
+    // Fitted to its lines, the card grows down from the top edge.
+    card->Rect().SetPivot({0.5f, 0});
     kit::Fill(*card, "Surface", 14)->RaycastTarget = false;
     engine::ui::VerticalGroup(*card, 4, {16, 16, 16, 16})->SetChildForceExpand(true, false);
     engine::ui::FitContent(*card, false, true);

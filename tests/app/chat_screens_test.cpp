@@ -227,4 +227,11 @@ TEST_F(ChatScreens, TheContactScreenShowsItsTitleAndTheConfiguredDetails) {
     EXPECT_EQ(run.Find("ContactPanel/Content/Card/WhatsApp/Value").GetComponent<engine::Text>()->GetText(), "+62 812 0000 1234");
     EXPECT_EQ(run.Find("ContactPanel/Content/Card/E-mail/Value").GetComponent<engine::Text>()->GetText(), "hello@shop.example");
     EXPECT_EQ(run.Find("ContactPanel/Content/Card/GreetingText").GetComponent<engine::Text>()->GetText(), "Write to us any time.");
+    // The card, fitted to its lines, lies in the content area below the top bar.
+    run.App().Frames(2);
+    const auto content = run.Find("ContactPanel/Content").Rect().LaidOutRect();
+    const auto card = run.Find("ContactPanel/Content/Card").Rect().LaidOutRect();
+    EXPECT_GT(card.height, 0);
+    EXPECT_GE(card.y, content.y);
+    EXPECT_LE(card.y + card.height, content.y + content.height);
 }
