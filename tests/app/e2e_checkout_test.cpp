@@ -179,6 +179,7 @@ TEST_F(E2ECheckout, AProfileAddressOrderFromCartToRatingQuestion) {
         "key escape\n"
         "expect Panel Parent/HomePanel visible\n"
         // The order list shows the order with the items and the shipping.
+        "waitfor //BusyPanel hidden 10\n"
         "click //ButtonParent/Order\n"
         "waitfor //OrderPanel visible 5\n"
         "waitfor //OrderTotalText text=\"" + Utility::ToCurrencyFormat(427000 + reg.value) + "\" 10\n"
@@ -198,6 +199,11 @@ TEST_F(E2ECheckout, AProfileAddressOrderFromCartToRatingQuestion) {
     EXPECT_EQ(order["City"], "Denpasar");
     EXPECT_EQ(order["Subdistrict"], "Denpasar Barat");
     EXPECT_EQ(order["CartItemList"].size(), 2u);
+    // The shop sees it with its own program.
+    auto listed = testsupport::RunCommand(testsupport::BuiltProgram("dunmarel-backend") + " orders --data-dir " +
+                                          (backend.Folder() / "backend").string() + " 2>&1");
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    EXPECT_NE(listed.output.find(orders.begin().key() + "\twaiting\t" + user + "\t\t3\t"), std::string::npos) << listed.output;
     auto carts = backend.AdminGet("Cart");
     for (auto& cart : carts) {
         if (cart["UserId"] != user) continue;
