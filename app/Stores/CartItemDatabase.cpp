@@ -39,8 +39,51 @@ std::optional<std::pair<std::string, double>> CartItemDatabase::ReadGeneratedId(
     return std::pair{data.Id, data.CreatedOn};
 }
 
+CartItemDatabase::CartItemDatabase() {
+    OnDatabaseChanged.AddListener(this, [this](const Record& cart, ChangeStatusEnum status) { FollowPushedChange(cart, status); });
+}
+
+void CartItemDatabase::FollowPushedChange(const Record& cart, ChangeStatusEnum status) {
+    // A removed cart stays the customer's: the next save stores it again.
+    if (status != ChangeStatusEnum::Changed || !cart || !UserCart || cart == UserCart || cart->CartId != UserCart->CartId) return;
+    // Changes arrive in the order they were stored. The echo of a write of
+    // this device settles every older one; anything heard while such an echo
+    // is still to come was stored before that write, which stands.
+    const std::string text = engine::json::ToJsonText(*cart);
+    auto heard = std::find(_unheardSaves.begin(), _unheardSaves.end(), text);
+    const bool ownEcho = heard != _unheardSaves.end();
+    if (ownEcho) _unheardSaves.erase(_unheardSaves.begin(), std::next(heard));
+    if (!_unheardSaves.empty()) {
+        for (auto& record : List)
+            if (record == cart) record = UserCart;
+        return;
+    }
+    _lastHeard = text;
+    TakeStoredCart(cart);
+}
+
+void CartItemDatabase::TakeStoredCart(const Record& cart) {
+    std::erase_if(cart->ItemDataList, [](const Cart::Line& line) { return !line || !line->Data(); });
+    const bool same = engine::json::ToJsonText(*cart) == engine::json::ToJsonText(*UserCart);
+    if (!same) {
+        // Lines that did not change stay the objects the screens hold.
+        auto& before = UserCart->ItemDataList;
+        auto& after = cart->ItemDataList;
+        for (std::size_t i = 0; i < before.size() && i < after.size(); ++i)
+            if (before[i] && engine::json::ToJsonText(*before[i]) == engine::json::ToJsonText(*after[i])) after[i] = before[i];
+    }
+    const Record taken = same ? UserCart : cart;
+    for (auto& record : List)
+        if (record && record->CartId == taken->CartId) record = taken;
+    if (same) return;
+    UserCart = taken;
+    OnUserCartChanged.Invoke();
+}
+
 void CartItemDatabase::LoadDatabase(std::function<void()> onDatabaseLoaded) {
     UserCart = nullptr;
+    _unheardSaves.clear();
+    _lastHeard.clear();
     engine::Ref<CartItemDatabase> self(this);
     Database::LoadDatabase([self, onDatabaseLoaded = std::move(onDatabaseLoaded)]() mutable {
         if (auto* store = self.Get()) store->PickUserCart(std::move(onDatabaseLoaded));
@@ -62,6 +105,7 @@ void CartItemDatabase::PickUserCart(std::function<void()> onDatabaseLoaded) {
         auto it = std::find_if(List.begin(), List.end(), [&](const Record& cart) { return cart && cart->UserId == profileId; });
         if (it != List.end()) UserCart = *it;
     }
+    if (UserCart) _lastHeard = engine::json::ToJsonText(*UserCart);
     if (!UserCart && !profileId.empty() && Session().SignedInUser()) {
         MakeUserCart(profileId, std::move(onDatabaseLoaded));
         return;
@@ -104,7 +148,9 @@ bool CartItemDatabase::RefuseWithoutCart(const OnCartSaved& callback, std::strin
 void CartItemDatabase::AddCart(const std::string& shopItemId, const std::shared_ptr<CartItemData>& data, std::span<const int> pieces,
                                OnCartSaved onAddDataCompleted) {
     if (RefuseWithoutCart(onAddDataCompleted, "Adding to the cart")) return;
-    if (data) data->Update(pieces);
+    // A line that another device removed or changed meanwhile is no longer
+    // in the cart: the choice made here comes back as a line of its own.
+    if (data && UserCart->Contains(data)) data->Update(pieces);
     else UserCart->Add(std::make_shared<CartItemData>(shopItemId, pieces));
     Save(std::move(onAddDataCompleted));
 }
@@ -124,11 +170,22 @@ void CartItemDatabase::ClearCart(OnCartSaved onCartCleared) {
 void CartItemDatabase::Save(OnCartSaved onSaveCompleted) {
     if (RefuseWithoutCart(onSaveCompleted, "Saving the cart")) return;
     ShowBusyCover(true);
+    // A write that changes nothing stored is not echoed.
+    std::string text = engine::json::ToJsonText(*UserCart);
+    if (text != _lastHeard) {
+        _unheardSaves.push_back(text);
+        if (_unheardSaves.size() > 16) _unheardSaves.pop_front();
+    }
     engine::Ref<CartItemDatabase> self(this);
-    RunService<IRecordStore>::Current().Save(*UserCart, [self, onSaveCompleted = std::move(onSaveCompleted)](const engine::Task<>& write) {
+    RunService<IRecordStore>::Current().Save(*UserCart, [self, text, onSaveCompleted = std::move(onSaveCompleted)](const engine::Task<>& write) {
         const bool saved = write.IsCompletedSuccessfully();
+        auto* store = self.Get();
         if (!saved) LogError("The cart was not saved: " + (write.IsCanceled() ? std::string("Cancelled") : Utility::GetErrorString(write)));
-        else if (auto* store = self.Get()) store->OnUserCartChanged.Invoke();
+        else if (store) store->OnUserCartChanged.Invoke();
+        // A refused write is not echoed.
+        if (store && !saved)
+            if (auto it = std::find(store->_unheardSaves.begin(), store->_unheardSaves.end(), text); it != store->_unheardSaves.end())
+                store->_unheardSaves.erase(it);
         if (onSaveCompleted) onSaveCompleted(saved);
         ShowBusyCover(false);
     });

@@ -6,11 +6,18 @@
 // its end. Lines whose article left the catalogue are dropped in memory
 // after a load; the next save stores the cart without them.
 //
+// The user's cart follows what another device of the same customer stores:
+// a pushed change of that cart becomes UserCart (lines that did not change
+// stay the very objects the screens hold). A change stored before a write
+// of this device, heard while that write's echo is still to come, is not
+// taken: the write stands.
+//
 // The operations that change the cart work on UserCart and store it whole.
 // Without a user cart (before the carts are loaded, or when the new cart got
 // no id) they change nothing, tell the customer that the cart is not ready
 // and call back with false.
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -32,6 +39,8 @@ public:
     // successful save: the cart counter and the cart screen follow it.
     engine::ListenerList<> OnUserCartChanged;
 
+    CartItemDatabase();
+
     std::string_view ClassName() const override { return "CartItemDatabase"; }
     std::string_view DisplayName() const override { return "your cart"; }
 
@@ -45,6 +54,7 @@ public:
 
     // Updates the line data when it is given, else appends a new line for the
     // article (a second choice of one article is a second line); then saves.
+    // A given line that is no longer in the cart is appended as a new line.
     // pieces[i] belongs to the article's i-th size.
     void AddCart(const std::string& shopItemId, const std::shared_ptr<CartItemData>& data, std::span<const int> pieces,
                  OnCartSaved onAddDataCompleted);
@@ -66,4 +76,12 @@ private:
     void MakeUserCart(const std::string& userId, std::function<void()> onDatabaseLoaded);
     // Without a user cart: the customer is told, nothing changes.
     bool RefuseWithoutCart(const OnCartSaved& callback, std::string_view operation);
+    void FollowPushedChange(const Record& cart, ChangeStatusEnum status);
+    // The stored state of the user's cart becomes UserCart (see above).
+    void TakeStoredCart(const Record& cart);
+
+    // The texts of this device's writes whose echo is still to come, oldest first.
+    std::deque<std::string> _unheardSaves;
+    // The user's cart as last heard from the database.
+    std::string _lastHeard;
 };

@@ -253,3 +253,90 @@ TEST_F(CartStore, ACollectionInitialisedAgainHearsEachChangeOnce) {
     ASSERT_TRUE(run.PumpUntil([&] { return heard.size() >= 2 && heard.back() == "Cart6/" + std::to_string(2.0); }));
     EXPECT_EQ(heard, (std::vector<std::string>{"Cart6/" + std::to_string(1.0), "Cart6/" + std::to_string(2.0)}));
 }
+
+namespace {
+
+// The run's record store, holding back each write until the test lets it
+// through to the backend.
+class HeldWritesStore : public IRecordStore {
+public:
+    std::vector<std::function<void()>> held;
+    void SaveRecord(const std::string& className, const std::string& id, std::string json, OnWriteCompleted onSaveCompleted) override {
+        held.push_back([=] { IRecordStore::Default().SaveRecord(className, id, json, onSaveCompleted); });
+    }
+    void LoadRecord(const std::string& className, const std::string& id, OnReadCompleted onLoadCompleted, OnDataChanged onDataChanged) override {
+        IRecordStore::Default().LoadRecord(className, id, std::move(onLoadCompleted), std::move(onDataChanged));
+    }
+};
+
+std::vector<std::string> LineItems(const Cart& cart) {
+    std::vector<std::string> items;
+    for (const auto& line : cart) items.push_back(line->ShopItemId);
+    return items;
+}
+
+} // namespace
+
+TEST_F(CartStore, TheUsersCartFollowsWhatAnotherDeviceStores) {
+    run.AdminPut("Cart/Cart7", StoredCart("Cart7", me, {Line("Item1", {{"S", 1}, {"M", 0}, {"L", 0}})}));
+    ASSERT_TRUE(Load());
+    auto& carts = Carts();
+    int changes = 0;
+    carts.OnUserCartChanged.AddListener([&] { ++changes; });
+    const auto kept = (*carts.UserCart)[0];
+
+    // Another device adds a line: the line that did not change stays the object this device holds.
+    run.AdminPut("Cart/Cart7", StoredCart("Cart7", me, {Line("Item1", {{"S", 1}, {"M", 0}, {"L", 0}}), Line("Item2", {{"One", 2}})}));
+    ASSERT_TRUE(run.PumpUntil([&] { return carts.UserCart->Count() == 2; }));
+    EXPECT_EQ((*carts.UserCart)[0], kept);
+    EXPECT_EQ(carts.GetItemById("Cart7"), carts.UserCart);
+    EXPECT_EQ(changes, 1);
+
+    // It removes that line and adds one of an article the catalogue no longer holds.
+    run.AdminPut("Cart/Cart7", StoredCart("Cart7", me, {Line("Item2", {{"One", 2}}), Line("Gone", {{"S", 1}})}));
+    ASSERT_TRUE(run.PumpUntil([&] { return changes == 2; }));
+    EXPECT_EQ(LineItems(*carts.UserCart), std::vector<std::string>{"Item2"});
+
+    // This device still edits the removed line: the choice comes back as a line of its own.
+    const std::vector<int> pieces{0, 3, 0};
+    EXPECT_EQ(Saved([&](auto done) { carts.AddCart("Item1", kept, pieces, done); }), true);
+    EXPECT_EQ(LineItems(*carts.UserCart), (std::vector<std::string>{"Item2", "Item1"}));
+    EXPECT_EQ(run.AdminGet("Cart/Cart7/ItemDataList/1"), Line("Item1", {{"S", 0}, {"M", 3}, {"L", 0}}));
+    // The echo of this device's own write changes nothing and tells nobody again.
+    run.Seconds(0.5);
+    run.PumpUntil([] { return false; }, 0.5);
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(LineItems(*carts.UserCart), (std::vector<std::string>{"Item2", "Item1"}));
+}
+
+TEST_F(CartStore, WhatWasStoredJustBeforeThisDevicesWriteDoesNotUndoIt) {
+    run.AdminPut("Cart/Cart8", StoredCart("Cart8", me, nlohmann::json::array()));
+    ASSERT_TRUE(Load());
+    auto& carts = Carts();
+    int changes = 0;
+    carts.OnUserCartChanged.AddListener([&] { ++changes; });
+    HeldWritesStore store;
+    RunService<IRecordStore>::Install(&store);
+    std::optional<bool> saved;
+    const std::vector<int> pieces{1, 0, 0};
+    carts.AddCart("Item1", nullptr, pieces, [&](bool ok) { saved = ok; });
+    RunService<IRecordStore>::Install(nullptr);
+    ASSERT_EQ(store.held.size(), 1u);
+    // Another device stores first; this device hears it before its own write lands.
+    int pushes = 0;
+    carts.OnDatabaseChanged.AddListener([&](std::shared_ptr<Cart>, ChangeStatusEnum) { ++pushes; });
+    run.AdminPut("Cart/Cart8", StoredCart("Cart8", me, {Line("Item2", {{"One", 4}})}));
+    ASSERT_TRUE(run.PumpUntil([&] { return pushes == 1; }));
+    EXPECT_EQ(LineItems(*carts.UserCart), std::vector<std::string>{"Item1"}) << "undone by a change older than the write";
+    store.held.front()();
+    ASSERT_TRUE(run.PumpUntil([&] { return saved.has_value() && pushes == 2; })) << "the write and its echo";
+    EXPECT_EQ(saved, true);
+    EXPECT_EQ(LineItems(*carts.UserCart), std::vector<std::string>{"Item1"});
+    EXPECT_EQ(run.AdminGet("Cart/Cart8/ItemDataList/0/ShopItemId"), "Item1");
+    EXPECT_EQ(changes, 1) << "only the save told the counter";
+    // What the other device stores after that write is taken.
+    run.AdminPut("Cart/Cart8", StoredCart("Cart8", me, {Line("Item2", {{"One", 4}})}));
+    ASSERT_TRUE(run.PumpUntil([&] { return LineItems(*carts.UserCart) == std::vector<std::string>{"Item2"}; }));
+    EXPECT_EQ((*carts.UserCart)[0]->GetTotal("One"), 4);
+    EXPECT_EQ(changes, 2);
+}
