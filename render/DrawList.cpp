@@ -86,7 +86,11 @@ private:
             else if (auto* input = dynamic_cast<const engine::InputField*>(component.get()); input && input->IsFocused() && input->TextComponent())
                 _focusedInput = input;
         }
-        for (auto& component : object.Components()) Draw(*component, object, alpha);
+        // A text lies on the fills and pictures of its own object, whatever order they were added in.
+        for (auto& component : object.Components())
+            if (!dynamic_cast<const engine::Text*>(component.get())) Draw(*component, object, alpha);
+        for (auto& component : object.Components())
+            if (dynamic_cast<const engine::Text*>(component.get())) Draw(*component, object, alpha);
         if (object.ChildCount() == 0) return;
         if (masks) {
             PushClip(object.WorldRect());

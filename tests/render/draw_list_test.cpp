@@ -86,6 +86,25 @@ TEST_F(DrawListTest, TreeOrderIsDrawingOrderAndHiddenThingsAreLeftOut) {
     EXPECT_EQ(Order(), (std::vector<std::string>{"Front", "Back", "BackChild"}));
 }
 
+TEST_F(DrawListTest, ATextLiesOnTheFillOfItsOwnObjectWhicheverCameFirst) {
+    for (bool textFirst : {true, false}) {
+        Object* badge = Place(scene.Root(), textFirst ? "TextFirst" : "FillFirst", {300, 10, 22, 16});
+        auto addText = [&] {
+            auto* text = badge->AddComponent<engine::Text>();
+            text->SetText("3");
+            text->SetColor(Color::White());
+        };
+        if (textFirst) addText();
+        badge->AddComponent<engine::Image>()->SetColor(Color{1, 0.5f, 0, 1});
+        if (!textFirst) addText();
+        std::vector<DrawKind> kinds;
+        for (const auto& c : Build().commands)
+            if (c.source == badge) kinds.push_back(c.kind);
+        EXPECT_EQ(kinds, (std::vector<DrawKind>{DrawKind::Fill, DrawKind::Text})) << badge->Name();
+        badge->SetActive(false);
+    }
+}
+
 TEST_F(DrawListTest, MasksClipTheirSubtreeToTheIntersectionOfEveryMaskAbove) {
     Object* outer = Box(scene.Root(), "Outer", {0, 100, 200, 300});
     outer->AddComponent<engine::RectMask>();
