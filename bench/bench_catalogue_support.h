@@ -39,7 +39,7 @@ public:
         gui = scene->Root().CreateChild("GuiManager")->AddComponent<Dunmarel::Assets::Scripts::Managers::GuiManager>();
         auto& registry = engine::TemplateRegistry::Global();
         for (auto& name : settings.Section("GuiManager")["TemplateList"]) gui->TemplateList.push_back(*registry.Find(name.get<std::string>()));
-        for (const char* name : {"HomePanel", "ShopPanel", "BottomPanel", "TopPanel", "BusyPanel", "FaderPanel"})
+        for (const char* name : {"HomePanel", "ShopPanel", "ShopItemDetailPanel", "BottomPanel", "TopPanel", "BusyPanel", "FaderPanel"})
             gui->PanelTemplates.push_back(*registry.Find(name));
         gui->Initialize();
 
