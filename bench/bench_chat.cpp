@@ -146,14 +146,17 @@ void BM_ShopReplyReachesOpenChat(benchmark::State& state) {
         while (first < plan.size() && !failed && Clock::now() < deadline) {
             run.App().Frames(1);
             const auto now = Clock::now();
-            std::lock_guard lock(mutex);
-            for (std::size_t i = first; i < plan.size() && plan[i].sent; ++i) {
-                auto& reply = plan[i];
-                if (reply.seen || !HasRow(chat, reply.text)) continue;
-                reply.seen = true;
-                latencyMs.push_back(std::chrono::duration<double, std::milli>(now - reply.sentAt).count());
+            {
+                // Not held over the sleep: the shop must not wait for the frames.
+                std::lock_guard lock(mutex);
+                for (std::size_t i = first; i < plan.size() && plan[i].sent; ++i) {
+                    auto& reply = plan[i];
+                    if (reply.seen || !HasRow(chat, reply.text)) continue;
+                    reply.seen = true;
+                    latencyMs.push_back(std::chrono::duration<double, std::milli>(now - reply.sentAt).count());
+                }
+                while (first < plan.size() && plan[first].seen) ++first;
             }
-            while (first < plan.size() && plan[first].seen) ++first;
             next += std::chrono::microseconds(16667);
             std::this_thread::sleep_until(next);
         }
