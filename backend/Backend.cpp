@@ -9,15 +9,12 @@
 #include <sstream>
 #include <thread>
 
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/post.hpp>
-
 #include "backend/BackendSettings.h"
 #include "backend/ServiceContext.h"
 #include "backend/accounts/AccountsService.h"
 #include "backend/ads/AdsService.h"
 #include "backend/common/Clock.h"
+#include "backend/common/WorkQueue.h"
 #include "backend/common/GoogleApi.h"
 #include "backend/admin/AdminEndpoint.h"
 #include "backend/admin/AdminSecret.h"
@@ -46,8 +43,6 @@
 
 namespace backend {
 
-namespace net = boost::asio;
-
 std::filesystem::path DefaultRulesFile() {
     return DUNMAREL_DEFAULT_RULES_FILE;
 }
@@ -61,6 +56,11 @@ std::string ReadFile(const std::filesystem::path& file) {
     text << in.rdbuf();
     return text.str();
 }
+
+// Jobs that may wait for a thread off the network thread; see Start.
+constexpr std::size_t kServiceQueueJobs = 256;
+constexpr std::size_t kPoolJobsPerThread = 32; // a hash is some 16 ms
+constexpr std::size_t kFunctionsQueueJobs = 1024;
 
 bool IsLoopback(const std::string& address) {
     return address.rfind("127.", 0) == 0 || address == "::1" || address == "localhost";
@@ -85,9 +85,10 @@ struct Backend::Impl {
     std::vector<std::unique_ptr<Service>> services;
     std::unique_ptr<server::RouteDispatcher> dispatcher;
 
-    net::io_context serviceIoc{1};
-    std::optional<net::executor_work_guard<net::io_context::executor_type>> serviceWork;
-    std::thread serviceThread;
+    // The threads off the network thread, each with a bounded queue.
+    std::unique_ptr<WorkQueue> serviceQueue;
+    std::unique_ptr<WorkQueue> poolQueue;
+    std::unique_ptr<WorkQueue> functionsQueue;
     std::thread networkThread;
     std::thread::id networkThreadId;
     bool started = false;
@@ -158,7 +159,7 @@ nlohmann::json Backend::Impl::ReadHook(const std::string& path) {
 void Backend::Impl::Seed() {
     std::promise<nlohmann::json> made;
     auto future = made.get_future();
-    net::post(serviceIoc, [this, &made] {
+    serviceQueue->Post([this, &made] {
         try {
             made.set_value(nlohmann::json::parse(seed::SeedDemoShop(*storage).dump()));
             ads->SeedHouseBanner();
@@ -302,7 +303,13 @@ void Backend::Start() {
     add(*impl.push);
     for (auto& service : impl.services) add(*service);
     server::DispatchOptions dispatch;
-    dispatch.postToService = [&impl](std::function<void()> job) { net::post(impl.serviceIoc, std::move(job)); };
+    dispatch.post = [&impl](RouteThread thread, std::function<void()> job) {
+        switch (thread) {
+        case RouteThread::Pool: return impl.poolQueue->TryPost(std::move(job));
+        case RouteThread::Functions: return impl.functionsQueue->TryPost(std::move(job));
+        default: return impl.serviceQueue->TryPost(std::move(job));
+        }
+    };
     dispatch.verifier = impl.accounts.get();
     dispatch.adminSecret = secret;
     dispatch.log = impl.log;
@@ -314,8 +321,13 @@ void Backend::Start() {
     };
     tick(); // nothing runs yet; the first keep-alive interval counts from the start
     impl.server->EverySecond(tick);
-    impl.serviceWork.emplace(net::make_work_guard(impl.serviceIoc));
-    impl.serviceThread = std::thread([&impl] { impl.serviceIoc.run(); });
+    // About half a second of work may wait on each: past it a client hears
+    // 503 at once rather than waiting until it gives up.
+    impl.serviceQueue = std::make_unique<WorkQueue>("service thread", 1, kServiceQueueJobs, impl.log);
+    const int hashThreads = accounts::HashThreads(std::max(1u, std::thread::hardware_concurrency()));
+    impl.poolQueue = std::make_unique<WorkQueue>("hashing pool", hashThreads,
+                                                 static_cast<std::size_t>(hashThreads) * kPoolJobsPerThread, impl.log);
+    impl.functionsQueue = std::make_unique<WorkQueue>("functions thread", 1, kFunctionsQueueJobs, impl.log);
     std::promise<void> running;
     auto runningFuture = running.get_future();
     impl.networkThread = std::thread([&impl, &running] {
@@ -355,8 +367,10 @@ void Backend::Stop() {
     std::filesystem::remove(impl.options.dataDir / admin::kServerFileName, ec);
     impl.server->Stop();
     impl.networkThread.join();
-    impl.serviceWork.reset(); // the service thread finishes what is queued, then ends
-    impl.serviceThread.join();
+    // Each queue finishes what it holds, then ends.
+    impl.poolQueue.reset();
+    impl.functionsQueue.reset();
+    impl.serviceQueue.reset();
     impl.dispatcher.reset();
     impl.services.clear();
     impl.storage.reset();

@@ -86,6 +86,7 @@ AccountStore::AccountStore(const std::filesystem::path& dataDir)
 AccountStore::~AccountStore() = default;
 
 std::optional<UserRecord> AccountStore::FindByEmail(const std::string& email) {
+    std::lock_guard lock(_mutex);
     auto query = _file->Prepare(std::string("SELECT ") + kUserColumns + " FROM users WHERE email = ?");
     query.Bind(1, email);
     if (!query.Step()) return std::nullopt;
@@ -93,6 +94,7 @@ std::optional<UserRecord> AccountStore::FindByEmail(const std::string& email) {
 }
 
 std::optional<UserRecord> AccountStore::FindByUid(const std::string& uid) {
+    std::lock_guard lock(_mutex);
     auto query = _file->Prepare(std::string("SELECT ") + kUserColumns + " FROM users WHERE uid = ?");
     query.Bind(1, uid);
     if (!query.Step()) return std::nullopt;
@@ -100,6 +102,7 @@ std::optional<UserRecord> AccountStore::FindByUid(const std::string& uid) {
 }
 
 bool AccountStore::Insert(const UserRecord& user) {
+    std::lock_guard lock(_mutex);
     sql::SqliteFile::Transaction transaction(*_file);
     auto taken = _file->Prepare("SELECT 1 FROM users WHERE email = ?");
     taken.Bind(1, user.email);
@@ -120,7 +123,48 @@ bool AccountStore::Insert(const UserRecord& user) {
     return true;
 }
 
+bool AccountStore::InsertWithRefreshToken(const UserRecord& user, const std::string& refreshToken, std::int64_t nowMs) {
+    NewAccount account{&user, HashOf(refreshToken), nowMs};
+    _newAccounts.Run(account, [this](const std::vector<NewAccount*>& batch) {
+        std::lock_guard lock(_mutex);
+        sql::SqliteFile::Transaction transaction(*_file);
+        auto taken = _file->Prepare("SELECT 1 FROM users WHERE email = ?");
+        auto insertUser = _file->Prepare(std::string("INSERT INTO users(") + kUserColumns +
+                                         ") VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        auto insertToken = _file->Prepare("INSERT INTO refresh_tokens(token_hash, uid, created_ms) VALUES(?, ?, ?)");
+        for (NewAccount* each : batch) {
+            const UserRecord& u = *each->user;
+            taken.Bind(1, u.email);
+            const bool isTaken = taken.Step();
+            taken.Reset();
+            if (isTaken) continue;
+            insertUser.Bind(1, u.uid)
+                .Bind(2, u.email)
+                .Bind(3, u.passwordHash)
+                .Bind(4, std::int64_t{u.emailVerified})
+                .Bind(5, u.displayName)
+                .Bind(6, u.photoUrl)
+                .Bind(7, u.createdAtMs)
+                .Bind(8, u.lastLoginAtMs)
+                .Bind(9, u.passwordUpdatedAtMs)
+                .Run();
+            insertUser.Reset();
+            insertToken.Bind(1, each->tokenHash).Bind(2, u.uid).Bind(3, each->nowMs).Run();
+            insertToken.Reset();
+            each->inserted = true;
+        }
+        transaction.Commit();
+    });
+    return account.inserted;
+}
+
+void AccountStore::TouchLastLogin(const std::string& uid, std::int64_t nowMs) {
+    std::lock_guard lock(_mutex);
+    _file->Prepare("UPDATE users SET last_login_ms = ? WHERE uid = ?").Bind(1, nowMs).Bind(2, uid).Run();
+}
+
 bool AccountStore::Update(const UserRecord& user) {
+    std::lock_guard lock(_mutex);
     sql::SqliteFile::Transaction transaction(*_file);
     auto taken = _file->Prepare("SELECT 1 FROM users WHERE email = ? AND uid <> ?");
     taken.Bind(1, user.email).Bind(2, user.uid);
@@ -157,6 +201,7 @@ void RevokeRefreshTokens(sql::SqliteFile& file, const std::string& uid, const ch
 } // namespace
 
 void AccountStore::Delete(const std::string& uid) {
+    std::lock_guard lock(_mutex);
     sql::SqliteFile::Transaction transaction(*_file);
     RevokeRefreshTokens(*_file, uid, kRevokedByDeletion);
     auto remove = _file->Prepare("DELETE FROM users WHERE uid = ?");
@@ -165,6 +210,7 @@ void AccountStore::Delete(const std::string& uid) {
 }
 
 void AccountStore::RevokeTokens(const std::string& uid, std::int64_t validSinceSeconds) {
+    std::lock_guard lock(_mutex);
     sql::SqliteFile::Transaction transaction(*_file);
     RevokeRefreshTokens(*_file, uid, kRevokedByChange);
     _file->Prepare("INSERT OR REPLACE INTO token_validity(uid, valid_since_s) VALUES(?, ?)")
@@ -175,6 +221,7 @@ void AccountStore::RevokeTokens(const std::string& uid, std::int64_t validSinceS
 }
 
 std::optional<std::string> AccountStore::RefreshTokenRevocation(const std::string& token) {
+    std::lock_guard lock(_mutex);
     auto query = _file->Prepare("SELECT reason FROM revoked_refresh_tokens WHERE token_hash = ?");
     query.Bind(1, HashOf(token));
     if (!query.Step()) return std::nullopt;
@@ -182,6 +229,7 @@ std::optional<std::string> AccountStore::RefreshTokenRevocation(const std::strin
 }
 
 std::vector<std::pair<std::string, std::int64_t>> AccountStore::TokenValidities() {
+    std::lock_guard lock(_mutex);
     std::vector<std::pair<std::string, std::int64_t>> accounts;
     auto query = _file->Prepare(
         "SELECT users.uid, COALESCE(token_validity.valid_since_s, 0) FROM users "
@@ -191,11 +239,13 @@ std::vector<std::pair<std::string, std::int64_t>> AccountStore::TokenValidities(
 }
 
 void AccountStore::AddRefreshToken(const std::string& token, const std::string& uid, std::int64_t nowMs) {
+    std::lock_guard lock(_mutex);
     auto insert = _file->Prepare("INSERT INTO refresh_tokens(token_hash, uid, created_ms) VALUES(?, ?, ?)");
     insert.Bind(1, HashOf(token)).Bind(2, uid).Bind(3, nowMs).Run();
 }
 
 std::optional<std::string> AccountStore::RefreshTokenOwner(const std::string& token) {
+    std::lock_guard lock(_mutex);
     auto query = _file->Prepare("SELECT uid FROM refresh_tokens WHERE token_hash = ?");
     query.Bind(1, HashOf(token));
     if (!query.Step()) return std::nullopt;
@@ -203,6 +253,7 @@ std::optional<std::string> AccountStore::RefreshTokenOwner(const std::string& to
 }
 
 void AccountStore::AddCodeWithMail(const std::string& code, const OneTimeCode& details, const OutboxMail& mail) {
+    std::lock_guard lock(_mutex);
     sql::SqliteFile::Transaction transaction(*_file);
     auto insertCode = _file->Prepare(
         "INSERT INTO one_time_codes(code_hash, uid, request_type, email, expires_ms) VALUES(?, ?, ?, ?, ?)");
@@ -225,6 +276,7 @@ void AccountStore::AddCodeWithMail(const std::string& code, const OneTimeCode& d
 }
 
 std::optional<OneTimeCode> AccountStore::FindCode(const std::string& code) {
+    std::lock_guard lock(_mutex);
     auto query = _file->Prepare("SELECT uid, request_type, email, expires_ms FROM one_time_codes WHERE code_hash = ?");
     query.Bind(1, HashOf(code));
     if (!query.Step()) return std::nullopt;
@@ -232,11 +284,13 @@ std::optional<OneTimeCode> AccountStore::FindCode(const std::string& code) {
 }
 
 void AccountStore::DeleteCode(const std::string& code) {
+    std::lock_guard lock(_mutex);
     auto remove = _file->Prepare("DELETE FROM one_time_codes WHERE code_hash = ?");
     remove.Bind(1, HashOf(code)).Run();
 }
 
 std::optional<std::string> AccountStore::FederatedOwner(const std::string& providerId, const std::string& federatedId) {
+    std::lock_guard lock(_mutex);
     auto query = _file->Prepare("SELECT uid FROM federated_ids WHERE provider_id = ? AND federated_id = ?");
     query.Bind(1, providerId).Bind(2, federatedId);
     if (!query.Step()) return std::nullopt;
@@ -244,6 +298,7 @@ std::optional<std::string> AccountStore::FederatedOwner(const std::string& provi
 }
 
 bool AccountStore::InsertFederated(const UserRecord& user, const std::string& providerId, const std::string& federatedId) {
+    std::lock_guard lock(_mutex);
     sql::SqliteFile::Transaction transaction(*_file);
     auto taken = _file->Prepare("SELECT 1 FROM users WHERE email = ?");
     taken.Bind(1, user.email);
@@ -269,6 +324,7 @@ bool AccountStore::InsertFederated(const UserRecord& user, const std::string& pr
 }
 
 bool AccountStore::Link(const std::string& uid, const std::string& providerId, const std::string& federatedId) {
+    std::lock_guard lock(_mutex);
     sql::SqliteFile::Transaction transaction(*_file);
     auto owner = _file->Prepare("SELECT uid FROM federated_ids WHERE provider_id = ? AND federated_id = ?");
     owner.Bind(1, providerId).Bind(2, federatedId);
@@ -283,6 +339,7 @@ bool AccountStore::Link(const std::string& uid, const std::string& providerId, c
 }
 
 std::vector<std::pair<std::string, std::string>> AccountStore::FederatedIds(const std::string& uid) {
+    std::lock_guard lock(_mutex);
     auto query = _file->Prepare("SELECT provider_id, federated_id FROM federated_ids WHERE uid = ? ORDER BY provider_id");
     query.Bind(1, uid);
     std::vector<std::pair<std::string, std::string>> ids;
@@ -291,6 +348,7 @@ std::vector<std::pair<std::string, std::string>> AccountStore::FederatedIds(cons
 }
 
 std::vector<UserSummary> AccountStore::Users() {
+    std::lock_guard lock(_mutex);
     auto query = _file->Prepare(
         "SELECT uid, email, email_verified, display_name, created_ms, last_login_ms FROM users "
         "ORDER BY created_ms, uid");
@@ -302,6 +360,7 @@ std::vector<UserSummary> AccountStore::Users() {
 }
 
 std::vector<OutboxMail> AccountStore::Outbox() {
+    std::lock_guard lock(_mutex);
     auto query =
         _file->Prepare("SELECT id, recipient, request_type, subject, body, link, created_ms FROM outbox ORDER BY id");
     std::vector<OutboxMail> mails;

@@ -2,17 +2,22 @@
 // The accounts' persistent state in its own SQLite file (accounts.sqlite in
 // the data directory): users, refresh tokens and one-time codes (both kept
 // only as SHA-256 hashes), and the outbox of mails the backend "sent".
-// Every call that changes something is committed when it returns.
+// Every call that changes something is committed when it returns. Safe to
+// call from several threads; new accounts that arrive together share one
+// commit.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "backend/common/GroupCommit.h"
 
 namespace backend::sql {
 class SqliteFile;
@@ -69,6 +74,11 @@ public:
     std::optional<UserRecord> FindByEmail(const std::string& email);
     std::optional<UserRecord> FindByUid(const std::string& uid);
     bool Insert(const UserRecord& user); // false when the e-mail is taken
+    // A new account with its first refresh token, committed together with the
+    // other new accounts waiting at the same time; false when the e-mail is taken.
+    bool InsertWithRefreshToken(const UserRecord& user, const std::string& refreshToken, std::int64_t nowMs);
+    // Only the time of the last sign-in, so it never undoes a change made meanwhile.
+    void TouchLastLogin(const std::string& uid, std::int64_t nowMs);
     bool Update(const UserRecord& user); // false when the new e-mail is taken by another user
     // Also its codes; its refresh tokens are revoked (kRevokedByDeletion).
     void Delete(const std::string& uid);
@@ -107,7 +117,16 @@ public:
     std::vector<OutboxMail> Outbox();
 
 private:
+    struct NewAccount {
+        const UserRecord* user;
+        std::string tokenHash;
+        std::int64_t nowMs;
+        bool inserted = false;
+    };
+
+    std::mutex _mutex; // the file's calls, one at a time
     std::unique_ptr<sql::SqliteFile> _file;
+    GroupCommit<NewAccount> _newAccounts;
 };
 
 // For the shop's verbs `users` and `mail`: read the data directory directly

@@ -31,6 +31,13 @@ const std::map<std::string, std::string>& LegacyNames() {
     return names;
 }
 
+// The methods that hash a password run on the hashing pool, side by side;
+// they touch the store, the token validity and the sign-in limits, which are
+// safe between threads. The rest keep to the service thread.
+RouteThread ThreadOf(const std::string& method) {
+    return method == "signUp" || method == "signInWithPassword" ? RouteThread::Pool : RouteThread::Service;
+}
+
 HttpResponse Fail(const std::string& message) { return googleapi::Error(400, message); }
 
 HttpResponse MethodNotFound(const HttpRequest& = {}) {
@@ -180,16 +187,19 @@ std::vector<Route> AccountsService::Routes() {
     };
 
     std::vector<Route> routes;
-    auto post = [&routes](std::string pattern, AnswerHandler handler) {
-        routes.push_back({.methods = {"POST"}, .pattern = std::move(pattern), .handler = std::move(handler)});
+    auto post = [&routes](std::string pattern, AnswerHandler handler, RouteThread thread = RouteThread::Service) {
+        routes.push_back(
+            {.methods = {"POST"}, .pattern = std::move(pattern), .thread = thread, .handler = std::move(handler)});
     };
-    for (const auto& [name, handler] : methods) post(kAccountsPrefix + std::string(name), AccountsMethod(handler));
+    for (const auto& [name, handler] : methods)
+        post(kAccountsPrefix + std::string(name), AccountsMethod(handler), ThreadOf(name));
     for (const char* name : kRefusedMethods)
         post(kAccountsPrefix + std::string(name),
              AccountsMethod([](const nlohmann::json&, const HttpRequest&) { return Fail("OPERATION_NOT_ALLOWED"); }));
     post(kAccountsPrefix + std::string("{method...}"),
          AccountsMethod([](const nlohmann::json&, const HttpRequest&) { return MethodNotFound(); }));
-    for (const auto& [legacy, name] : LegacyNames()) post(kLegacyPrefix + legacy, AccountsMethod(handlerOf(name)));
+    for (const auto& [legacy, name] : LegacyNames())
+        post(kLegacyPrefix + legacy, AccountsMethod(handlerOf(name)), ThreadOf(name));
     post(kLegacyPrefix + std::string("{name...}"), Guarded([this](const HttpRequest& request) {
              if (auto refused = googleapi::CheckApiKey(request, _apiKey)) return *refused;
              return MethodNotFound();
@@ -255,10 +265,11 @@ HttpResponse AccountsService::SignUp(const nlohmann::json& body) {
     user.passwordHash = HashPassword(*password, _hashLimits);
     user.displayName = Text(body, "displayName").value_or("");
     user.createdAtMs = user.lastLoginAtMs = user.passwordUpdatedAtMs = _clock();
-    if (!_store.Insert(user)) return Fail("EMAIL_EXISTS");
+    Tokens tokens;
+    tokens.refreshToken = encoding::Base64Url(encoding::RandomBytes(32));
+    if (!_store.InsertWithRefreshToken(user, tokens.refreshToken, user.createdAtMs)) return Fail("EMAIL_EXISTS");
     _validity.Added(user.uid);
-
-    Tokens tokens = IssueTokens(user);
+    tokens.idToken = _signer.Issue(user.uid, user.email, user.emailVerified, _clock() / 1000);
     return Ok({{"kind", "identitytoolkit#SignupNewUserResponse"},
                {"idToken", tokens.idToken},
                {"displayName", user.displayName},
@@ -293,7 +304,7 @@ HttpResponse AccountsService::SignInWithPassword(const nlohmann::json& body, con
     _failedSignInsPerAccount.Forget(account);
 
     user->lastLoginAtMs = _clock();
-    _store.Update(*user);
+    _store.TouchLastLogin(user->uid, user->lastLoginAtMs);
     Tokens tokens = IssueTokens(*user);
     return Ok({{"kind", "identitytoolkit#VerifyPasswordResponse"},
                {"localId", user->uid},

@@ -2,9 +2,15 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace backend::accounts {
+
+int HashThreads(unsigned cores, const PasswordHashLimits& limits) {
+    const std::size_t byMemory = kHashMemoryBudgetBytes / std::max<std::size_t>(limits.memLimitBytes, 1);
+    return static_cast<int>(std::max<std::size_t>(1, std::min<std::size_t>(cores, byMemory)));
+}
 
 std::string HashPassword(const std::string& password, const PasswordHashLimits& limits) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");

@@ -14,6 +14,13 @@ struct PasswordHashLimits {
     std::size_t memLimitBytes = 19u * 1024u * 1024u;
 };
 
+// Hashes run side by side on a pool, each holding memLimitBytes while it
+// runs: the pool gets one thread per core but never more than keeps all of
+// them within kHashMemoryBudgetBytes (with the defaults, 26 threads and
+// 494 MiB at most).
+constexpr std::size_t kHashMemoryBudgetBytes = 512u * 1024u * 1024u;
+int HashThreads(unsigned cores, const PasswordHashLimits& limits = {});
+
 std::string HashPassword(const std::string& password, const PasswordHashLimits& limits = {});
 bool PasswordMatches(const std::string& storedHash, const std::string& password);
 

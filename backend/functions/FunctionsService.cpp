@@ -51,10 +51,14 @@ FunctionsService::FunctionsService(const ServiceContext& context, Clock clock)
 
 std::vector<Route> FunctionsService::Routes() {
     return {
-        {.methods = {"GET"}, .pattern = "/functions/GenerateId", .handler = Guarded(&FunctionsService::GenerateId)},
+        {.methods = {"GET"},
+         .pattern = "/functions/GenerateId",
+         .thread = RouteThread::Functions,
+         .handler = Guarded(&FunctionsService::GenerateId)},
         {.pattern = "/functions/GenerateId",
+         .thread = RouteThread::Functions,
          .handler = AnswerHandler([](const HttpRequest&) { return Error(405, "GenerateId is called with GET."); })},
-        {.pattern = "/functions/{name...}", .handler = AnswerHandler([](const HttpRequest& request) {
+        {.pattern = "/functions/{name...}", .thread = RouteThread::Functions, .handler = AnswerHandler([](const HttpRequest& request) {
              return Error(404, "Function not found: " + request.Param("name"));
          })},
     };

@@ -36,6 +36,13 @@ enum class RouteThread {
     Database,
     // The service thread: one request at a time, blocking file work allowed.
     Service,
+    // The hashing pool, one thread per core: handlers that mostly compute
+    // (a password hash) and run side by side, so they share state only
+    // through what is safe between threads.
+    Pool,
+    // The functions thread: its own queue, so an id never waits behind a
+    // sign-up.
+    Functions,
 };
 
 enum class Credential {

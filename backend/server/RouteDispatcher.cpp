@@ -13,6 +13,12 @@ std::string BearerToken(const HttpRequest& request) {
     return authorization->substr(bearer.size());
 }
 
+HttpResponse BusyReply() {
+    HttpResponse busy = CodedError(503, "The server is busy; try again in a moment.", "UNAVAILABLE");
+    busy.headers.emplace_back("Retry-After", std::to_string(kBusyRetryAfterSeconds));
+    return busy;
+}
+
 RouteDispatcher::RouteDispatcher(RouteTable table, DispatchOptions options)
     : _table(std::move(table)), _options(std::move(options)) {}
 
@@ -62,9 +68,9 @@ void RouteDispatcher::Dispatch(HttpRequest&& request, std::shared_ptr<Exchange> 
             return (*later)(request, [exchange](HttpResponse response) { exchange->Reply(std::move(response)); });
         return std::get<ExchangeHandler>(route.handler)(std::move(request), std::move(exchange));
     }
-    // The table holds only answering handlers on the service thread.
+    // The table holds only answering handlers off the database thread.
     const AnswerHandler* answer = &std::get<AnswerHandler>(route.handler);
-    _options.postToService([this, answer, request = std::move(request), exchange = std::move(exchange)] {
+    auto job = [this, answer, request = std::move(request), exchange] {
         HttpResponse response;
         try {
             response = (*answer)(request);
@@ -76,7 +82,8 @@ void RouteDispatcher::Dispatch(HttpRequest&& request, std::shared_ptr<Exchange> 
             response = HttpResponse::Json(500, R"({"error":{"code":500,"message":"Internal error"}})");
         }
         exchange->Reply(std::move(response));
-    });
+    };
+    if (!_options.post(route.thread, std::move(job))) exchange->Reply(BusyReply());
 }
 
 } // namespace backend::server

@@ -1,7 +1,8 @@
 #pragma once
 // Runs the route that takes a request: checks the route's credential, then
 // calls its handler on the route's thread. Called on the network thread for
-// every request the server reads.
+// every request the server reads. A thread whose queue is full gets no more:
+// the client hears 503 with Retry-After at once and may try again.
 
 #include <functional>
 #include <memory>
@@ -13,8 +14,9 @@
 namespace backend::server {
 
 struct DispatchOptions {
-    // Runs a job on the service thread.
-    std::function<void(std::function<void()>)> postToService;
+    // Runs a job on a route's thread (service, pool or functions): false when
+    // that thread's queue is full, and the request is answered 503 at once.
+    std::function<bool(RouteThread, std::function<void()>)> post;
     // Checks the ID tokens of routes that need one.
     const IdTokenVerifier* verifier = nullptr;
     // The secret of routes that need the admin secret.
@@ -39,6 +41,11 @@ private:
     RouteTable _table;
     DispatchOptions _options;
 };
+
+// What a request hears when the thread of its route is full: 503, come back
+// after kBusyRetryAfterSeconds.
+constexpr int kBusyRetryAfterSeconds = 1;
+HttpResponse BusyReply();
 
 // The bearer token of "Authorization: Bearer <token>"; empty when there is none.
 std::string BearerToken(const HttpRequest& request);

@@ -65,8 +65,8 @@ RouteTable::RouteTable(std::vector<Route> routes) : _routes(std::move(routes)) {
     for (const Route& route : _routes) {
         if (route.pattern.empty() || route.pattern[0] != '/')
             throw std::logic_error("a route pattern starts with '/': " + Describe(route));
-        if (route.thread == RouteThread::Service && !std::holds_alternative<AnswerHandler>(route.handler))
-            throw std::logic_error("a service-thread route answers at once: " + Describe(route));
+        if (route.thread != RouteThread::Database && !std::holds_alternative<AnswerHandler>(route.handler))
+            throw std::logic_error("a route off the database thread answers at once: " + Describe(route));
         Compiled compiled;
         for (const PathSegment& part : SplitPath(route.pattern)) {
             if (!compiled.empty() && (compiled.back().kind == Kind::Rest || compiled.back().kind == Kind::AffixedRest))
@@ -201,7 +201,12 @@ std::string Describe(const Route& route) {
     for (const std::string& method : route.methods) methods += (methods.empty() ? "" : ",") + method;
     std::string text = (methods.empty() ? std::string("*") : methods) + " " + route.pattern;
     if (route.eventStream) text += " (event stream)";
-    text += route.thread == RouteThread::Database ? " database" : " service";
+    switch (route.thread) {
+    case RouteThread::Database: text += " database"; break;
+    case RouteThread::Service: text += " service"; break;
+    case RouteThread::Pool: text += " pool"; break;
+    case RouteThread::Functions: text += " functions"; break;
+    }
     if (route.credential == Credential::IdToken) text += " id-token";
     if (route.credential == Credential::AdminSecret) text += " admin-secret";
     return text;

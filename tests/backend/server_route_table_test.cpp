@@ -122,7 +122,7 @@ TEST(RouteTableTest, RefusesAmbiguousRoutesAndMalformedPatterns) {
         {"an empty name", {{.pattern = "/{}", .handler = Answers(1)}}},
         {"two parameters in a segment", {{.pattern = "/{a}{b}", .handler = Answers(1)}}},
         {"a suffix after the rest", {{.pattern = "/{a...}x", .handler = Answers(1)}}},
-        {"a later reply on the service thread",
+        {"a later reply off the database thread",
          {{.pattern = "/a", .handler = ReplyHandler([](const HttpRequest&, std::function<void(HttpResponse)>) {})}}},
     };
     for (const Case& c : refused) EXPECT_THROW(RouteTable{c.routes}, std::logic_error) << c.name;
@@ -161,12 +161,12 @@ TEST(RouteTableTest, TheBackendListsEveryServiceInOneTable) {
              "* /{path...} database",
              "GET /.admin/db/{path...} database admin-secret",
              "PATCH /.admin/db database admin-secret",
-             "POST /identitytoolkit.googleapis.com/v1/accounts:signUp service",
-             "POST /www.googleapis.com/identitytoolkit/v3/relyingparty/verifyPassword service",
+             "POST /identitytoolkit.googleapis.com/v1/accounts:signUp pool",
+             "POST /www.googleapis.com/identitytoolkit/v3/relyingparty/verifyPassword pool",
              "POST /securetoken.googleapis.com/v1/token service",
              "GET,POST /__/auth/action service",
              "GET /v0/b/{bucket}/o/{name...} service",
-             "GET /functions/GenerateId service",
+             "GET /functions/GenerateId functions",
              "POST /v1/projects/{project}/namespaces/{namespace}:fetch service",
              "GET,HEAD /index.html service",
              "POST /mp/collect service",
@@ -182,8 +182,8 @@ TEST(RouteTableTest, TheBackendListsEveryServiceInOneTable) {
         {"DELETE", "/Cart/u1.json", "", "* /{path...} database"},
         {"GET", "/.admin/db/OrderData/o1", "", "GET /.admin/db/{path...} database admin-secret"},
         {"GET", "/.admin/other", "", "* /.admin/{rest...} database admin-secret"},
-        {"GET", "/functions/GenerateId", "text/event-stream", "GET /functions/GenerateId service"},
-        {"POST", "/functions/GenerateId", "", "* /functions/GenerateId service"},
+        {"GET", "/functions/GenerateId", "text/event-stream", "GET /functions/GenerateId functions"},
+        {"POST", "/functions/GenerateId", "", "* /functions/GenerateId functions"},
         {"GET", "/v0/b/b.appspot.com/o/u1/pic.png", "", "GET /v0/b/{bucket}/o/{name...} service"},
         {"GET", "/identitytoolkit.googleapis.com/v1/accounts:signUp", "",
          "* /identitytoolkit.googleapis.com/v1/accounts:{method...} service"},
@@ -229,7 +229,10 @@ TEST(RouteDispatcherTest, ChecksTheRouteCredentialBeforeItsHandler) {
          .handler = AnswerHandler(whoAsks)},
     };
     server::DispatchOptions options;
-    options.postToService = [](std::function<void()> job) { job(); };
+    options.post = [](RouteThread, std::function<void()> job) {
+        job();
+        return true;
+    };
     options.verifier = &verifier;
     options.adminSecret = "s3cret";
     server::RouteDispatcher dispatcher(RouteTable(std::move(routes)), std::move(options));
@@ -263,6 +266,49 @@ TEST(RouteDispatcherTest, ChecksTheRouteCredentialBeforeItsHandler) {
         }
         if (c.status == 200) ++expectedCalls;
         EXPECT_EQ(calls, expectedCalls) << "a refused request reached the handler: " << c.path;
+    }
+}
+
+TEST(RouteDispatcherTest, AFullThreadAnswers503AtOnceAndTheHandlerNeverRuns) {
+    int calls = 0;
+    auto answer = AnswerHandler([&calls](const HttpRequest&) {
+        ++calls;
+        return HttpResponse::Json(200, "{}");
+    });
+    std::vector<Route> routes = {
+        {.pattern = "/service", .handler = answer},
+        {.pattern = "/pool", .thread = RouteThread::Pool, .handler = answer},
+        {.pattern = "/functions", .thread = RouteThread::Functions, .handler = answer},
+    };
+    RouteThread full = RouteThread::Database;
+    server::DispatchOptions options;
+    options.post = [&full](RouteThread thread, std::function<void()> job) {
+        if (thread == full) return false;
+        job();
+        return true;
+    };
+    server::RouteDispatcher dispatcher(RouteTable(std::move(routes)), std::move(options));
+
+    const std::pair<RouteThread, const char*> threads[] = {
+        {RouteThread::Service, "/service"}, {RouteThread::Pool, "/pool"}, {RouteThread::Functions, "/functions"}};
+    for (const auto& [thread, path] : threads) {
+        for (const auto& [other, otherPath] : threads) {
+            full = other;
+            auto exchange = std::make_shared<RecordingExchange>();
+            const int before = calls;
+            dispatcher.Dispatch(Get(path), exchange);
+            ASSERT_EQ(exchange->replies.size(), 1u) << path;
+            const HttpResponse& reply = exchange->replies[0];
+            if (thread == other) {
+                EXPECT_EQ(reply.status, 503) << path;
+                EXPECT_EQ(calls, before) << path;
+                ASSERT_EQ(reply.headers.size(), 1u);
+                EXPECT_EQ(reply.headers[0], (std::pair<std::string, std::string>("Retry-After", "1")));
+            } else {
+                EXPECT_EQ(reply.status, 200) << path << " while " << otherPath << " is full";
+                EXPECT_EQ(calls, before + 1) << path;
+            }
+        }
     }
 }
 
