@@ -133,6 +133,18 @@ bool Engine::CanWrite(WriteOp& op, const AuthClaims* auth) const {
     return true;
 }
 
+bool Engine::RepeatsStored(const WriteOp& op, const AuthClaims* auth) const {
+    if (op.entries.empty()) return false;
+    for (const auto& [relative, value] : op.entries) {
+        DbPath full = op.path;
+        full.insert(full.end(), relative.begin(), relative.end());
+        const Json* stored = _tree.Find(full);
+        if (stored ? *stored != value : !value.is_null()) return false;
+        if (!CanRead(full, auth, nullptr)) return false;
+    }
+    return true;
+}
+
 std::uint64_t Engine::Write(WriteOp op) {
     std::string record = ToRecord(op);
     for (auto& [relative, value] : op.entries) {

@@ -52,6 +52,11 @@ public:
     // True when every entry of op may be written by auth. The values are
     // lent to the rules' view of the new data and back: op is unchanged.
     bool CanWrite(WriteOp& op, const AuthClaims* auth) const;
+    // True when op would leave every node it writes as it is and auth may
+    // read each of them: the retry of a write that went in while its reply
+    // was lost. Such a write succeeds whatever the write rules say (they may
+    // allow only a create); it tells the caller nothing a read would not.
+    bool RepeatsStored(const WriteOp& op, const AuthClaims* auth) const;
 
     // Applies and submits a write; returns its sequence number. The values
     // move into the tree: observers, run right after the tree has changed,

@@ -260,9 +260,9 @@ void RealtimeDatabase::Write(const HttpRequest& request, const std::string& meth
             if (!serverValues) op.receivedText = request.body;
         }
     }
-    if (!_engine->CanWrite(op, target.Auth())) return reply(DatabaseError(401, "Permission denied"));
-
-    _engine->Write(std::move(op));
+    if (_engine->CanWrite(op, target.Auth())) _engine->Write(std::move(op));
+    else if (!_engine->RepeatsStored(op, target.Auth())) return reply(DatabaseError(401, "Permission denied"));
+    // A repeat is answered once what it repeats is durable, like the write itself.
     HttpResponse response;
     if (target.options.print == PrintMode::Silent) {
         response.status = 204;

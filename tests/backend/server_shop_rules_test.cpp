@@ -43,6 +43,11 @@ TEST(ShopRulesOverHttpTest, AllowedAndRefusedRequests) {
         {"own profile", "PUT", "/ProfileData/" + alice + ".json?auth=" + a, R"({"Name": "A"})", 200},
         {"another's profile", "GET", "/ProfileData/" + alice + ".json?auth=" + b, "", 401},
         {"new order, waiting", "PUT", "/OrderData/o1.json?auth=" + a, order("o1", alice, 0, ""), 200},
+        // A retry whose first reply was lost: the order stands as sent.
+        {"the same new order again", "PUT", "/OrderData/o1.json?auth=" + a, order("o1", alice, 0, ""), 200},
+        {"the same order, changed", "PUT", "/OrderData/o1.json?auth=" + a, order("o1", alice, 1, ""), 401},
+        {"the same order again by another", "PUT", "/OrderData/o1.json?auth=" + b, order("o1", alice, 0, ""), 401},
+        {"the same order again, signed out", "PUT", "/OrderData/o1.json", order("o1", alice, 0, ""), 401},
         {"new order in state 2", "PUT", "/OrderData/o2.json?auth=" + a, order("o2", alice, 2, ""), 401},
         {"new order with a waybill", "PUT", "/OrderData/o3.json?auth=" + a, order("o3", alice, 0, "JNE1"), 401},
         {"order for another", "PUT", "/OrderData/o4.json?auth=" + b, order("o4", alice, 0, ""), 401},
@@ -53,7 +58,14 @@ TEST(ShopRulesOverHttpTest, AllowedAndRefusedRequests) {
         {"order at a courier cost of -5,000,000", "PUT", "/OrderData/o5.json?auth=" + a,
          negativeCost, 401},
         {"chat message", "PUT", "/Message/m1.json?auth=" + b, message("m1", bob), 200},
-        {"chat message rewritten", "PUT", "/Message/m1.json?auth=" + b, message("m1", bob), 401},
+        {"chat message sent again", "PUT", "/Message/m1.json?auth=" + b, message("m1", bob), 200},
+        {"chat message rewritten", "PUT", "/Message/m1.json?auth=" + b,
+         [&] {
+             json changed = json::parse(message("m1", bob));
+             changed["data"]["message"] = "Lain";
+             return changed.dump();
+         }(),
+         401},
         {"chat message in another's name", "PUT", "/Message/m2.json?auth=" + b, message("m2", alice), 401},
         {"chat message deleted", "DELETE", "/Message/m1.json?auth=" + b, "", 401},
         {"every chat deleted", "DELETE", "/Message.json?auth=" + b, "", 401},
