@@ -41,6 +41,25 @@ std::shared_ptr<FunctionData> ReadIdReply(const std::string& body) {
     return reply;
 }
 
+// Whether the order was stored after all: a save can fail after the order
+// went in (its reply lost on the way), so before the customer hears that it
+// failed, the order is read back. It counts as stored when the record there
+// is this very order (its id, customer and creation time); the shop may have
+// moved it on already. done runs once, in a later frame.
+void ReadBackOrder(const std::shared_ptr<OrderData>& sent, std::function<void(bool stored)> done) {
+    if (SignedInProfileId().empty()) return done(false); // nobody to read it as
+    RunService<IRecordStore>::Current().Load(*sent, [sent, done = std::move(done)](const engine::Task<IRecordStore::Snapshot>* read) {
+        if (!read || !read->IsCompletedSuccessfully() || !read->Result().Exists()) return done(false);
+        std::shared_ptr<OrderData> stored;
+        try {
+            stored = engine::json::FromJsonText<OrderData>(read->Result().RawJson());
+        } catch (const std::exception&) {
+            return done(false);
+        }
+        done(stored && stored->OrderId == sent->OrderId && stored->UserId == sent->UserId && stored->CreatedOn == sent->CreatedOn);
+    }, nullptr);
+}
+
 } // namespace
 
 engine::Task<OrderDatabase::Snapshot> OrderDatabase::ReadNode(const DatabaseReference& node) {
@@ -90,15 +109,19 @@ void OrderDatabase::AddData(std::string paymentMethod, std::string carrierMethod
 
 void OrderDatabase::OnOrderDataCreated(std::shared_ptr<OrderData> data, std::function<void()> onAddDataCompleted) {
     engine::Ref<OrderDatabase> self(this);
-    RunService<IRecordStore>::Current().Save(*data, [self, data, onAddDataCompleted = std::move(onAddDataCompleted)](const engine::Task<>& save) {
-        if (!save.IsCompletedSuccessfully()) {
-            ReportNotStored(save.IsCanceled() ? std::string("penyimpanan dibatalkan") : Utility::GetErrorString(save.Exception()));
-            return;
-        }
+    auto stored = [self, data, onAddDataCompleted = std::move(onAddDataCompleted)] {
         Services().LogOrderCreated(data->OrderId);
         if (auto* orders = self.Get()) orders->List.push_back(data);
         Services().EmptyCart([onAddDataCompleted] {
             if (onAddDataCompleted) onAddDataCompleted();
+        });
+    };
+    RunService<IRecordStore>::Current().Save(*data, [data, stored = std::move(stored)](const engine::Task<>& save) {
+        if (save.IsCompletedSuccessfully()) return stored();
+        std::string reason = save.IsCanceled() ? std::string("penyimpanan dibatalkan") : Utility::GetErrorString(save.Exception());
+        ReadBackOrder(data, [stored, reason = std::move(reason)](bool standing) {
+            if (standing) return stored();
+            ReportNotStored(reason);
         });
     });
 }

@@ -30,8 +30,9 @@ public:
 
     // Stores an order that has its id: the analytics event "Order Created"
     // once it is stored, then the order joins List, the cart is emptied and
-    // onAddDataCompleted runs. A refused save keeps the cart and tells the
-    // customer.
+    // onAddDataCompleted runs. A failed save is read back first (its reply
+    // may have been lost after the order went in): only an order that is not
+    // there keeps the cart and tells the customer.
     void OnOrderDataCreated(std::shared_ptr<OrderData> data, std::function<void()> onAddDataCompleted);
 
 protected:

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/Bases/IBusyCover.h"
+#include "app/Bases/IRecordStore.h"
 #include "app/Bases/NativeMessage.h"
 #include "app/Managers/FirebaseDatabaseManager.h"
 #include "app/Stores/IOrderServices.h"
@@ -177,6 +178,72 @@ TEST(OrderStore, AnOrderTheBackendRefusesKeepsTheCartHidesTheCoverAndSaysSo) {
         EXPECT_EQ(placing.UserCart().Count(), 1u);
         EXPECT_EQ(placing.run.AdminGet("Cart/Cart001")["ItemDataList"][0]["ShopItemId"], "Item001");
         EXPECT_TRUE(placing.run.AdminGet("OrderData").is_null());
+    }
+}
+
+// Orders go to the backend (or not) as the case says, and the reply is then
+// lost: the store hears a failure once the test lets it.
+class LosingOrderReplies final : public IRecordStore {
+public:
+    void SaveRecord(const std::string& className, const std::string& id, std::string json, OnWriteCompleted done) override {
+        if (className != "OrderData") return IRecordStore::Default().SaveRecord(className, id, std::move(json), std::move(done));
+        orderId = id;
+        held = std::move(done);
+        if (!reachesBackend) {
+            answered = true;
+            return;
+        }
+        IRecordStore::Default().SaveRecord(className, id, std::move(json), [this](const engine::Task<>& save) {
+            answered = save.IsCompletedSuccessfully();
+        });
+    }
+    void LoadRecord(const std::string& className, const std::string& id, OnReadCompleted onLoadCompleted,
+                    OnDataChanged onDataChanged) override {
+        IRecordStore::Default().LoadRecord(className, id, std::move(onLoadCompleted), std::move(onDataChanged));
+    }
+    void LoseReply() { std::exchange(held, nullptr)(engine::Task<>::FromFailure(engine::Failure::Plain("the connection was reset"))); }
+
+    bool reachesBackend = true;
+    bool answered = false;
+    std::string orderId;
+    OnWriteCompleted held;
+};
+
+TEST(OrderStore, AFailedSaveIsReadBackAndAStoredOrderStandsAfterAll) {
+    struct Case {
+        const char* what;
+        bool reachesBackend;
+        bool shopMovesItOnFirst;
+        bool stands;
+    } cases[] = {
+        {"stored, the reply lost", true, false, true},
+        {"stored and moved on by the shop before the read", true, true, true},
+        {"never stored", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OrderPlacing placing;
+        LosingOrderReplies store;
+        store.reachesBackend = c.reachesBackend;
+        RunService<IRecordStore>::Install(&store);
+        placing.cover.shown = true;
+        FirebaseDatabaseManager::OrderDatabase().AddData("BCA", "JNE REG", 18, "Jl. Merdeka 1", "DKI Jakarta", "Kota Jakarta Pusat",
+                                                          "Gambir", [&placing] { ++placing.completed; });
+        ASSERT_TRUE(placing.run.PumpUntil([&] { return store.answered; }));
+        if (c.shopMovesItOnFirst) placing.run.AdminPut("OrderData/" + store.orderId + "/OrderStatus", 1);
+        store.LoseReply();
+        ASSERT_TRUE(placing.run.PumpUntil([&] { return placing.completed > 0 || !placing.dialogs.empty(); }));
+        placing.run.Seconds(0.5);
+        RunService<IRecordStore>::Install(nullptr);
+
+        EXPECT_EQ(placing.completed, c.stands ? 1 : 0);
+        EXPECT_EQ(placing.dialogs.size(), c.stands ? 0u : 1u);
+        EXPECT_EQ(placing.services.emptied, c.stands ? 1 : 0);
+        EXPECT_EQ(placing.services.created, c.stands ? std::vector<std::string>{store.orderId} : std::vector<std::string>{});
+        EXPECT_EQ(placing.UserCart().Count(), c.stands ? 0u : 1u);
+        if (!c.stands) {
+            EXPECT_FALSE(placing.cover.shown);
+        }
     }
 }
 
