@@ -28,6 +28,7 @@
 #include "engine/widgets/Templates.h"
 #include "engine/widgets/Text.h"
 #include "messaging_fixture.h"
+#include "tests/support/TimeZone.h"
 
 using testing_app::CatalogueRun;
 using testing_app::PushIdAt;
@@ -35,22 +36,7 @@ using testing_app::ScriptedPush;
 
 namespace {
 
-class TimeZone {
-public:
-    explicit TimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) _previous = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~TimeZone() {
-        if (_previous) ::setenv("TZ", _previous->c_str(), 1);
-        else ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> _previous;
-};
+using testing_support::TimeZone;
 
 nlohmann::ordered_json ChatSettings() {
     auto settings = testing_app::CatalogueSettings();

@@ -28,6 +28,7 @@
 #include "engine/widgets/Text.h"
 #include "platform/host/Browser.h"
 #include "platform/host/Clipboard.h"
+#include "tests/support/TimeZone.h"
 
 using testing_app::BackendRunOptions;
 using testing_app::BackendTestRun;
@@ -95,23 +96,7 @@ public:
     std::string me;
 };
 
-// Sets the process's time zone for one test and restores it afterwards.
-class TimeZone {
-public:
-    explicit TimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) _previous = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~TimeZone() {
-        if (_previous) ::setenv("TZ", _previous->c_str(), 1);
-        else ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> _previous;
-};
+using testing_support::TimeZone;
 
 } // namespace
 

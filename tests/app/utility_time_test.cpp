@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/Utilities/Utility.h"
+#include "tests/support/TimeZone.h"
 
 using Dunmarel::Assets::Scripts::Utilities::DateTime;
 using Dunmarel::Assets::Scripts::Utilities::DayOfWeekEnum;
@@ -15,23 +16,7 @@ using Dunmarel::Assets::Scripts::Utilities::Utility;
 
 namespace {
 
-// Sets the process's time zone for one test and restores it afterwards.
-class TimeZone {
-public:
-    explicit TimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) _previous = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~TimeZone() {
-        if (_previous) ::setenv("TZ", _previous->c_str(), 1);
-        else ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> _previous;
-};
+using testing_support::TimeZone;
 
 DateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) { return DateTime{y, mo, d, h, mi, s, ms}; }
 
