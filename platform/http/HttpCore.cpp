@@ -74,8 +74,19 @@ void HttpCore::SetTimer(long milliseconds) {
     if (_timerSet) _timerDue = Clock::now() + std::chrono::milliseconds(milliseconds);
 }
 
+void HttpCore::KickCurl() {
+    int running = 0;
+    ++_curlDepth;
+    curl_multi_socket_action(Multi(_multi), CURL_SOCKET_TIMEOUT, 0, &running);
+    --_curlDepth;
+    // A new connection is usually up by now on a near host: one look at the
+    // sockets lets curl write the request on it too.
+    RunCurl();
+}
+
 void HttpCore::RunCurl() {
     int running = 0;
+    ++_curlDepth;
     epoll_event events[64];
     int ready = epoll_wait(_epoll, events, 64, 0);
     for (int i = 0; i < ready; ++i) {
@@ -89,6 +100,7 @@ void HttpCore::RunCurl() {
         _timerSet = false; // one shot; curl sets the next deadline itself
         curl_multi_socket_action(Multi(_multi), CURL_SOCKET_TIMEOUT, 0, &running);
     }
+    --_curlDepth;
 }
 
 HttpTransfer& HttpCore::Make(HttpRequest request, bool streaming) {
@@ -113,6 +125,12 @@ void HttpCore::Begin(HttpTransfer& transfer, double idleSeconds) {
             ok = false;
             error = curl_multi_strerror(code);
         }
+    }
+    if (ok && _curlDepth == 0) {
+        // Sets the request going now rather than at the next pump, a frame
+        // later: curl connects (or takes a kept connection) and writes what
+        // the socket takes. What comes back is still delivered by a pump.
+        KickCurl();
     }
     if (!ok) {
         // Never inline: the caller hears of it in the next pump, like any failure.

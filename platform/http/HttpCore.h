@@ -61,6 +61,8 @@ private:
 
     using Clock = std::chrono::steady_clock;
     void RunCurl();
+    // Lets curl act on transfers whose deadline is now (a transfer just added).
+    void KickCurl();
 
     void* _multi = nullptr;
     int _epoll = -1;
@@ -73,6 +75,7 @@ private:
     std::size_t _holding = 0;
     HttpRequestId _nextId = 0;
     int _pumpDepth = 0;
+    int _curlDepth = 0; // inside a call into curl: its callbacks must not call it again
 };
 
 } // namespace platform::detail

@@ -45,6 +45,33 @@ TEST_F(HttpRequests, GetWithHeadersDeliversStatusHeadersAndBodyInsideThePump) {
     EXPECT_FALSE(Http.HasOutstanding());
 }
 
+// A request goes out when it is started, not a frame later at the next pump;
+// its answer still waits for a pump.
+TEST_F(HttpRequests, ARequestReachesTheServerBeforeTheNextPump) {
+    auto server = EchoServer();
+    auto arrived = [&](std::size_t count) {
+        for (int i = 0; i < 200 && server.Requests().size() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return server.Requests().size() >= count;
+    };
+    auto task = Http.Send(HttpRequest::Get(server.Url("/at-once")));
+    EXPECT_TRUE(arrived(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(task.IsCompleted());
+    ASSERT_TRUE(RunUntil([&] { return task.IsCompleted(); }));
+    EXPECT_EQ(task.Result().Body, "GET /at-once|||");
+
+    // Started from a callback inside a pump, too.
+    engine::Task<HttpResponse> second;
+    std::size_t seenInCallback = 0;
+    Http.Start(HttpRequest::Get(server.Url("/first")), [&](const HttpResponse&) {
+        second = Http.Send(HttpRequest::Get(server.Url("/from-callback")));
+        seenInCallback = arrived(3) ? 3 : server.Requests().size();
+    });
+    ASSERT_TRUE(RunUntil([&] { return second.IsCompleted(); }));
+    EXPECT_EQ(seenInCallback, 3u);
+    EXPECT_EQ(second.Result().Body, "GET /from-callback|||");
+}
+
 TEST_F(HttpRequests, FormBodyAndEveryMethodReachTheServer) {
     auto server = EchoServer();
     auto form = HttpRequest::PostForm(server.Url("/cost"), {{"origin", "501"}, {"courier", "jne & pos"}, {"note", "a=b/ü"}});
