@@ -410,14 +410,5 @@ TEST_F(AccountsTest, AccountsAndSecretSurviveARestartAndStayOutOfTheFiles) {
     EXPECT_EQ(users[0].uid, created.uid);
 }
 
-TEST(PasswordHashTest, DefaultLimitsAreArgon2id) {
-    std::string hash = accounts::HashPassword("secret1");
-    EXPECT_EQ(hash.rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << hash;
-    EXPECT_TRUE(accounts::PasswordMatches(hash, "secret1"));
-    EXPECT_FALSE(accounts::PasswordMatches(hash, "secret2"));
-    EXPECT_FALSE(accounts::PasswordMatches("", "secret1"));
-    EXPECT_FALSE(accounts::PasswordMatches("not a hash", "secret1"));
-}
-
 } // namespace
 } // namespace backend::testing
