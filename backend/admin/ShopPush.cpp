@@ -18,7 +18,9 @@ std::string ConfiguredShopToken(const nlohmann::json& settings) {
     auto config = settings.find("remoteConfig");
     if (config == settings.end() || !config->is_object()) return "";
     auto token = config->find("server_messenger_token");
-    return token != config->end() && token->is_string() ? token->get<std::string>() : "";
+    // A value that is no registration token is ignored, as the server does.
+    if (token == config->end() || !token->is_string() || !push::IsWellFormedToken(token->get<std::string>())) return "";
+    return token->get<std::string>();
 }
 
 std::string TargetOf(const nlohmann::json& message) {

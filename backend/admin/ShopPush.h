@@ -30,7 +30,7 @@ public:
 
 // serverUrl: the running server's address (ShopData::ServerUrl), empty when
 // the verb holds the data directory itself. settings: the backend settings
-// (a configured "remoteConfig"."server_messenger_token" is the shop's token).
+// (a configured "remoteConfig"."server_messenger_token" of the token's form is the shop's token).
 // Throws ShopDataError.
 std::unique_ptr<ShopPush> OpenShopPush(const std::filesystem::path& dataDir, const nlohmann::json& settings,
                                        const std::string& serverUrl);

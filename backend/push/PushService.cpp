@@ -59,10 +59,17 @@ std::shared_ptr<const std::string> MessageFrame(std::int64_t seq, const std::str
 
 PushService::PushService(PushOptions options)
     : _options(std::move(options)), _store(_options.file, _options.nowMs) {
+    if (!_options.configuredShopToken.empty() && !IsWellFormedToken(_options.configuredShopToken)) {
+        // Not a device token at all (a typing slip, a value of another kind):
+        // registering it would make a device of a text no push client holds.
+        if (_options.log)
+            _options.log("error: the setting remoteConfig.server_messenger_token is not a registration token (" +
+                         std::to_string(kTokenLength) +
+                         " letters, digits, '-' and '_' with one ':'); it is ignored and the shop's device keeps the "
+                         "token this backend made for it");
+        _options.configuredShopToken.clear();
+    }
     if (!_options.configuredShopToken.empty()) {
-        if (!IsWellFormedToken(_options.configuredShopToken) && _options.log)
-            _options.log("warning: the configured server_messenger_token is not a registration token of this "
-                         "backend; sends to it are refused as InvalidRegistration");
         _store.Assign(kShopInstallation, _options.configuredShopToken);
         _shopToken = _options.configuredShopToken;
     } else {
@@ -164,7 +171,7 @@ HttpResponse PushService::Send(const HttpRequest& request) {
     for (const std::string& token : targets) {
         const char* error = nullptr;
         if (token.empty()) error = "MissingRegistration";
-        else if (!IsWellFormedToken(token) && token != _shopToken) error = "InvalidRegistration";
+        else if (!IsWellFormedToken(token)) error = "InvalidRegistration";
         else if (!_store.IsRegistered(token)) error = "NotRegistered";
         else if (!serverKey && token != _shopToken) error = "MismatchSenderId";
         else if (tooBig) error = "MessageTooBig";
@@ -198,7 +205,7 @@ HttpResponse PushService::Send(const HttpRequest& request) {
 void PushService::OpenStream(HttpRequest&& request, std::shared_ptr<server::Exchange> exchange) {
     const std::string* tokenText = request.Query("token");
     const std::string token = tokenText ? *tokenText : std::string();
-    if (!IsWellFormedToken(token) && token != _shopToken) return exchange->Reply(DeviceError(400, "InvalidRegistration"));
+    if (!IsWellFormedToken(token)) return exchange->Reply(DeviceError(400, "InvalidRegistration"));
     if (!_store.IsRegistered(token)) return exchange->Reply(DeviceError(404, "NotRegistered"));
     std::int64_t after = 0;
     const std::string* afterText = request.Query("after");

@@ -44,7 +44,7 @@ inline constexpr const char* kShopDevicePath = "/ShopDevice/Token";
 struct PushOptions {
     std::filesystem::path file;          // the service's SQLite file
     std::string serverKey;               // the owner-only server key
-    std::string configuredShopToken;     // the settings' "server_messenger_token"; empty: the shop device's own
+    std::string configuredShopToken;     // the settings' "server_messenger_token"; empty (or no token): the shop device's own
     std::string apiKey;                  // required of registrations; empty: any key
     std::function<std::int64_t()> nowMs;
     const IdTokenVerifier* verifier = nullptr;

@@ -5,6 +5,7 @@
 
 #include "app/Managers/FirebaseRemoteConfigManager.h"
 #include "app/Managers/FirebaseServices.h"
+#include "backend/push/PushToken.h"
 #include "backend_fixture.h"
 #include "firebase/remoteconfig/RemoteConfigClient.h"
 
@@ -25,12 +26,13 @@ void RunInitialize(BackendTestRun& run) {
 
 TEST(RemoteConfigStartUp, FetchesActivatesAndThenReportsReady) {
     BackendRunOptions options;
-    options.backendSettings = {{"remoteConfig", {{"server_messenger_token", "shop-device-token"}}}};
+    const std::string shopToken = backend::push::MakeRegistrationToken();
+    options.backendSettings = {{"remoteConfig", {{"server_messenger_token", shopToken}}}};
     BackendTestRun run(options);
     RunInitialize(run);
     EXPECT_TRUE(run.Log().Contains("[FirebaseRemoteConfigManager] Fetch completed successfully!"));
     EXPECT_EQ(testing_app::LinesMentioning(run.Log(), "[FirebaseRemoteConfigManager] Remote data loaded and ready (last fetch time "), 1u);
-    EXPECT_EQ(FirebaseServices::RemoteConfig().GetString("server_messenger_token"), "shop-device-token");
+    EXPECT_EQ(FirebaseServices::RemoteConfig().GetString("server_messenger_token"), shopToken);
 }
 
 TEST(RemoteConfigStartUp, WithoutNetworkItOnlyLogsAndStillReportsReady) {

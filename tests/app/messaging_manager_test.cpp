@@ -8,6 +8,7 @@
 
 #include "app/Managers/FirebaseAuthenticationManager.h"
 #include "app/Managers/PushTokenAccess.h"
+#include "backend/push/PushToken.h"
 #include "messaging_fixture.h"
 
 using testing_app::BackendRunOptions;
@@ -210,12 +211,13 @@ TEST(MessagingTokens, EveryTokenIsKeptAndToldToTheListenersAlsoARefreshedOne) {
 
 TEST(MessagingStartUp, TakesTheShopsTokenFromTheRemoteConfigurationAndHearsThePushClient) {
     BackendRunOptions options;
-    options.backendSettings = {{"remoteConfig", {{"server_messenger_token", "shop-device-token"}}}};
+    const std::string shopToken = backend::push::MakeRegistrationToken();
+    options.backendSettings = {{"remoteConfig", {{"server_messenger_token", shopToken}}}};
     MessagingTestRun run(options);
     run.Push.CurrentToken = "handed-over-before";
     run.Messaging().ServerToken = "from-the-settings";
     ASSERT_TRUE(run.Initialize());
-    EXPECT_EQ(run.Messaging().ServerToken, "shop-device-token");
+    EXPECT_EQ(run.Messaging().ServerToken, shopToken);
     EXPECT_EQ(run.Push.PermissionRequests, 1);
     EXPECT_EQ(run.Messaging().RegistrationToken, "handed-over-before");
 

@@ -182,6 +182,9 @@ TEST(ChatVerbsOnServer, AnAnswerArrivesOnTheOpenStreamAlreadyStored) {
     auto push = admin::OpenShopPush(data, json::object(), shop->ServerUrl());
     auto fetched = client.Send("POST", "/v1/projects/p/namespaces/firebase:fetch?key=k", "{}");
     EXPECT_EQ(push->ShopToken(), fetched.Json()["entries"].value("server_messenger_token", ""));
+    // A setting that is no token is ignored here as by the server.
+    EXPECT_EQ(admin::OpenShopPush(data, json{{"remoteConfig", {{"server_messenger_token", "shop-phone"}}}}, shop->ServerUrl())->ShopToken(),
+              push->ShopToken());
 
     std::ostringstream out, err;
     ASSERT_EQ(admin::RunChatVerb(*shop, *push, admin::ChatSender{}, {"chat", "reply", uid, "Ready to ship"}, out, err), 0)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,9 +20,9 @@ namespace {
 class PushServiceTest : public ::testing::Test {
 protected:
     PushServiceTest() { Start(); }
-    void Start(json settings = json::object()) {
+    void Start(json settings = json::object(), std::function<void(const std::string&)> log = nullptr) {
         backend.reset();
-        backend = std::make_unique<RunningBackend>(dir.Path(), WriteRules(dir.Path()), std::move(settings));
+        backend = std::make_unique<RunningBackend>(dir.Path(), WriteRules(dir.Path()), std::move(settings), nullptr, std::move(log));
         client = std::make_unique<HttpClient>(backend->Port());
         serverKey = push::ReadServerKey(dir.Path());
     }
@@ -266,6 +268,34 @@ TEST_F(PushServiceTest, TheShopsDeviceTokenIsKeptOrTakenFromTheSettings) {
     EXPECT_EQ(ShopToken(), configured);
     EXPECT_EQ(SendText(configured, "to the shop").Json().value("success", 0), 1);
     EXPECT_EQ(SendText(shop, "to the old shop token").Json()["results"][0].value("error", ""), "NotRegistered");
+}
+
+// A setting that is no registration token makes no device of that text: the
+// backend says so and the shop's device keeps the token it had.
+TEST_F(PushServiceTest, ASettingThatIsNoTokenIsNotTheShopsDevice) {
+    const std::string shop = ShopToken();
+    const std::string token = push::MakeRegistrationToken();
+    const std::string notTokens[] = {"shop-phone", token.substr(1), token + "A", std::string(token).replace(40, 1, "!"),
+                                     std::string(token).replace(token.find(':'), 1, "_")};
+    for (const auto& setting : notTokens) {
+        std::mutex mutex;
+        std::vector<std::string> lines;
+        Start(json{{"remoteConfig", {{"server_messenger_token", setting}}}}, [&](const std::string& line) {
+            std::lock_guard lock(mutex);
+            lines.push_back(line);
+        });
+        EXPECT_EQ(ShopToken(), shop) << setting;
+        EXPECT_EQ(SendText(setting, "to the setting").Json()["results"][0].value("error", ""), "InvalidRegistration") << setting;
+        EXPECT_EQ(Listen(setting)->Status(), 400) << setting;
+        EXPECT_EQ(SendText(shop, "to the shop").Json().value("success", 0), 1) << setting;
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) {
+                                    return line.starts_with("error: the setting remoteConfig.server_messenger_token is not a registration token");
+                                }),
+                  1)
+            << setting;
+    }
 }
 
 TEST_F(PushServiceTest, TheServerKeyIsOwnerOnlyAndPrintedOnlyForTheShop) {

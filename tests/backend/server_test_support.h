@@ -227,14 +227,15 @@ inline std::filesystem::path WriteRules(const std::filesystem::path& dir, const 
 class RunningBackend {
 public:
     RunningBackend(const std::filesystem::path& dataDir, const std::filesystem::path& rulesFile,
-                   json settings = json::object(), std::shared_ptr<const Clock> clock = nullptr) {
+                   json settings = json::object(), std::shared_ptr<const Clock> clock = nullptr,
+                   std::function<void(const std::string&)> log = nullptr) {
         BackendOptions options;
         options.dataDir = dataDir;
         options.rulesFile = rulesFile;
         options.settings = std::move(settings);
         options.clock = std::move(clock);
         options.seedDemoShop = false;
-        options.log = [](const std::string&) {};
+        options.log = log ? std::move(log) : [](const std::string&) {};
         _backend = std::make_unique<Backend>(options);
         _backend->Start();
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "backend/push/PushToken.h"
 #include "firebase/FirebaseError.h"
 #include "firebase/remoteconfig/RemoteConfigClient.h"
 #include "tests/firebase/FirebaseTestRun.h"
@@ -12,7 +13,8 @@ using namespace firebasetest;
 namespace {
 
 TEST(RemoteConfigAgainstBackend, FetchActivateAndReadTheShopToken) {
-    LocalBackend server(nlohmann::json{{"remoteConfig", {{"server_messenger_token", "shop-device-token"}}}});
+    const std::string shopToken = backend::push::MakeRegistrationToken();
+    LocalBackend server(nlohmann::json{{"remoteConfig", {{"server_messenger_token", shopToken}}}});
     SceneRun run;
     RemoteConfigClient config(server.Config(), run.Scene, "installation-1");
     EXPECT_EQ(config.Info().Status, LastFetchStatus::Pending);
@@ -30,7 +32,7 @@ TEST(RemoteConfigAgainstBackend, FetchActivateAndReadTheShopToken) {
     auto activated = run.Await(config.Activate());
     ASSERT_TRUE(activated.IsCompletedSuccessfully());
     EXPECT_TRUE(activated.Result());
-    EXPECT_EQ(config.GetString("server_messenger_token"), "shop-device-token");
+    EXPECT_EQ(config.GetString("server_messenger_token"), shopToken);
     EXPECT_FALSE(run.Await(config.Activate()).Result()); // nothing newer
     EXPECT_EQ(config.GetString("no-such-key"), "");
 
@@ -41,14 +43,14 @@ TEST(RemoteConfigAgainstBackend, FetchActivateAndReadTheShopToken) {
     ASSERT_TRUE(run.Await(config.Fetch(0)).IsCompletedSuccessfully());
     EXPECT_EQ(config.Info().Status, LastFetchStatus::Success);
     run.Await(config.Activate());
-    EXPECT_EQ(config.GetString("server_messenger_token"), "shop-device-token");
+    EXPECT_EQ(config.GetString("server_messenger_token"), shopToken);
 
     server.Stop();
     auto offline = run.Await(config.Fetch(0));
     EXPECT_EQ(CodeOf(offline), static_cast<int>(ErrorCode::NetworkRequestFailed));
     EXPECT_EQ(config.Info().Status, LastFetchStatus::Failure);
     EXPECT_EQ(config.Info().FailureReason, FetchFailureReason::Error);
-    EXPECT_EQ(config.GetString("server_messenger_token"), "shop-device-token"); // active values stay
+    EXPECT_EQ(config.GetString("server_messenger_token"), shopToken); // active values stay
 }
 
 TEST(RemoteConfigBadServers, ThrottlingAndGarbageAreFailuresWithTheirReasons) {
