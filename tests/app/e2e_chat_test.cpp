@@ -3,7 +3,8 @@
 // party, the shop's own program, answers through: a customer writes from the open chat, the
 // shop's answer arrives in it, answers while the chat is closed count in the
 // side menu until it is opened, and the whole conversation is there after a
-// restart. A send that fails (the backend gone) keeps the text in the input.
+// restart. A send that fails (the backend gone, or refusing it) keeps the
+// text in the input and says why.
 
 #include <gtest/gtest.h>
 
@@ -196,4 +197,24 @@ TEST_F(E2EChat, ASendThatFailsKeepsTheTextAndSaysWhy) {
     ASSERT_TRUE(app->ReadUntil("SendStatusText | Text | Not sent: ")) << app->Output();
     EXPECT_EQ(app->Finish(), 0) << app->Output();
     EXPECT_EQ(app->Output().find("MessageItemContent/Message1"), std::string::npos) << "no row for a message not sent";
+}
+
+TEST_F(E2EChat, ASendTheBackendRefusesKeepsTheTextAndSaysWhy) {
+    auto server = StartBackend();
+    Shop shop(*server, dir / "backend");
+    auto app = StartApp(*server);
+    // More than a push may carry: the push service answers with a refusal.
+    std::string text;
+    while (text.size() < 4500) text += "Could you check the sizes of the linen shirt once more? ";
+    app->Send(std::string(kRegister) + kOpenChat +
+              "type //MessageInputField " + text + "\n"
+              "click //SendButton\n"
+              "waitfor //SendButton interactable 60\n"
+              "expect //MessageInputField text=" + text + "\n"
+              "dump //SendStatusText\n"
+              "quit\n");
+    ASSERT_TRUE(app->ReadUntil(DumpedText("SendStatusText", "Not sent: MessageTooBig. Tap send to try again."))) << app->Output();
+    EXPECT_EQ(app->Finish(), 0) << app->Output();
+    EXPECT_EQ(app->Output().find("MessageItemContent/Message1"), std::string::npos) << "no row for a message not sent";
+    EXPECT_TRUE(shop.Messages(1, 0).is_null()) << "nothing stored";
 }
