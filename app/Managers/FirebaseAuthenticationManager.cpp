@@ -444,8 +444,8 @@ engine::Routine FirebaseAuthenticationManager::LogoutEnumerator() {
     if (auto removed = ::UserData::RemoveUser(); !removed.Ok())
         engine::Debug::LogError("[FirebaseAuthenticationManager] The saved sign-in could not be deleted: " + removed.Message);
     UserData = {};
-    GuiManager::ShowBusyPanel(true);
-    co_await engine::Wait(1.0);
-    GuiManager::ShowBusyPanel(false);
+    // Nothing is waited for here, so no busy overlay: the fade alone leads to
+    // the sign-in screen.
     if (auto* gui = GuiManager::Instance()) gui->DeactivateAllPanel(ShowSignInScreen);
+    co_return;
 }

@@ -135,22 +135,33 @@ void GuiManager::DeactivateAllPanel(std::function<void()> onDeactivated) {
         top = home->TopPanel.Get();
         bottom = home->BottomPanel.Get();
     }
-    if (top) top->SetActive(false);
-    if (bottom) bottom->SetActive(false);
-    std::vector<BasePanel*> visible;
+    std::vector<engine::Ref<BasePanel>> hideUnderCover;
+    BasePanel* last = nullptr;
     for (auto& ref : PanelList) {
         auto* panel = ref.Get();
-        if (!panel || !panel->IsVisible()) continue;
+        if (!panel || !panel->IsVisible() || panel == top || panel == bottom) continue;
         if (dynamic_cast<BusyPanel*>(panel) || dynamic_cast<LoadingPanel*>(panel)) continue;
-        visible.push_back(panel);
+        if (last) hideUnderCover.emplace_back(last);
+        last = panel;
     }
-    if (visible.empty()) {
+    if (top) hideUnderCover.emplace_back(top);
+    if (bottom) hideUnderCover.emplace_back(bottom);
+    auto hideRest = [hideUnderCover] {
+        for (auto& ref : hideUnderCover)
+            if (auto* panel = ref.Get()) panel->SetActive(false);
+    };
+    if (!last) {
         // Nothing to hide with a fade: the caller goes on at once.
+        hideRest();
         if (onDeactivated) onDeactivated();
         return;
     }
-    for (std::size_t i = 0; i + 1 < visible.size(); ++i) visible[i]->SetActive(false);
-    visible.back()->Deactivate(std::move(onDeactivated));
+    // The bars and the other panels go once the cover is opaque, with the
+    // last one: no frame shows a screen with parts of it missing.
+    last->Deactivate([hideRest, onDeactivated = std::move(onDeactivated)] {
+        hideRest();
+        if (onDeactivated) onDeactivated();
+    });
 }
 
 std::shared_ptr<engine::Texture> GuiManager::GetSprite(std::string_view spriteName) const {

@@ -61,6 +61,9 @@ public:
     // When no panel matches, nothing changes: the fault is logged and the
     // customer gets a message that the screen is not available yet.
     void ShowPanelOnly(std::string_view panelName, bool value, std::function<void()> onShowFinished);
+    // Hides every visible panel and the bars with one fading hide: all of them
+    // go together once the cover is opaque, then onDeactivated runs (at once
+    // when nothing but the busy overlay and the loading screen is visible).
     void DeactivateAllPanel(std::function<void()> onDeactivated);
 
     std::shared_ptr<engine::Texture> GetSprite(std::string_view spriteName) const;

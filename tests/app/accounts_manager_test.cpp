@@ -290,8 +290,9 @@ TEST_F(AuthenticationService, SignOutClearsTheUserDeletesTheSavedSignInAndShowsT
     ASSERT_TRUE(run.PumpUntil([&] { return !Auth().User; }));
     EXPECT_TRUE(heardSignOut);
     EXPECT_FALSE(std::filesystem::exists(SavedSignInPath()));
-    EXPECT_TRUE(run.BusyShown()); // for a second
-    ASSERT_TRUE(run.PumpUntil([&] { return run.Visible("LoginPanel") && !run.BusyShown(); }));
+    EXPECT_FALSE(run.BusyShown()) << "nothing is waited for";
+    ASSERT_TRUE(run.PumpUntil([&] { return run.Visible("LoginPanel"); }));
+    EXPECT_FALSE(run.BusyShown());
     EXPECT_FALSE(run.Visible("HomePanel"));
     EXPECT_FALSE(Auth().UserData.ReadyToLogin());
 }

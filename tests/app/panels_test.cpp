@@ -11,6 +11,8 @@
 #include "app/Panels/TopPanel.h"
 #include "app/Panels/DebuggerPanel.h"
 #include "app/Panels/SplashScreenPanel.h"
+#include "engine/input/EventSystem.h"
+#include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/Text.h"
 
 using testing_app::AppTestRun;
@@ -218,16 +220,67 @@ TEST_F(PanelsTest, DeactivateAllPanelHidesBarsAndFadesTheLastVisiblePanel) {
     EXPECT_FALSE(run.Gui().GetPanel<BottomPanel>()->IsVisible());
     EXPECT_TRUE(run.Gui().GetPanel<BusyPanel>()->IsVisible());
 
-    // With content visible, the last one fades out and the callback follows the cover.
-    run.Gui().GetPanel<ShopPanel>()->SetActive(true);
+    // With content and bars visible, the last panel fades out; everything
+    // goes together once the cover is opaque, and the callback follows.
+    run.Gui().ShowPanelOnly("Shop Panel", true, nullptr);
     run.Gui().GetPanel<OrderPanel>()->SetActive(true);
     called = false;
-    run.Gui().DeactivateAllPanel([&] { called = true; });
-    EXPECT_FALSE(called);
-    EXPECT_FALSE(run.Gui().GetPanel<OrderPanel>()->IsVisible()) << "earlier panels are hidden at once";
-    run.Seconds(0.7);
+    bool barsWhenCalled = true;
+    run.Gui().DeactivateAllPanel([&] {
+        called = true;
+        barsWhenCalled = run.Gui().GetPanel<TopPanel>()->IsVisible() || run.Gui().GetPanel<BottomPanel>()->IsVisible();
+    });
+    for (int frame = 0; frame < 60 && !called; ++frame) {
+        SCOPED_TRACE(frame);
+        if (Fader()->CurrentAlpha() >= 1.0f) break;
+        EXPECT_TRUE(run.Gui().GetPanel<TopPanel>()->IsVisible()) << "the bars stay while the cover is not opaque";
+        EXPECT_TRUE(run.Gui().GetPanel<BottomPanel>()->IsVisible());
+        EXPECT_TRUE(run.Gui().GetPanel<ShopPanel>()->IsVisible()) << "so do the panels";
+        run.Frames(1);
+    }
+    run.Seconds(0.2);
     EXPECT_TRUE(called);
+    EXPECT_FALSE(barsWhenCalled);
+    EXPECT_GE(Fader()->CurrentAlpha(), 1.0f);
     EXPECT_FALSE(run.Gui().GetPanel<ShopPanel>()->IsVisible());
+    EXPECT_FALSE(run.Gui().GetPanel<OrderPanel>()->IsVisible());
+}
+
+TEST_F(PanelsTest, TheBusyOverlayBlocksInputAtOnceButIsDrawnOnlyWhenTheWaitLasts) {
+    run.Scene().Find("Panel Parent")->Rect().StretchToParent();
+    run.Gui().ShowPanelOnly("Home Panel", true, nullptr);
+    auto* busy = run.Gui().GetPanel<BusyPanel>();
+    auto* cover = busy->GetObject();
+    auto drawn = [&] { return engine::CanvasGroup::EffectiveAlpha(*cover); };
+    auto blocks = [&] {
+        for (auto* hit = engine::EventSystem::Of(run.Scene()).HitTest({195, 400}); hit; hit = hit->Parent())
+            if (hit == cover) return true;
+        return false;
+    };
+
+    // A short wait (a heart tap): input is held, nothing is drawn.
+    GuiManager::ShowBusyPanel(true);
+    EXPECT_TRUE(busy->IsVisible()) << "its state is shown at once, for scripts and tests";
+    EXPECT_TRUE(blocks());
+    for (double t = 0; t < BusyPanel::RevealDelay - 0.02; t += 1.0 / 60) {
+        run.Frames(1);
+        EXPECT_EQ(drawn(), 0.0f) << "at " << t << " s";
+        EXPECT_TRUE(blocks());
+    }
+    GuiManager::ShowBusyPanel(false);
+    run.Frames(1);
+    EXPECT_FALSE(blocks());
+
+    // A second wait starts its own delay; once it lasts, the overlay fades in.
+    GuiManager::ShowBusyPanel(true);
+    run.Seconds(0.1);
+    EXPECT_EQ(drawn(), 0.0f);
+    run.Seconds(0.1);
+    EXPECT_GT(drawn(), 0.0f);
+    EXPECT_LT(drawn(), 1.0f);
+    run.Seconds(0.1);
+    EXPECT_EQ(drawn(), 1.0f);
+    EXPECT_TRUE(blocks());
 }
 
 TEST(PanelCreation, APanelInTestingModeInitialisesAtCreationAndAgainInTheRegistry) {
