@@ -14,6 +14,7 @@
 #include "backend/accounts/AccountsService.h"
 #include "backend/ads/AdsService.h"
 #include "backend/common/Clock.h"
+#include "backend/console/ConsoleService.h"
 #include "backend/common/WorkQueue.h"
 #include "backend/common/GoogleApi.h"
 #include "backend/admin/AdminEndpoint.h"
@@ -82,6 +83,7 @@ struct Backend::Impl {
     std::unique_ptr<providers::ProvidersService> providers;
     std::unique_ptr<ads::AdsService> ads;
     std::unique_ptr<push::PushService> push;
+    std::unique_ptr<console::ConsoleService> console;
     std::vector<std::unique_ptr<Service>> services;
     std::unique_ptr<server::RouteDispatcher> dispatcher;
 
@@ -284,6 +286,8 @@ void Backend::Start() {
     auto& remoteConfig = impl.context.settings["remoteConfig"];
     if (!remoteConfig.is_object()) remoteConfig = nlohmann::json::object();
     remoteConfig["server_messenger_token"] = impl.push->ShopToken();
+    impl.console = std::make_unique<console::ConsoleService>(impl.context, secret, *impl.storage, nowMs);
+    impl.database->SetWriteListener([console = impl.console.get()](const database::WriteOp& op) { console->OnDatabaseWrite(op); });
     impl.services.push_back(std::make_unique<functions::FunctionsService>(impl.context, nowMs));
     impl.services.push_back(std::make_unique<remoteconfig::RemoteConfigService>(impl.context));
     impl.services.push_back(std::make_unique<hosting::HostingService>());
@@ -301,6 +305,7 @@ void Backend::Start() {
     add(*impl.providers);
     add(*impl.ads);
     add(*impl.push);
+    add(*impl.console);
     for (auto& service : impl.services) add(*service);
     server::DispatchOptions dispatch;
     dispatch.post = [&impl](RouteThread thread, std::function<void()> job) {
@@ -318,6 +323,7 @@ void Backend::Start() {
     auto tick = [&impl] {
         impl.database->Streams().Tick(impl.clock->NowSeconds(), impl.keepAliveSeconds);
         impl.push->Tick(impl.clock->NowSeconds(), impl.keepAliveSeconds);
+        impl.console->Tick(impl.clock->NowSeconds(), impl.keepAliveSeconds);
     };
     tick(); // nothing runs yet; the first keep-alive interval counts from the start
     impl.server->EverySecond(tick);
@@ -376,6 +382,8 @@ void Backend::Stop() {
     impl.storage.reset();
     impl.ads.reset();
     impl.push.reset();
+    impl.database->SetWriteListener(nullptr);
+    impl.console.reset();
     impl.adminEndpoint.reset();
     impl.database.reset(); // commits what is queued
     impl.accounts.reset();

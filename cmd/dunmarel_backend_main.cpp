@@ -2,6 +2,8 @@
 // side as verbs on its data directory.
 
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include "backend/admin/ProviderUserVerb.h"
 #include "backend/admin/ShopPush.h"
 #include "backend/admin/ShopVerbs.h"
+#include "backend/console/ConsolePassword.h"
 #include "backend/courier/CourierKey.h"
 #include "backend/push/ServerKeyFile.h"
 
@@ -40,6 +43,8 @@ const char* kUsage =
     "  order <id> status waiting|on-process|on-delivery|completed   (or 0 to 3)\n"
     "  order <id> resi <number>\n"
     "  cart <user id or e-mail>        print a customer's cart\n"
+    "  console-password                set the password of the shop's console at /console/\n"
+    "                                  (read from standard input; the admin secret works too)\n"
     "  users                           list the accounts\n"
     "  mail                            print the mails the backend sent\n"
     "  provider-user add facebook|twitter EMAIL NAME [GENDER]   a sign-in provider's account\n"
@@ -164,6 +169,46 @@ int ClientConfig(const Arguments& args) {
     return 0;
 }
 
+// One line of standard input, not echoed when it is a terminal.
+std::string ReadPasswordLine(const char* prompt) {
+    termios saved{};
+    const bool terminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        std::cerr << prompt << std::flush;
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (terminal) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::cerr << "\n";
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+int ConsolePassword(const Arguments& args) {
+    const auto dataDir = DataDir(args);
+    if (!std::filesystem::is_directory(dataDir)) {
+        std::cerr << "no data directory " << dataDir.string() << " (start the backend once first)\n";
+        return 1;
+    }
+    const std::string password = ReadPasswordLine("New console password: ");
+    if (std::string problem = backend::console::PasswordProblem(password); !problem.empty()) {
+        std::cerr << problem << "\n";
+        return 2;
+    }
+    if (isatty(STDIN_FILENO) && ReadPasswordLine("Once more: ") != password) {
+        std::cerr << "the two passwords differ; nothing changed\n";
+        return 2;
+    }
+    backend::console::SetConsolePassword(dataDir, password);
+    std::cout << "console password set; sign in at /console/ of the backend\n";
+    return 0;
+}
+
 int Users(const Arguments& args) {
     auto users = backend::accounts::ListUsers(DataDir(args));
     if (users.empty()) std::cout << "no users\n";
@@ -191,6 +236,7 @@ int main(int argc, char** argv) {
         if (verb == "serve") return Serve(args);
         if (verb == "client-config") return ClientConfig(args);
         if (verb == "users") return Users(args);
+        if (verb == "console-password") return ConsolePassword(args);
         if (verb == "mail") return Mail(args);
         if (verb == "provider-user") return backend::admin::RunProviderUserVerb(DataDir(args), args.words, std::cout, std::cerr);
         if (verb == "ads") return backend::admin::RunAdsVerb(DataDir(args), args.words, std::cout, std::cerr);

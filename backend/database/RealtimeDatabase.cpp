@@ -101,6 +101,7 @@ RealtimeDatabase::RealtimeDatabase(EngineOptions options)
     _engine->SetWriteObserver([this](const WriteOp& op) {
         _wireCache->Invalidate(op);
         _streams->OnWrite(op);
+        if (_writeListener) _writeListener(op);
     });
 }
 

@@ -44,6 +44,10 @@ public:
     void AdminRead(const DbPath& path, std::function<void(bool ok, Json value)> done);
     void AdminWrite(WriteOp op, std::function<void(bool ok)> done);
 
+    // Called on the database thread after every write is applied (and after
+    // the event streams have heard of it); one listener, null for none.
+    void SetWriteListener(std::function<void(const WriteOp&)> listener) { _writeListener = std::move(listener); }
+
     Engine& GetEngine() { return *_engine; }
     StreamHub& Streams() { return *_streams; }
 
@@ -61,6 +65,7 @@ private:
     std::unique_ptr<StreamHub> _streams;
     std::unique_ptr<PushIdGenerator> _pushIds;
     const IdTokenVerifier* _verifier = nullptr;
+    std::function<void(const WriteOp&)> _writeListener;
 };
 
 } // namespace backend::database

@@ -103,14 +103,16 @@ struct Event {
 // request, the header, then one event per Next.
 class EventStream {
 public:
-    EventStream(std::uint16_t port, const std::string& target) {
+    EventStream(std::uint16_t port, const std::string& target, const std::map<std::string, std::string>& headers = {}) {
         _fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         if (::connect(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
-        std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n\r\n";
+        std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: text/event-stream\r\n";
+        for (const auto& [name, value] : headers) request += name + ": " + value + "\r\n";
+        request += "\r\n";
         if (::send(_fd, request.data(), request.size(), MSG_NOSIGNAL) < 0) return;
         if (!ReadUntil("\r\n\r\n", std::chrono::seconds(10))) return;
         std::size_t end = _buffer.find("\r\n\r\n") + 4;
