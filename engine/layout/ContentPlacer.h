@@ -12,9 +12,10 @@ class Object;
 class ContentPlacer {
 public:
     virtual ~ContentPlacer() = default;
-    // The placer's object is an ancestor of its content.
+    // The placer's object is an ancestor of its content, or the content itself.
     virtual Object* PlacedContent() const = 0;
-    // The object whose rect the content scrolls inside (an ancestor of the content).
+    // The object whose rect the content scrolls inside (an ancestor of the
+    // content; the content itself when it scrolls inside its resting rect).
     virtual Object* PlacementViewport() const = 0;
     // start and size: the content's resolved extent on the axis; the placer
     // may change where it rests or how large it is. Returns how far the

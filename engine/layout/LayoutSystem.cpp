@@ -11,6 +11,7 @@
 #include "engine/layout/LayoutElement.h"
 #include "engine/layout/LayoutGroup.h"
 #include "engine/layout/LayoutSource.h"
+#include "engine/layout/SizeLimit.h"
 #include "engine/widgets/ComponentCast.h"
 #include "engine/widgets/SceneLocal.h"
 #include "engine/widgets/Widget.h"
@@ -27,6 +28,7 @@ struct Node : LayoutNode {
     const LayoutSource* source = nullptr;
     const ContentSizeFitter* fitter = nullptr;
     const AspectRatioFitter* aspect = nullptr;
+    const SizeLimit* limit = nullptr;
     ContentPlacer* contentOf = nullptr; // the scroll view this node is the content of
     bool ignoreLayout = false;
 };
@@ -71,9 +73,27 @@ int Depth(const Object& object) {
     return depth;
 }
 
-// The scroll view that places this content, from the content's ancestors.
+const SizeLimit* LimitOf(const Object& object) {
+    for (auto& component : object.Components())
+        if (auto* limit = ComponentCast<const SizeLimit>(component.get())) return limit;
+    return nullptr;
+}
+
+// The rect a scroll view that scrolls itself shows its content in: where its
+// anchors (and its size limit) put it, before it grows to its content.
+Rect RestingRect(const Object& object, const Rect& parent) {
+    Rect r = object.Rect().Resolve(parent);
+    if (const SizeLimit* limit = LimitOf(object)) {
+        limit->Apply(0, r.x, r.width);
+        limit->Apply(1, r.y, r.height);
+    }
+    return r;
+}
+
+// The scroll view that places this content, from the content (a scroll view
+// may scroll itself) and its ancestors.
 ContentPlacer* PlacerOf(const Object& content) {
-    for (const Object* o = content.Parent(); o; o = o->Parent())
+    for (const Object* o = &content; o; o = o->Parent())
         for (auto& component : o->Components()) {
             if (auto* widget = ComponentCast<Widget>(component.get()); widget && !widget->IsEnabled()) continue;
             if (auto* placer = ComponentCast<ContentPlacer>(component.get());
@@ -167,7 +187,9 @@ private:
             rt.SetTranslation({0, 0});
             return true;
         }
-        const Rect& viewport = placer->PlacementViewport()->Rect().LaidOutRect();
+        Object* viewportObject = placer->PlacementViewport();
+        const Rect viewport = viewportObject == &content && content.Parent() ? RestingRect(content, content.Parent()->Rect().LaidOutRect())
+                                                                             : viewportObject->Rect().LaidOutRect();
         Rect rest = rt.LaidOutRect();
         Vec2 translation = rt.Translation();
         for (int axis = 0; axis < 2; ++axis) {
@@ -203,6 +225,7 @@ private:
             if (!node.source) node.source = ComponentCast<const LayoutSource>(c);
             if (!node.fitter) node.fitter = ComponentCast<const ContentSizeFitter>(c);
             if (!node.aspect) node.aspect = ComponentCast<const AspectRatioFitter>(c);
+            if (!node.limit) node.limit = ComponentCast<const SizeLimit>(c);
         }
         CollectPlacers(*object);
         node.ignoreLayout = node.element && node.element->IgnoreLayout();
@@ -274,15 +297,24 @@ private:
             start = parentStart + parentSize * Along(rt.AnchorMin(), axis) + Along(rt.OffsetMin(), axis);
             float end = parentStart + parentSize * Along(rt.AnchorMax(), axis) + Along(rt.OffsetMax(), axis);
             size = end - start;
-            if (node.fitter && node.fitter->Fit(axis) != ContentSizeFitter::FitMode::Unconstrained) {
-                float wanted = node.OwnSize[axis];
-                start += (size - wanted) * Along(rt.Pivot(), axis);
-                size = wanted;
-            }
+        }
+        if (node.limit) node.limit->Apply(axis, start, size);
+        // A scroll view that scrolls itself shows its content where it rests.
+        Rect resting = rt.LaidOutRect();
+        Along(resting, axis, false) = start;
+        Along(resting, axis, true) = size;
+        if (!node.Placed[axis] && node.fitter && node.fitter->Fit(axis) != ContentSizeFitter::FitMode::Unconstrained) {
+            float wanted = node.OwnSize[axis];
+            if (node.limit && node.limit->Max(axis) >= 0) wanted = std::min(wanted, node.limit->Max(axis));
+            start += (size - wanted) * Along(rt.Pivot(), axis);
+            size = wanted;
         }
         // A scroll view's content scrolls by a translation: what is below it keeps its rects.
         float moved = 0;
-        if (node.contentOf) moved = node.contentOf->PlaceContent(axis, start, size, node.contentOf->PlacementViewport()->Rect().LaidOutRect());
+        if (node.contentOf) {
+            Object* viewport = node.contentOf->PlacementViewport();
+            moved = node.contentOf->PlaceContent(axis, start, size, viewport == node.Target ? resting : viewport->Rect().LaidOutRect());
+        }
         Vec2 translation = rt.Translation();
         (axis == 0 ? translation.x : translation.y) = moved;
         rt.SetTranslation(translation);

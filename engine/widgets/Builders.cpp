@@ -3,6 +3,7 @@
 #include "engine/layout/ContentSizeFitter.h"
 #include "engine/layout/LayoutElement.h"
 #include "engine/layout/RectSizing.h"
+#include "engine/layout/SizeLimit.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/Image.h"
@@ -284,6 +285,16 @@ engine::PagedScrollView* PagedView(engine::Object& parent, std::string name) {
     return paged;
 }
 
+engine::ScrollRect* ScrollItself(engine::Object& object) {
+    Vec2 pivot = object.Rect().Pivot();
+    object.Rect().SetPivot({pivot.x, 0});
+    if (!object.GetComponent<ContentSizeFitter>()) FitContent(object, false, true);
+    auto* scroll = object.AddComponent<ScrollRect>();
+    scroll->SetDirections(false, true);
+    scroll->SetContent(&object);
+    return scroll;
+}
+
 // --- layout ---------------------------------------------------------------------------------------
 
 engine::VerticalLayoutGroup* VerticalGroup(engine::Object& object, float spacing, Padding padding, ChildAlignment alignment) {
@@ -310,6 +321,20 @@ engine::GridLayoutGroup* Grid(engine::Object& object, Vec2 cellSize, int columns
     grid->SetSpacing(spacing);
     grid->SetConstraint(GridLayoutGroup::Constraint::FixedColumnCount, columns);
     return grid;
+}
+
+engine::GridLayoutGroup* FittedGrid(engine::Object& object, float minCellWidth, float cellHeight, int minColumns, int maxColumns, Vec2 spacing) {
+    auto* grid = object.AddComponent<GridLayoutGroup>();
+    grid->SetCellSize({minCellWidth, cellHeight});
+    grid->SetSpacing(spacing);
+    grid->SetFittedColumns(minCellWidth, minColumns, maxColumns);
+    return grid;
+}
+
+engine::SizeLimit* MaxWidth(engine::Object& object, float width) {
+    auto* limit = object.AddComponent<SizeLimit>();
+    limit->SetMaxSize(width, -1);
+    return limit;
 }
 
 engine::ContentSizeFitter* FitContent(engine::Object& object, bool horizontal, bool vertical) {

@@ -35,6 +35,7 @@ class LayoutElement;
 class PagedScrollView;
 class RawImage;
 class ScrollRect;
+class SizeLimit;
 class Slider;
 class Text;
 class Toggle;
@@ -111,6 +112,10 @@ enum class ScrollAxis { Vertical, Horizontal };
 // A clipped viewport over a content that grows with its children, laid out
 // one after another along the axis (a vertical or horizontal group).
 engine::ScrollRect* ScrollView(engine::Object& parent, std::string name, ScrollAxis axis = ScrollAxis::Vertical, float spacing = 0);
+// Makes the object scroll itself vertically: it keeps its children where
+// they are in the tree, grows down to its content's preferred height (a
+// layout group's or a LayoutElement's) and moves inside the rect its anchors give it.
+engine::ScrollRect* ScrollItself(engine::Object& object);
 // The pages are the children of ->Content().
 engine::PagedScrollView* PagedView(engine::Object& parent, std::string name);
 
@@ -122,6 +127,12 @@ engine::VerticalLayoutGroup* VerticalGroup(engine::Object& object, float spacing
 engine::HorizontalLayoutGroup* HorizontalGroup(engine::Object& object, float spacing = 0, Padding padding = {},
                                                ChildAlignment alignment = ChildAlignment::UpperLeft);
 engine::GridLayoutGroup* Grid(engine::Object& object, Vec2 cellSize, int columns, Vec2 spacing = {0, 0});
+// A grid whose width chooses its column count: cells at least minCellWidth
+// wide sharing the width, between minColumns and maxColumns, cellHeight tall.
+engine::GridLayoutGroup* FittedGrid(engine::Object& object, float minCellWidth, float cellHeight, int minColumns, int maxColumns,
+                                    Vec2 spacing = {0, 0});
+// Keeps the object at most that wide, centred in the room it is given.
+engine::SizeLimit* MaxWidth(engine::Object& object, float width);
 // Sizes the object to its content's preferred size on the chosen axes.
 engine::ContentSizeFitter* FitContent(engine::Object& object, bool horizontal, bool vertical);
 engine::AspectRatioFitter* Aspect(engine::Object& object, AspectRatioFitter::AspectMode mode, float ratio);

@@ -112,6 +112,21 @@ void PagedScrollView::Update() {
     if (t >= 1) _animating = false;
 }
 
+bool PagedScrollView::Reveal(const Rect& target) {
+    Object* content = Content();
+    float width = PageWidth();
+    int count = PageCount();
+    if (!content || width <= 0 || count == 0) return false;
+    float along = target.x + target.width / 2 - content->WorldRect().x;
+    int page = std::clamp(static_cast<int>(std::floor(along / width)), 0, count - 1);
+    if (page == _current && !_animating) return false;
+    float duration = PageDuration;
+    PageDuration = 0;
+    SlideTo(page);
+    PageDuration = duration;
+    return true;
+}
+
 float PagedScrollView::PlaceContent(int axis, float& start, float& size, const Rect& viewport) {
     if (axis == 0) {
         int count = PageCount();

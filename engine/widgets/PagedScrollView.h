@@ -44,6 +44,8 @@ public:
     void OnEndDrag(const PointerEvent& e) override;
     void Update() override;
     float PlaceContent(int axis, float& start, float& size, const Rect& viewport) override;
+    // Turns at once to the page that holds the rect's middle.
+    bool Reveal(const Rect& worldRect) override;
 
 private:
     void SlideTo(int page);

@@ -146,8 +146,40 @@ void ScrollRect::LateUpdate() {
 
 // --- layout ----------------------------------------------------------------------------
 
+Rect ScrollRect::ViewportWorldRect() const {
+    Object* viewport = Viewport();
+    if (!viewport) return {};
+    // A view that scrolls itself is moved by its own scroll: its viewport stays where the parent puts it.
+    Object* still = viewport == _content.Get() ? viewport->Parent() : viewport;
+    Rect view = viewport == _content.Get() ? _view : viewport->Rect().LaidOutRect();
+    return still ? view.Moved(still->WorldTranslation()) : view;
+}
+
+bool ScrollRect::Reveal(const Rect& target) {
+    Rect view = ViewportWorldRect();
+    bool moved = false;
+    for (int axis = 0; axis < 2; ++axis) {
+        if (!_allowed[axis]) continue;
+        float start = axis == 0 ? target.x : target.y, size = axis == 0 ? target.width : target.height;
+        float viewStart = axis == 0 ? view.x : view.y, viewSize = axis == 0 ? view.width : view.height;
+        float shift = 0;
+        if (size > viewSize || start < viewStart) shift = start - viewStart;
+        else if (start + size > viewStart + viewSize) shift = start + size - (viewStart + viewSize);
+        if (shift == 0) continue;
+        float before = _scroll[axis];
+        _velocity[axis] = 0;
+        SetScroll(axis, _scroll[axis] + shift);
+        moved = moved || _scroll[axis] != before;
+    }
+    return moved;
+}
+
 float ScrollRect::PlaceContent(int axis, float&, float& size, const Rect& viewport) {
     float viewSize = axis == 0 ? viewport.width : viewport.height;
+    (axis == 0 ? _view.x : _view.y) = axis == 0 ? viewport.x : viewport.y;
+    (axis == 0 ? _view.width : _view.height) = viewSize;
+    // Scrolling itself, the view fills its place at least.
+    if (_content.Get() == GetObject()) size = std::max(size, viewSize);
     _range[axis] = std::max(0.0f, size - viewSize);
     if (!_allowed[axis]) return 0;
     if (_pending[axis]) {

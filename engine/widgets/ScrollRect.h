@@ -5,6 +5,10 @@
 // glide on afterwards, slowing down (DecelerationRate per second); the wheel
 // moves it by ScrollSensitivity pixels a step. The content never leaves the
 // viewport's edges. The content rests with its top-left at the viewport's.
+// A scroll view may scroll itself (its content is its own object): it then
+// shows its children in the rect its anchors give it, grows to at least that
+// rect and as far as its content size fitter asks, and moves inside it; the
+// tree of a screen keeps its shape when the screen becomes scrollable.
 //
 // Normalised position: horizontally 0 = left end, 1 = right end; vertically
 // 1 = top, 0 = bottom. Setting it takes effect in the next layout pass, once
@@ -49,6 +53,12 @@ public:
     Vec2 Velocity() const { return {_velocity[0], _velocity[1]}; }
     void StopMovement();
     bool IsDragging() const { return _dragging; }
+    // The viewport's rect on the screen as the last layout pass placed it.
+    Rect ViewportWorldRect() const;
+    // Scrolls the least distance that brings the screen rect (a part of the
+    // content) inside the viewport; true when anything had to move. Takes
+    // effect in the next layout pass.
+    virtual bool Reveal(const Rect& worldRect);
 
     ListenerList<Vec2> OnValueChanged;
 
@@ -73,6 +83,7 @@ protected:
     void ContentMoved();
     float _scroll[2] = {0, 0};
     float _range[2] = {0, 0};
+    Rect _view; // the viewport as the last placement saw it, as laid out
     float _velocity[2] = {0, 0};
     bool _dragging = false;
 
