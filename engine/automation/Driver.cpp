@@ -189,6 +189,8 @@ std::span<const Driver::Command> Driver::Commands() {
         {"dump", Shape::Text, "[PATH]", &Driver::DumpTree},
         {"log", Shape::Nothing, "", &Driver::WriteLog},
         {"shot", Shape::Text, "FILE", &Driver::Shot},
+        {"size", Shape::Text, "WIDTH HEIGHT", &Driver::Resize},
+        {"reach", Shape::Text, "[PATH]", &Driver::Reach},
         {"quit", Shape::Nothing, "", &Driver::Quit},
     };
     return commands;
@@ -276,6 +278,26 @@ std::string Driver::Parse(Shape shape, const std::string& rest, Arguments& out) 
         break;
     }
     if (out.path.empty()) return "needs PATH";
+    return "";
+}
+
+std::string Driver::Resize(const Arguments& a) {
+    auto [first, second] = Word(a.text);
+    double width = 0, height = 0;
+    if (!ParseNumber(first, width) || !ParseNumber(Trim(second), height) || width < 1 || height < 1)
+        return "size needs a WIDTH and a HEIGHT in pixels, got \"" + a.text + "\"";
+    _host.GetScene().SetScreenSize(static_cast<float>(width), static_cast<float>(height));
+    _host.RunFrame();
+    return "";
+}
+
+std::string Driver::Reach(const Arguments& a) {
+    Scene& scene = _host.GetScene();
+    Object* from = a.text.empty() ? &scene.Root() : Resolve(scene, a.text);
+    if (!from) return "names no object: " + a.text;
+    if (!from->ActiveInHierarchy()) return "is hidden";
+    for (Object* control : UsableControls(*from))
+        if (std::string why = Unreachable(scene, *control); !why.empty()) return control->Path() + " " + why;
     return "";
 }
 
@@ -429,6 +451,7 @@ std::string Driver::CheckReachable(Object* target, const std::string& path, bool
     if (needsInteractable && HasInteractiveWidget(*target) && !IsInteractable(*target)) return "is not interactable";
     Scene& scene = _host.GetScene();
     UpdateLayout(scene);
+    ScrollIntoView(scene, *target);
     Object* hit = HitTest(scene, target->WorldRect().Center());
     if (hit != target && (!hit || !hit->IsDescendantOf(target))) {
         if (!hit) return "cannot be reached: nothing takes the pointer at its centre";

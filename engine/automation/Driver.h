@@ -3,7 +3,9 @@
 // line ('#' starts a comment); Driver::Usage() lists them:
 //   wait SECONDS | waitfor PATH STATE [TIMEOUT] | expect PATH STATE
 //   click PATH | type PATH TEXT | select PATH INDEX | toggle PATH on|off
-//   key NAME | dump [PATH] | log | shot FILE | quit
+//   key NAME | dump [PATH] | log | shot FILE | size WIDTH HEIGHT | reach [PATH] | quit
+// size: the window's size (headless); reach: every control below PATH a
+// person can use now can be scrolled to and takes the pointer.
 // STATE: visible, hidden, interactable, disabled, text=TEXT (the rest of the
 // line) or text="TEXT" (to the closing quote, so a TIMEOUT may follow; \n is
 // a line break, \" a quote, \\ a backslash).
@@ -103,6 +105,8 @@ private:
     std::string DumpTree(const Arguments& a);
     std::string WriteLog(const Arguments& a);
     std::string Shot(const Arguments& a);
+    std::string Resize(const Arguments& a);
+    std::string Reach(const Arguments& a);
     std::string Quit(const Arguments& a);
 
     // Acts on the object at a.path when a person could reach it, then runs a frame.

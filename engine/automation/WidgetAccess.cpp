@@ -3,7 +3,12 @@
 #include "engine/core/Scene.h"
 #include "engine/input/EventSystem.h"
 #include "engine/layout/LayoutSystem.h"
+#include <algorithm>
+#include <cstdio>
+
 #include "engine/widgets/Dropdown.h"
+#include "engine/widgets/RectMask.h"
+#include "engine/widgets/ScrollRect.h"
 #include "engine/widgets/InputField.h"
 #include "engine/widgets/Toggle.h"
 #include "engine/widgets/Widget.h"
@@ -35,6 +40,73 @@ bool IsInteractable(const Object& object) {
 std::optional<std::string> ReadText(const Object& object) { return WidgetText(object); }
 
 void UpdateLayout(Scene& scene) { layout::UpdateNow(scene); }
+
+namespace {
+
+// The scroll views whose content holds the object, the innermost first.
+std::vector<ScrollRect*> ScrollViewsAround(const Object& object) {
+    std::vector<ScrollRect*> views;
+    for (const Object* o = &object; o; o = o->Parent())
+        for (auto& component : o->Components()) {
+            auto* scroll = dynamic_cast<ScrollRect*>(component.get());
+            if (!scroll || !scroll->IsEnabled()) continue;
+            const Object* content = scroll->Content();
+            if (content && (content == &object || object.IsDescendantOf(content))) views.push_back(scroll);
+        }
+    return views;
+}
+
+std::string Describe(const Rect& r) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "(%.0f,%.0f %.0fx%.0f)", static_cast<double>(r.x), static_cast<double>(r.y),
+                  static_cast<double>(r.width), static_cast<double>(r.height));
+    return buffer;
+}
+
+} // namespace
+
+bool ScrollIntoView(Scene& scene, const Object& object) {
+    bool moved = false;
+    for (ScrollRect* scroll : ScrollViewsAround(object))
+        if (scroll->Reveal(object.WorldRect())) {
+            UpdateLayout(scene);
+            moved = true;
+        }
+    return moved;
+}
+
+std::string Unreachable(Scene& scene, Object& control) {
+    if (!control.ActiveInHierarchy()) return "is hidden";
+    UpdateLayout(scene);
+    ScrollIntoView(scene, control);
+    const Rect rect = control.WorldRect();
+    // Where it can show: the window, its scroll views and the masks above it.
+    Rect room{0, 0, scene.ScreenWidth(), scene.ScreenHeight()};
+    for (ScrollRect* scroll : ScrollViewsAround(control)) room = Intersect(room, scroll->ViewportWorldRect());
+    if (auto clip = ClipRectOf(control)) room = Intersect(room, *clip);
+    if (room.width <= 0 || room.height <= 0) return "lies outside the window at " + Describe(rect);
+    const Rect shown = Intersect(rect, room);
+    constexpr float kSlack = 0.5f;
+    if (shown.width < std::min(rect.width, room.width) - kSlack || shown.height < std::min(rect.height, room.height) - kSlack)
+        return "shows only " + Describe(shown) + " of " + Describe(rect) + " in the room it has " + Describe(room);
+    Object* hit = HitTest(scene, shown.Center());
+    if (hit != &control && (!hit || !hit->IsDescendantOf(&control)))
+        return hit ? "is covered by " + hit->Path() : "takes no pointer at " + Describe(shown);
+    return "";
+}
+
+std::vector<Object*> UsableControls(Object& from) {
+    std::vector<Object*> controls;
+    std::vector<Object*> stack{&from};
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        if (!o->ActiveSelf() || o->IsDestroyed()) continue;
+        if (HasInteractiveWidget(*o) && IsInteractable(*o)) controls.push_back(o);
+        for (auto it = o->Children().rbegin(); it != o->Children().rend(); ++it) stack.push_back(it->get());
+    }
+    return controls;
+}
 
 Object* HitTest(Scene& scene, Vec2 point) { return EventSystem::Of(scene).HitTest(point); }
 

@@ -28,6 +28,17 @@ bool IsInteractable(const Object& object);
 std::optional<std::string> ReadText(const Object& object);
 
 void UpdateLayout(Scene& scene);
+// Scrolls the scroll views the object lies in (the innermost first) as far
+// as it takes to show it, as a person scrolls to what they want to use, and
+// lays out again; false when none had to move.
+bool ScrollIntoView(Scene& scene, const Object& object);
+// Whether a person can reach the control: scrolled into view, the whole of
+// it lies inside the window and its scroll views (or, taller than they
+// are, fills them) and it takes the pointer in the middle of what shows.
+// An empty text when so, else what stands in the way.
+std::string Unreachable(Scene& scene, Object& control);
+// The active controls below the object a person can use now, in tree order.
+std::vector<Object*> UsableControls(Object& from);
 // The topmost object that takes the pointer at that point.
 Object* HitTest(Scene& scene, Vec2 point);
 void Click(Scene& scene, Vec2 point);

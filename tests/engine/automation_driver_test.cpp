@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/automation/Driver.h"
+#include "engine/widgets/Builders.h"
 #include "engine/widgets/InputField.h"
+#include "engine/widgets/ScrollRect.h"
 #include "widgets_fixture.h"
 
 namespace {
@@ -56,7 +58,7 @@ TEST_F(DriverCommands, TheUsageNamesEveryCommandTheDriverRunsAndNoOther) {
         EXPECT_EQ(driver.RunCommand(verb).find("unknown command"), std::string::npos) << line;
     }
     EXPECT_EQ(verbs, (std::vector<std::string>{"wait", "waitfor", "expect", "click", "type", "select", "toggle", "key",
-                                               "dump", "log", "shot", "quit"}));
+                                               "dump", "log", "shot", "size", "reach", "quit"}));
     EXPECT_NE(Driver::Usage().find("waitfor PATH STATE [TIMEOUT]\n"), std::string::npos) << Driver::Usage();
     EXPECT_EQ(driver.RunCommand("jump 3"), "unknown command \"jump\"");
 }
@@ -88,6 +90,10 @@ TEST_F(DriverCommands, EachCommandSaysWhatWasWrongWithItsArguments) {
         {"dump Nowhere", "names no object: Nowhere"},
         {"shot", "needs FILE"},
         {"shot out.png", "no screen in this test"},
+        {"size 800", "size needs a WIDTH and a HEIGHT in pixels, got \"800\""},
+        {"size wide 600", "size needs a WIDTH and a HEIGHT in pixels, got \"wide 600\""},
+        {"size 0 600", "size needs a WIDTH and a HEIGHT in pixels, got \"0 600\""},
+        {"reach Nowhere", "names no object: Nowhere"},
     };
     for (const auto& c : cases) EXPECT_EQ(driver.RunCommand(c.command), c.result) << c.command;
     EXPECT_EQ(clicks, 0) << "no refused command acted";
@@ -145,6 +151,40 @@ TEST_F(DriverCommands, AKeyByItsNameReachesTheFocusedInput) {
     EXPECT_EQ(field->GetText(), "a");
     EXPECT_EQ(driver.RunCommand("key enter"), "");
     EXPECT_FALSE(field->IsFocused()) << "enter ends the editing";
+}
+
+TEST_F(DriverCommands, ControlsBelowTheFoldAreScrolledToAndTheRestSayWhyTheyCannotBeReached) {
+    // A list of ten buttons, 300 of them in a 200 high view below the "Go" button.
+    auto* list = ui::ScrollView(scene.Root(), "List");
+    ui::Place(*list->GetObject()).Fixed({0, 0}, {0, 100}, {400, 200});
+    std::vector<int> pressed;
+    for (int i = 0; i < 10; ++i) {
+        auto* row = ui::Button(*list->Content(), "Row" + std::to_string(i), "Row");
+        ui::Element(*row->GetObject(), -1, 50);
+        row->OnClick.AddListener([&pressed, i] { pressed.push_back(i); });
+    }
+    Frames();
+    EXPECT_EQ(driver.RunCommand("click List//Row8"), "");
+    EXPECT_EQ(pressed, std::vector<int>{8}) << "scrolled to and clicked";
+    EXPECT_FLOAT_EQ(list->ScrollOffset().y, 250) << "just far enough to show the whole row";
+    EXPECT_EQ(driver.RunCommand("reach"), "");
+
+    // The window shrinks below the list's foot: the rows scroll inside the
+    // view, but the view's lower part lies outside the window.
+    EXPECT_EQ(driver.RunCommand("size 400 250"), "");
+    EXPECT_EQ(scene.ScreenHeight(), 250);
+    // Row3 rests inside the view, so nothing scrolls it up to where the window shows it.
+    EXPECT_EQ(driver.RunCommand("reach List"),
+              "List/Viewport/Content/Row3 shows only (0,250 400x0) of (0,250 400x50) in the room it has (0,100 400x150)");
+
+    // Covered by a later sibling, and beyond the window with nothing to scroll it.
+    EXPECT_EQ(driver.RunCommand("size 400 800"), "");
+    ImageBox(scene.Root(), "Cover", {0, 0, 200, 60});
+    Frames();
+    EXPECT_EQ(driver.RunCommand("reach Go"), "Go is covered by Cover");
+    ButtonBox(scene.Root(), "Far", {500, 10, 50, 40}, nullptr);
+    Frames();
+    EXPECT_EQ(driver.RunCommand("reach Far"), "Far shows only (500,10 0x40) of (500,10 50x40) in the room it has (0,0 400x800)");
 }
 
 class DriverTexts : public DriverCommands {
