@@ -2,6 +2,7 @@
 
 #include "app/Layout/LayoutKit.h"
 #include "app/Layout/Theme.h"
+#include "engine/layout/LayoutElement.h"
 #include "engine/widgets/Builders.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Dropdown.h"
@@ -14,23 +15,37 @@ namespace {
 constexpr float kSideInset = 28;
 constexpr float kRowHeight = 48;
 constexpr float kRowGap = 12;
+constexpr float kBottomMargin = 24;
 } // namespace
+
+Form::Form(engine::Object& root, float top) : _root(root), _height(engine::ui::Element(root, -1, -1)), _y(top) {
+    engine::ui::ScrollItself(root);
+    Grow(0);
+}
+
+void Form::Grow(float height) {
+    _y += height;
+    _height->SetPreferredSize(-1, _y + kBottomMargin);
+}
+
+void Form::Space(float height) { Grow(height); }
 
 engine::Object& Form::Row(engine::Object& object, float height) {
     engine::ui::Place(object).Top(height, _y).Inset(kSideInset, kSideInset);
-    _y += height + kRowGap;
+    engine::ui::MaxWidth(object, Theme::Current().Size("FormMaxWidth", 440));
+    Grow(height + kRowGap);
     return object;
 }
 
 engine::Text* Form::Title(const std::string& text, float size) {
     auto* box = kit::Box(_root, "Title", {0, 0}, {1, 0}, {0, _y}, {0, _y + size + 14});
-    _y += size + 14;
+    Grow(size + 14);
     return kit::Label(*box, "Text", text, size, "Primary", engine::HorizontalAlign::Center, true);
 }
 
 engine::Text* Form::Greeting(const std::string& text) {
     auto* box = kit::Box(_root, "Greeting", {0, 0}, {1, 0}, {0, _y}, {0, _y + 24});
-    _y += 24 + 2 * kRowGap;
+    Grow(24 + 2 * kRowGap);
     return kit::Label(*box, "Text", text, 15, "MutedText");
 }
 

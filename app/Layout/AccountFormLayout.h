@@ -1,6 +1,8 @@
 #pragma once
-// The form rows the three sign-in screens are built of: full-width rows
-// placed one below the other from a starting height, in the theme's look.
+// The form rows the three sign-in screens are built of: rows placed one
+// below the other from a starting height, as wide as the screen up to the
+// theme's form width and centred, in the theme's look. The screen scrolls
+// when the rows are taller than the window.
 
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 namespace engine {
 class Button;
 class Dropdown;
+class LayoutElement;
 class Object;
 class Text;
 } // namespace engine
@@ -18,7 +21,7 @@ namespace account_layout {
 
 class Form {
 public:
-    Form(engine::Object& root, float top) : _root(root), _y(top) {}
+    Form(engine::Object& root, float top);
 
     engine::Object& Root() const { return _root; }
     // The title of the screen (object "Title" with its "Text").
@@ -34,12 +37,14 @@ public:
     engine::Button* SecondButton(std::string name, std::string label);
     // A button that reads as a link: no fill, text in the primary colour.
     engine::Button* LinkButton(std::string name, std::string label);
-    void Space(float height) { _y += height; }
+    void Space(float height);
 
 private:
     engine::Object& Row(engine::Object& object, float height);
+    void Grow(float height);
 
     engine::Object& _root;
+    engine::LayoutElement* _height;
     float _y;
 };
 

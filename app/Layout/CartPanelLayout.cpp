@@ -161,6 +161,8 @@ engine::Object* BuildCartPanel(engine::Object& parent) {
     panel->StoreLink = PanelSettings::Text(settings, "StoreLink", "");
 
     auto* content = kit::Box(*root, "Content", {0, 0}, {1, 1}, {0, theme.Size("TopBarHeight", 56)}, {0, -theme.Size("BottomBarHeight", 64)});
+    // A readable column on a wide window.
+    engine::ui::MaxWidth(*content, theme.Size("PageMaxWidth", 760));
     auto* header = kit::Box(*content, "Steps", {0, 0}, {1, 0}, {10, 0}, {-10, 44});
     auto* scroll = engine::ui::ScrollView(*content, "CartScroll");
     engine::ui::Place(*scroll->GetObject()).Stretch(0, 44, 0, 0);

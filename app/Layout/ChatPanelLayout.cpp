@@ -21,6 +21,8 @@ engine::Object* BuildChatPanel(engine::Object& parent) {
     auto* panel = root->AddComponent<ChatPanel>();
     engine::Ref<ChatPanel> self(panel);
     auto* content = kit::Box(*root, "Content", {0, 0}, {1, 1}, {0, theme.Size("TopBarHeight", 56)}, {0, -theme.Size("BottomBarHeight", 64)});
+    // A readable column on a wide window.
+    engine::ui::MaxWidth(*content, theme.Size("PageMaxWidth", 760));
     panel->Parent = content;
 
     constexpr float inputBar = 64;

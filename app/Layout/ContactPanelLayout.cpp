@@ -19,13 +19,15 @@ engine::Object* BuildContactPanel(engine::Object& parent) {
     auto* content = kit::Box(*root, "Content", {0, 0}, {1, 1}, {spacing, theme.Size("TopBarHeight", 56) + spacing},
                              {-spacing, -theme.Size("BottomBarHeight", 64) - spacing});
 
+    engine::ui::MaxWidth(*content, theme.Size("PageMaxWidth", 760));
+    // The card is as tall as its lines; on a low window it scrolls.
+    engine::ui::VerticalGroup(*content, 0);
+    engine::ui::ScrollItself(*content);
+
     const auto& section = PanelSettings::Section("ContactPanel");
-    auto* card = kit::Box(*content, "Card", {0, 0}, {1, 0}, {0, 0}, {0, 0});
-    // Fitted to its lines, the card grows down from the top edge.
-    card->Rect().SetPivot({0.5f, 0});
+    auto* card = content->CreateChild("Card");
     kit::Fill(*card, "Surface", 14)->RaycastTarget = false;
     engine::ui::VerticalGroup(*card, 4, {16, 16, 16, 16})->SetChildForceExpand(true, false);
-    engine::ui::FitContent(*card, false, true);
 
     auto* greeting = kit::Label(*card, "GreetingText", PanelSettings::Text(section, "Greeting", ""), 16, "Text",
                                 engine::HorizontalAlign::Left, true);

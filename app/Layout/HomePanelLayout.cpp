@@ -1,6 +1,7 @@
 // The home screen between the two bars: the slideshow of hot offers across
 // the top and the configured tiles (settings section "HomePanel") below it,
-// two to a row.
+// two to a row on a phone and more on a wider window; the whole screen
+// scrolls when it is taller than the room between the bars.
 
 #include "app/Items/Slideshow.h"
 #include "app/Layout/LayoutKit.h"
@@ -8,6 +9,8 @@
 #include "app/Layout/PanelSettings.h"
 #include "app/Panels/HomePanel.h"
 #include "engine/layout/GridLayoutGroup.h"
+#include "engine/layout/LayoutElement.h"
+#include "engine/layout/SizeLimit.h"
 #include "engine/widgets/Builders.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/RectMask.h"
@@ -26,8 +29,10 @@ std::vector<std::shared_ptr<ContentItemData>> ConfiguredTiles(const PanelSetting
     return tiles;
 }
 
-Slideshow* BuildSlideshow(engine::Object& parent) {
-    auto* object = kit::Box(parent, "Slideshow", {0, 0}, {1, 0}, {12, 12}, {-12, 232});
+Slideshow* BuildSlideshow(engine::Object& parent, float maxWidth) {
+    auto* object = parent.CreateChild("Slideshow");
+    engine::ui::Element(*object, -1, 220);
+    engine::ui::MaxWidth(*object, maxWidth);
     kit::Fill(*object, "Line", 12);
     auto* slideshow = object->AddComponent<Slideshow>();
     auto* viewport = kit::Stretch(*object, "Viewport");
@@ -47,11 +52,17 @@ engine::Object* BuildHomePanel(engine::Object& parent) {
     auto* root = kit::Stretch(parent, "HomePanel");
     kit::Fill(*root, "Background");
     auto* panel = root->AddComponent<HomePanel>();
+    const float maxWidth = theme.Size("ContentMaxWidth", 1200) - 2 * spacing;
     auto* content = kit::Box(*root, "Content", {0, 0}, {1, 1}, {0, theme.Size("TopBarHeight", 56)}, {0, -theme.Size("BottomBarHeight", 64)});
-    panel->Slideshow = BuildSlideshow(*content);
+    engine::ui::VerticalGroup(*content, spacing, {spacing, spacing, spacing, spacing});
+    engine::ui::ScrollItself(*content);
+    panel->Slideshow = BuildSlideshow(*content, maxWidth);
 
-    auto* tiles = kit::Box(*content, "ContentParent", {0, 0}, {1, 1}, {spacing, 232 + spacing}, {-spacing, 0});
-    engine::ui::Grid(*tiles, {(390 - 3 * spacing) / 2, 150}, 2, {spacing, spacing});
+    auto* tiles = content->CreateChild("ContentParent");
+    auto* grid = engine::ui::FittedGrid(*tiles, theme.Size("HomeTileMinWidth", 160), 150, 2, 5, {spacing, spacing});
+    // Fewer tiles than a wide row holds sit in the middle.
+    grid->SetChildAlignment(engine::ChildAlignment::UpperCenter);
+    engine::ui::MaxWidth(*tiles, maxWidth);
     panel->ContentParent = tiles;
 
     const auto& section = PanelSettings::Section("HomePanel");

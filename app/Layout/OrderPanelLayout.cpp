@@ -15,6 +15,8 @@ engine::Object* BuildOrderPanel(engine::Object& parent) {
     kit::Fill(*root, "Background");
     auto* panel = root->AddComponent<OrderPanel>();
     auto* content = kit::Box(*root, "Content", {0, 0}, {1, 1}, {0, theme.Size("TopBarHeight", 56)}, {0, -theme.Size("BottomBarHeight", 64)});
+    // A readable column on a wide window.
+    engine::ui::MaxWidth(*content, theme.Size("PageMaxWidth", 760));
     auto* title = kit::Box(*content, "Title", {0, 0}, {1, 0}, {16, 0}, {-16, 48});
     kit::Label(*title, "TitleText", "Pesanan Saya", 20, "Text", engine::HorizontalAlign::Left, true);
 

@@ -1,8 +1,8 @@
-// The profile screen between the two bars, all on one screen: a header with
+// The profile screen between the two bars: a header with
 // the picture (tap it to change it), whether the address is verified, the
 // verification and password-reset buttons; then the customer's details,
 // gender and delivery region in rows of captioned fields; edit and save at
-// the foot.
+// the foot. On a window lower than that the screen scrolls.
 
 #include <string>
 #include <vector>
@@ -65,6 +65,8 @@ public:
         return dropdown;
     }
     void NextRow() { _y += kRow; }
+    // Where the current row ends.
+    float Bottom() const { return _y + kCaption + kField; }
 
 private:
     // The place of one field and its caption; two of a row meet with a gap between them.
@@ -94,8 +96,11 @@ engine::Object* BuildProfilePanel(engine::Object& parent) {
             if (auto* p = self.Get()) (p->*operation)();
         };
     };
+    // The area scrolls when the window is lower than the fields and the foot.
     auto* area = kit::Box(*root, "ProfileArea", {0, 0}, {1, 1}, {0, theme.Size("TopBarHeight", 56)},
                           {0, -theme.Size("BottomBarHeight", 64)});
+    engine::ui::MaxWidth(*area, theme.Size("FormMaxWidth", 440) * 2);
+    engine::ui::ScrollItself(*area);
 
     // The picture, kept in its proportions inside a square; a tap changes it.
     auto* square = kit::At(*area, "ChangePictureButton", kInset, kHeaderTop, kPicture, kPicture);
@@ -142,6 +147,7 @@ engine::Object* BuildProfilePanel(engine::Object& parent) {
     auto* city = form.Dropdown("City", "CityDropdown", {"-"});
     form.NextRow();
     auto* subdistrict = form.Dropdown("Subdistrict", "SubdistrictDropdown", {"-"});
+    engine::ui::Element(*area, -1, form.Bottom() + 2 * kGap + kFoot + 10);
 
     // Edit and save at the foot of the screen.
     auto* foot = kit::Box(*area, "EditSaveRow", {0, 1}, {1, 1}, {kInset, -kFoot - 10}, {-kInset, -10});

@@ -13,12 +13,22 @@
 #include "engine/widgets/Image.h"
 #include "engine/widgets/ScrollRect.h"
 
+namespace {
+// The picture, the texts and the total with its button, and three size rows.
+constexpr float kLeastHeight = 392 + 3 * 44 + 112;
+} // namespace
+
 engine::Object* BuildShopItemDetailPanel(engine::Object& parent) {
     const auto& theme = Theme::Current();
     auto* root = kit::Stretch(parent, "ShopItemDetailPanel");
     kit::Fill(*root, "Background");
     auto* panel = root->AddComponent<ShopItemDetailPanel>();
     auto* content = kit::Box(*root, "Content", {0, 0}, {1, 1}, {0, theme.Size("TopBarHeight", 56)}, {0, -theme.Size("BottomBarHeight", 64)});
+    // A readable column on a wide window.
+    engine::ui::MaxWidth(*content, theme.Size("PageMaxWidth", 760));
+    // On a low window the whole screen scrolls, leaving the size rows room for a few of them.
+    engine::ui::Element(*content, -1, kLeastHeight);
+    engine::ui::ScrollItself(*content);
 
     auto* area = kit::Box(*content, "PictureArea", {0, 0}, {1, 0}, {12, 12}, {-12, 252});
     kit::Fill(*area, "Surface", theme.Size("ButtonRadius", 10));

@@ -12,6 +12,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/layout/LayoutGroup.h"
 #include "engine/widgets/Builders.h"
+#include "engine/widgets/RectMask.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
 
@@ -73,6 +74,8 @@ engine::Object* BuildTopPanel(engine::Object& parent) {
 
     auto* menuObject = kit::Box(*root, "MoreDetailPanel", {0, 0}, {0, 1}, {-MenuWidth, barHeight}, {0, -bottomBarHeight});
     kit::Fill(*menuObject, "Surface");
+    // The list scrolls inside the menu, never over the bottom bar.
+    menuObject->AddComponent<engine::RectMask>();
     auto* animator = menuObject->AddComponent<engine::Animator>();
     animator->AddClip(Slide("Slide In", 0, barHeight, bottomBarHeight));
     animator->AddClip(Slide("Slide Out", -MenuWidth, barHeight, bottomBarHeight));
@@ -84,6 +87,8 @@ engine::Object* BuildTopPanel(engine::Object& parent) {
     auto* group = engine::ui::VerticalGroup(*list, 0);
     group->SetChildControlSize(true, true);
     group->SetChildForceExpand(true, false);
+    // Entries keep their height; on a low window the list scrolls.
+    engine::ui::ScrollItself(*list);
 
     auto* menu = menuObject->AddComponent<MoreDetailPanel>();
     menu->Animator = animator;

@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/json/Record.h"
 #include "engine/layout/AspectRatioFitter.h"
+#include "engine/layout/SizeLimit.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
 #include "platform/host/Browser.h"
@@ -79,6 +80,8 @@ void AdsManager::ShowAds(const std::string& ads) {
     banner->Rect().SetAnchors({0, 0}, {1, 0});
     banner->Rect().SetOffsetMin({0, BannerTop});
     banner->Rect().SetOffsetMax({0, BannerTop + 50});
+    // A phone's width at most: on a wide window a full-width banner would be as tall as a screen's top third.
+    banner->AddComponent<engine::SizeLimit>()->SetMaxSize(BannerMaxWidth, -1);
     banner->AddComponent<engine::Image>();
     engine::Ref<AdsManager> self(this);
     banner->AddComponent<engine::Button>()->OnClick.AddListener([self] {

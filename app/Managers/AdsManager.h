@@ -28,6 +28,8 @@ public:
     // so the bar stays in reach while the banner finishes its five seconds
     // over the first screen after a loading pass.
     float BannerTop = 0;
+    // The banner is as wide as the screen up to this width, centred.
+    float BannerMaxWidth = 390;
     // The banner created by the last ShowAds; empty before the first.
     engine::Ref<engine::Object> BannerView;
 
