@@ -9,6 +9,7 @@
 #include "app/Managers/FirebaseDatabaseManager.h"
 #include "app/Panels/HomePanel.h"
 #include "app/Panels/TopPanel.h"
+#include "engine/widgets/ScrollRect.h"
 #include "engine/widgets/Templates.h"
 #include "engine/widgets/Text.h"
 
@@ -102,6 +103,17 @@ void ShopPanel::SetCategory(const std::string& category) {
     CurrentWishlist::Lookup wishlist;
     for (const auto& record : Catalogue().List)
         if (record) ApplyCategory(record);
+    ScrollToTop();
+}
+
+void ShopPanel::ScrollToTop() {
+    // A new selection starts with its first row, not where the last list was left.
+    for (auto* object = ShopItemDataParent.Get(); object; object = object->Parent())
+        if (auto* scroll = object->GetComponent<engine::ScrollRect>()) {
+            scroll->StopMovement();
+            scroll->SetVerticalNormalizedPosition(1);
+            return;
+        }
 }
 
 void ShopPanel::ApplyCategory(const std::shared_ptr<ShopItemData>& record) const {

@@ -42,6 +42,7 @@ public:
     void SetActive(bool value) override;
     // Builds the tiles of the loaded catalogue.
     void OnDatabaseLoaded();
+    // Shows the tiles of a selection, scrolled to the top.
     void SetCategory(const std::string& category);
     // One report of a tile whose picture fetch has ended.
     void CheckItemShop();
@@ -57,6 +58,7 @@ public:
     static std::string TitleFor(const std::string& category);
 
 private:
+    void ScrollToTop();
     void CreateTile(const std::shared_ptr<ShopItemData>& record, bool counted);
     void ApplyCategory(const std::shared_ptr<ShopItemData>& record) const;
     void ListenTo(const std::shared_ptr<ShopItemData>& record);

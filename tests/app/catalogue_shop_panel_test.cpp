@@ -10,6 +10,7 @@
 #include "app/Items/SlideshowItem.h"
 #include "app/Managers/FirebaseAuthenticationManager.h"
 #include "app/Managers/FirebaseDatabaseManager.h"
+#include "app/Panels/BottomPanel.h"
 #include "app/Panels/BusyPanel.h"
 #include "app/Panels/HomePanel.h"
 #include "app/Panels/ShopPanel.h"
@@ -18,7 +19,9 @@
 #include "engine/assets/Texture.h"
 #include "engine/layout/AspectRatioFitter.h"
 #include "engine/widgets/Button.h"
+#include "engine/input/EventSystem.h"
 #include "engine/widgets/Image.h"
+#include "engine/widgets/ScrollRect.h"
 #include "engine/widgets/Text.h"
 
 using testing_app::CatalogueRun;
@@ -104,6 +107,53 @@ TEST_F(ShopPanelTest, WishlistHeartsFollowTheProfileAndTheWishlistSelection) {
     EXPECT_FALSE(tile("A1")->Wishlisted());
     EXPECT_EQ(tile("A1")->WishlistButton->GetObject()->GetComponent<engine::Image>()->GetSprite(), tile("A1")->NormalWishlistSprite);
     EXPECT_FALSE(run.App().Gui().GetPanel<BusyPanel>()->IsVisible()) << "the overlay of the save is gone";
+}
+
+TEST(ShopPanelScroll, EveryNewSelectionStartsAtTheTop) {
+    CatalogueRun run;
+    std::vector<std::shared_ptr<ShopItemData>> records;
+    // Enough tiles in each selection to fill several screens.
+    for (int i = 0; i < 40; ++i) {
+        const char* category = i % 2 ? "Male" : "Female";
+        records.push_back(Item("B" + std::to_string(100 + i), category, i % 4 == 0));
+    }
+    run.LoadCatalogue(records);
+    auto& wishlist = FirebaseAuthenticationManager::Instance()->ProfileData->WishlistItemId;
+    for (int i = 1; i < 40; i += 3) wishlist.push_back("B" + std::to_string(100 + i));
+    auto& scroll = *run.Find("ShopPanel/Content/ShopItemScroll").GetComponent<engine::ScrollRect>();
+    auto& events = engine::EventSystem::Of(run.App().Scene());
+    run.Home().ShowShopPanel("Female");
+    run.App().Frames(1);
+    const engine::Rect viewport = scroll.Viewport()->WorldRect();
+
+    const struct {
+        const char* name;
+        std::function<void()> choose;
+    } selections[] = {
+        {"a category from the home screen", [&] { run.Home().ShowShopPanel("Male"); }},
+        {"hot offers from the home screen", [&] { run.Home().ShowHotOfferPanel(); }},
+        {"the wishlist from the side menu", [&] { run.Top().ShowWishlistPanel(); }},
+        {"a category from the side menu", [&] { run.Top().ShowShopPanel("Female"); }},
+        {"hot offers from the bottom bar", [&] { run.Bottom().ShowHotOffer(); }},
+        {"the same category again", [&] { run.Top().ShowShopPanel("Female"); }},
+    };
+    for (const auto& selection : selections) {
+        SCOPED_TRACE(selection.name);
+        // The customer scrolls down the list on screen, then chooses.
+        for (int step = 0; step < 5; ++step) events.Wheel({viewport.x + viewport.width / 2, viewport.y + 200}, {0, -3});
+        run.App().Frames(10);
+        ASSERT_GT(scroll.ScrollOffset().y, 100.0f) << "the list was scrolled";
+        selection.choose();
+        run.App().Frames(2);
+        EXPECT_EQ(scroll.ScrollOffset().y, 0.0f);
+        EXPECT_EQ(scroll.Velocity().y, 0.0f) << "no glide carries on from the last list";
+        // Its first tile is in view at the top.
+        auto visible = run.VisibleTiles();
+        ASSERT_FALSE(visible.empty());
+        auto* first = FirebaseDatabaseManager::ShopItemDatabase().GetItemById(visible.front())->ShopItem.Get();
+        EXPECT_GE(first->GetObject()->WorldRect().y, viewport.y);
+        EXPECT_LT(first->GetObject()->WorldRect().y, viewport.y + 40);
+    }
 }
 
 TEST(ShopPanelReports, TheOverlayStaysUntilTheLastReportAndTheSlideshowIsBuiltThen) {
