@@ -30,5 +30,6 @@ engine::Object* BuildForgotPasswordPanel(engine::Object& parent) {
     });
     panel->EmailInputField = email;
     panel->ErrorValueText = error;
+    panel->SuccessColor = Theme::Current().Color("Success");
     return root;
 }

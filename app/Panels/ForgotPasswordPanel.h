@@ -2,6 +2,7 @@
 // The password-reset screen: asks the authentication service to send a
 // password-reset e-mail to the address typed and says how that went.
 
+#include "app/Panels/AccountForm.h"
 #include "app/Panels/BasePanel.h"
 #include "engine/core/Ref.h"
 #include "engine/tasks/Task.h"
@@ -20,6 +21,12 @@ public:
 
     engine::Ref<engine::InputField> EmailInputField;
     engine::Ref<engine::Text> ErrorValueText;
+    // The colour of the line that says the request was sent (errors keep the label's own).
+    engine::Color SuccessColor{0.18f, 0.49f, 0.2f, 1};
+
+    void Initialize() override;
+    // Empties the input and the line (done at every sign-out).
+    void ResetForm();
 
     // --- button actions ---
     void SendPasswordRequest();
@@ -31,4 +38,7 @@ private:
     void OnRequestForgotPasswordFinished(const engine::Task<>& result);
 
     engine::Color _defaultColor = engine::Color::Clear();
+    // The error line, watching the inputs from its first use on.
+    account_form::ErrorLine& Error();
+    account_form::ErrorLine _error;
 };

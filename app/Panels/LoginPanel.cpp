@@ -7,11 +7,24 @@
 #include "engine/widgets/InputField.h"
 #include "engine/widgets/Text.h"
 
+account_form::ErrorLine& LoginPanel::Error() {
+    _error.Watch(ErrorValueText, {EmailInputField, PasswordInputField});
+    return _error;
+}
+
+void LoginPanel::Initialize() {
+    Error();
+    if (auto* auth = FirebaseAuthenticationManager::Instance()) auth->OnSignedOut.AddListener(this, [this] { ResetForm(); });
+    BasePanel::Initialize();
+}
+
+void LoginPanel::ResetForm() { account_form::Reset(_defaultColor, {EmailInputField, PasswordInputField}, Error()); }
+
 void LoginPanel::SignInViaEmail() {
     account_form::CaptureDefaultColor(_defaultColor, EmailInputField);
-    if (!account_form::Filled(EmailInputField, ErrorValueText, "Email tidak boleh kosong")) return;
-    if (!account_form::Filled(PasswordInputField, ErrorValueText, "Password tidak boleh kosong")) return;
-    account_form::Passed(_defaultColor, {EmailInputField, PasswordInputField}, ErrorValueText);
+    if (!account_form::Filled(EmailInputField, Error(), "Email tidak boleh kosong")) return;
+    if (!account_form::Filled(PasswordInputField, Error(), "Password tidak boleh kosong")) return;
+    account_form::Passed(_defaultColor, {EmailInputField, PasswordInputField}, Error());
     auto* auth = FirebaseAuthenticationManager::Instance();
     if (!auth) return;
     engine::Ref<LoginPanel> self(this);
@@ -22,7 +35,8 @@ void LoginPanel::SignInViaEmail() {
 }
 
 void LoginPanel::OnSignInViaEmailFinished(const engine::Task<firebase::auth::User>& result) {
-    if (auto text = account_form::FailureText(result); !text.empty()) account_form::SetError(ErrorValueText, text);
+    // A refused sign-in is about the address and the password alike.
+    if (auto text = account_form::FailureText(result); !text.empty()) Error().Show(text, {EmailInputField, PasswordInputField});
 }
 
 void LoginPanel::SignInViaFacebook() {

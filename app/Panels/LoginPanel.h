@@ -4,6 +4,7 @@
 // in its error label; a successful sign-in is followed by the service's own
 // sign-in sequence, which replaces this screen with the home screen.
 
+#include "app/Panels/AccountForm.h"
 #include "app/Panels/BasePanel.h"
 #include "engine/core/Ref.h"
 #include "engine/tasks/Task.h"
@@ -25,6 +26,10 @@ public:
     engine::Ref<engine::InputField> PasswordInputField;
     engine::Ref<engine::Text> ErrorValueText;
 
+    void Initialize() override;
+    // Empties the inputs and the error line (done at every sign-out).
+    void ResetForm();
+
     // --- button actions ---
     void SignInViaEmail();
     void SignInViaFacebook();
@@ -37,4 +42,7 @@ private:
 
     // The placeholders' normal colour; (0, 0, 0, 0) until the first check takes it.
     engine::Color _defaultColor = engine::Color::Clear();
+    // The error line, watching the inputs from its first use on.
+    account_form::ErrorLine& Error();
+    account_form::ErrorLine _error;
 };

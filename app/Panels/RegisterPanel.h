@@ -4,6 +4,7 @@
 // has the authentication service create the account, save the sign-in on
 // this device and store the new profile. Errors show in its error label.
 
+#include "app/Panels/AccountForm.h"
 #include "app/Panels/BasePanel.h"
 #include "engine/core/Ref.h"
 #include "engine/tasks/Task.h"
@@ -30,6 +31,11 @@ public:
     engine::Ref<engine::Dropdown> GenderDropdown;
     engine::Ref<engine::Text> ErrorValueText;
 
+    void Initialize() override;
+    // Empties the inputs and the error line, gender back to the first
+    // option (done at every sign-out).
+    void ResetForm();
+
     // --- button actions ---
     void Register();
     void RegisterWithFacebook();
@@ -40,4 +46,7 @@ private:
     void OnCreateNewUserFinished(const engine::Task<firebase::auth::User>& result);
 
     engine::Color _defaultColor = engine::Color::Clear();
+    // The error line, watching the inputs from its first use on.
+    account_form::ErrorLine& Error();
+    account_form::ErrorLine _error;
 };

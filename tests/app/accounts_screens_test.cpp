@@ -12,7 +12,9 @@
 #include "AppTestRun.h"
 #include "accounts_fixture.h"
 #include "app/Layout/Layouts.h"
+#include "app/Layout/Theme.h"
 #include "app/Managers/FirebaseAuthenticationManager.h"
+#include "app/Managers/LoadingManager.h"
 #include "app/Panels/ForgotPasswordPanel.h"
 #include "app/Panels/LoginPanel.h"
 #include "app/Panels/RegisterPanel.h"
@@ -79,6 +81,43 @@ TEST(AccountScreens, ChecksRunInOrderAndStopAtTheFirstEmptyInput) {
         EXPECT_EQ(root->Find("ErrorValueText")->GetComponent<engine::Text>()->GetText(), c.Message);
         for (const auto& name : inputs)
             EXPECT_EQ(PlaceholderColor(InputNamed(*root, name)), name == c.RedInput ? kRed : normal) << name;
+    }
+}
+
+TEST(AccountScreens, AnErrorLineGoesAsSoonAsTheInputItIsAboutIsEdited) {
+    const struct {
+        const char* Screen;
+        const char* Message;
+        const char* OtherInput; // edited first: the line stays
+        const char* ItsInput;   // edited then: the line goes
+    } cases[] = {
+        {"LoginPanel", "Email tidak boleh kosong", "PasswordInputField", "EmailInputField"},
+        {"RegisterPanel", "Nama tidak boleh kosong", "EmailInputField", "NameInputField"},
+        {"RegisterPanel", "Nomor telepon tidak boleh kosong", "NameInputField", "PhoneNumberInputField"},
+        {"ForgotPasswordPanel", "Email tidak boleh kosong", nullptr, "EmailInputField"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Screen) + ", " + c.Message);
+        AppTestRun run;
+        const std::string screen = c.Screen;
+        engine::Object* root = screen == "LoginPanel"      ? BuildLoginPanel(run.Scene().Root())
+                               : screen == "RegisterPanel" ? BuildRegisterPanel(run.Scene().Root())
+                                                           : BuildForgotPasswordPanel(run.Scene().Root());
+        auto submit = [&] {
+            if (auto* login = root->GetComponent<LoginPanel>()) login->SignInViaEmail();
+            if (auto* registration = root->GetComponent<RegisterPanel>()) registration->Register();
+            if (auto* forgot = root->GetComponent<ForgotPasswordPanel>()) forgot->SendPasswordRequest();
+        };
+        auto* label = root->Find("ErrorValueText")->GetComponent<engine::Text>();
+        if (c.OtherInput) InputNamed(*root, c.OtherInput)->TypeText("x");
+        submit();
+        ASSERT_EQ(label->GetText(), c.Message);
+        if (c.OtherInput) {
+            InputNamed(*root, c.OtherInput)->TypeText("y");
+            EXPECT_EQ(label->GetText(), c.Message) << "the line is not about that input";
+        }
+        InputNamed(*root, c.ItsInput)->TypeText("a");
+        EXPECT_EQ(label->GetText(), "");
     }
 }
 
@@ -166,19 +205,80 @@ TEST_F(AccountScreensAgainstTheBackend, APassingAttemptRestoresEveryPlaceholderT
 
 TEST_F(AccountScreensAgainstTheBackend, PasswordResetConfirmsOrSaysWhyAndAlwaysEndsTheOverlay) {
     auto& forgot = run.Forgot();
-    const std::pair<const char*, const char*> requests[] = {
-        {"known@example.com", ForgotPasswordPanel::kRequestSent},
-        {"nobody@example.com", "User Not Found"},
+    const engine::Color success = Theme::Current().Color("Success"), error = Theme::Current().Color("Error");
+    ASSERT_NE(success, error);
+    const struct {
+        const char* email;
+        const char* words;
+        engine::Color color;
+    } requests[] = {
+        {"known@example.com", ForgotPasswordPanel::kRequestSent, success},
+        {"nobody@example.com", "User Not Found", error},
+        {"known@example.com", ForgotPasswordPanel::kRequestSent, success},
     };
-    for (const auto& [email, words] : requests) {
-        forgot.ErrorValueText->SetText("");
-        forgot.EmailInputField->TypeText(email);
+    for (const auto& request : requests) {
+        SCOPED_TRACE(request.email);
+        forgot.EmailInputField->SetText(request.email);
+        EXPECT_EQ(forgot.ErrorValueText->GetText(), "") << "editing the address clears the last line";
         forgot.SendPasswordRequest();
         EXPECT_TRUE(run.BusyShown());
-        ASSERT_TRUE(run.PumpUntil([&] { return !forgot.ErrorValueText->GetText().empty(); })) << email;
-        EXPECT_EQ(forgot.ErrorValueText->GetText(), words);
+        ASSERT_TRUE(run.PumpUntil([&] { return !forgot.ErrorValueText->GetText().empty(); }));
+        EXPECT_EQ(forgot.ErrorValueText->GetText(), request.words);
+        EXPECT_EQ(forgot.ErrorValueText->GetColor(), request.color);
         EXPECT_FALSE(run.BusyShown());
     }
+    // An empty address after a confirmation is an error again, in the error colour.
+    forgot.EmailInputField->SetText("");
+    forgot.SendPasswordRequest();
+    EXPECT_EQ(forgot.ErrorValueText->GetText(), "Email tidak boleh kosong");
+    EXPECT_EQ(forgot.ErrorValueText->GetColor(), error);
+}
+
+TEST_F(AccountScreensAgainstTheBackend, ABackendErrorGoesWhenTheAddressOrThePasswordIsEdited) {
+    auto& login = run.Login();
+    for (auto* edited : {login.PasswordInputField.Get(), login.EmailInputField.Get()}) {
+        SCOPED_TRACE(edited->GetObject()->Name());
+        login.EmailInputField->SetText("known@example.com");
+        login.PasswordInputField->SetText("wrong-pass-1");
+        login.SignInViaEmail();
+        ASSERT_TRUE(run.PumpUntil([&] { return !login.ErrorValueText->GetText().empty(); }));
+        ASSERT_EQ(login.ErrorValueText->GetText(), "Wrong Password");
+        edited->TypeText("x");
+        EXPECT_EQ(login.ErrorValueText->GetText(), "");
+    }
+}
+
+TEST_F(AccountScreensAgainstTheBackend, SignOutLeavesTheNextCustomerEmptyForms) {
+    // The last customer left traces on all three screens: texts, a choice,
+    // red placeholders and error lines.
+    auto& registration = run.Register();
+    registration.NameInputField->TypeText("Ana Previous");
+    registration.PhoneNumberInputField->TypeText("0812345");
+    registration.EmailInputField->TypeText("ana.previous@example.com");
+    registration.GenderDropdown->SetValue(1);
+    registration.Register(); // no password
+    ASSERT_EQ(registration.ErrorValueText->GetText(), "Password tidak boleh kosong");
+    auto& forgot = run.Forgot();
+    forgot.SendPasswordRequest();
+    ASSERT_EQ(forgot.ErrorValueText->GetText(), "Email tidak boleh kosong");
+    auto& login = run.Login();
+    login.EmailInputField->TypeText("known@example.com");
+    login.PasswordInputField->TypeText("right-pass-1");
+    login.SignInViaEmail();
+    ASSERT_TRUE(run.PumpUntil([&] { return run.Visible("HomePanel") && !LoadingManager::IsLoading(); }));
+    login.ErrorValueText->SetText("Something the social sign-in wrote");
+
+    run.Auth().Logout();
+    ASSERT_TRUE(run.PumpUntil([&] { return run.Visible("LoginPanel"); }));
+    for (auto* input : {login.EmailInputField.Get(), login.PasswordInputField.Get(), registration.NameInputField.Get(),
+                        registration.PhoneNumberInputField.Get(), registration.EmailInputField.Get(),
+                        registration.PasswordInputField.Get(), forgot.EmailInputField.Get()}) {
+        EXPECT_EQ(input->GetText(), "") << input->GetObject()->Name();
+        EXPECT_NE(PlaceholderColor(input), kRed) << input->GetObject()->Name();
+    }
+    EXPECT_EQ(registration.GenderDropdown->Value(), 0);
+    for (auto* label : {login.ErrorValueText.Get(), registration.ErrorValueText.Get(), forgot.ErrorValueText.Get()})
+        EXPECT_EQ(label->GetText(), "") << label->GetObject()->Parent()->Name();
 }
 
 TEST_F(AccountScreensAgainstTheBackend, ASocialSignInWithoutProviderSettingsOpensNothingAndStopsNoClock) {
