@@ -270,7 +270,7 @@ void BM_PushDelivery(benchmark::State& state) {
             char installation[17];
             std::snprintf(installation, sizeof installation, "%016x", i + 1);
             std::string body;
-            registrar.Call(HttpConnection::Request("POST", "/push/v1/register?key=bench",
+            registrar.Call(HttpConnection::Request("POST", "/push/v1/register?key=local-api-key",
                                                    std::string("{\"installationId\":\"") + installation + "\"}"),
                            &body);
             tokens.push_back(nlohmann::json::parse(body).value("token", ""));

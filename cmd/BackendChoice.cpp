@@ -19,12 +19,13 @@ BackendChoice StartEmbeddedBackend(const std::string& dataDirectory, const nlohm
     options.dataDir = dataDirectory + "/backend";
     options.port = 0;
     options.settings = backendSettings.is_object() ? backendSettings : nlohmann::json::object();
+    const nlohmann::json settings = options.settings; // the client takes the key and project the backend was given
     // The backend writes from its own threads; its lines go to a file of their own.
     auto sink = std::make_shared<engine::FileLogSink>(dataDirectory + "/backend.log");
     options.log = [sink](const std::string& line) { sink->Write(engine::LogLevel::Info, line); };
     choice.embedded = std::make_unique<backend::Backend>(std::move(options));
     choice.embedded->Start();
-    choice.firebase = backend::admin::ClientConfig(choice.embedded->BaseUrl(), nlohmann::json::object());
+    choice.firebase = backend::admin::ClientConfig(choice.embedded->BaseUrl(), settings);
     choice.courier = backend::admin::CourierClientConfig(choice.embedded->BaseUrl(), choice.embedded->CourierApiKey());
     choice.description = "the local backend at " + choice.embedded->BaseUrl() + " (data in " + dataDirectory + "/backend)";
     return choice;

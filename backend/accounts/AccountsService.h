@@ -44,8 +44,8 @@ class AccountsService final : public Service, public IdTokenVerifier {
 public:
     static constexpr const char* kSecretFileName = "id-token-secret";
 
-    // Reads from context.settings: "apiKey" (the only key accepted; any
-    // non-empty key when absent) and "projectId" (default "dunmarel-local").
+    // Reads from context.settings: "apiKey" (the only key accepted; default
+    // googleapi::kLocalApiKey) and "projectId" (default "dunmarel-local").
     explicit AccountsService(const ServiceContext& context, Clock clock = SystemClockMs,
                              PasswordHashLimits hashLimits = {}, SignInLimits signInLimits = {});
 

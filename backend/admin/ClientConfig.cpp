@@ -1,5 +1,6 @@
 #include "backend/admin/ClientConfig.h"
 
+#include "backend/common/GoogleApi.h"
 #include "backend/courier/CourierService.h"
 #include "backend/providers/ProviderKind.h"
 
@@ -12,8 +13,7 @@ nlohmann::ordered_json ClientConfig(std::string url, const nlohmann::json& setti
         return it != settings.end() && it->is_string() && !it->get<std::string>().empty() ? it->get<std::string>()
                                                                                           : fallback;
     };
-    // Any non-empty key is accepted by a backend whose settings name none.
-    const std::string apiKey = text("apiKey", "local-api-key");
+    const std::string apiKey = text("apiKey", googleapi::kLocalApiKey);
     const std::string projectId = text("projectId", "dunmarel-local");
     const std::string bucket = text("storageBucket", projectId + ".appspot.com");
     nlohmann::ordered_json config;

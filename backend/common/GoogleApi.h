@@ -21,7 +21,11 @@ HttpResponse Error(int code, const std::string& message, const std::string& stat
 // error when the key is missing or wrong; nothing when it passes.
 std::optional<HttpResponse> CheckApiKey(const HttpRequest& request, const std::string& requiredKey);
 
-// The API key the backend settings name ("apiKey"), empty when none.
+// The key a backend whose settings name none asks for; the client settings
+// that `client-config` prints and the app's embedded default carry it.
+inline constexpr const char* kLocalApiKey = "local-api-key";
+
+// The API key the backend settings name ("apiKey"), kLocalApiKey when none.
 std::string ConfiguredApiKey(const nlohmann::json& settings);
 
 // A text setting, or the fallback when it is missing or not a text.

@@ -29,7 +29,7 @@ protected:
     }
 
     json Accounts(const std::string& method, const json& body) {
-        Reply reply = _client->Send("POST", kAccounts + method + "?key=any-key", body.dump(),
+        Reply reply = _client->Send("POST", kAccounts + method + "?key=local-api-key", body.dump(),
                                     {{"content-type", "application/json"}});
         json parsed = reply.Json();
         if (reply.status != 200) ADD_FAILURE() << method << ": " << reply.status << " " << reply.body;
@@ -83,7 +83,7 @@ TEST_F(MailedLinks, TheVerificationLinkOpenedByAnotherProgramVerifiesTheNextRefr
     auto again = Curl("'" + links[0] + "'");
     EXPECT_EQ(again.output.substr(again.output.rfind('\n') + 1), "400") << again.output;
 
-    Reply refreshed = _client->Send("POST", "/securetoken.googleapis.com/v1/token?key=any-key",
+    Reply refreshed = _client->Send("POST", "/securetoken.googleapis.com/v1/token?key=local-api-key",
                                     "grant_type=refresh_token&refresh_token=" +
                                         encoding::PercentEncode(account["refreshToken"].get<std::string>()),
                                     {{"content-type", "application/x-www-form-urlencoded"}});
@@ -112,7 +112,7 @@ TEST_F(MailedLinks, TheResetLinkLeadsToAPageWhoseFormSetsTheNewPassword) {
                        "' --data-urlencode 'newPassword=new pass&2' '" + _server->BaseUrl() + action[1].str() + "'");
     EXPECT_NE(posted.output.find("Password changed"), std::string::npos) << posted.output;
 
-    Reply refused = _client->Send("POST", kAccounts + "signInWithPassword?key=any-key",
+    Reply refused = _client->Send("POST", kAccounts + "signInWithPassword?key=local-api-key",
                                   json{{"email", "tono@example.com"}, {"password", "old-pass-1"}}.dump(),
                                   {{"content-type", "application/json"}});
     EXPECT_EQ(refused.status, 400);

@@ -29,7 +29,7 @@ public:
     void Restart() { service_.reset(); }
 
     HttpResponse Refresh(const std::string& refreshToken) {
-        return Call(Service(), Request("POST", "/securetoken.googleapis.com/v1/token", {{"key", "k"}},
+        return Call(Service(), Request("POST", "/securetoken.googleapis.com/v1/token", {{"key", "local-api-key"}},
                                         "grant_type=refresh_token&refresh_token=" + encoding::PercentEncode(refreshToken),
                                         {{"content-type", "application/x-www-form-urlencoded"}}));
     }
@@ -158,7 +158,7 @@ TEST(RevocationOverHttpTest, ADeletedAccountsTokenNoLongerReadsOrWritesItsData) 
     auto [uid, token] = coretest::SignUp(client, "eka@example.com");
     const std::string profile = "/ProfileData/" + uid + ".json?auth=" + token;
     ASSERT_EQ(client.Put(profile, R"({"Name": "Eka"})").status, 200);
-    auto deleted = client.Send("POST", "/identitytoolkit.googleapis.com/v1/accounts:delete?key=test-key",
+    auto deleted = client.Send("POST", "/identitytoolkit.googleapis.com/v1/accounts:delete?key=local-api-key",
                                nlohmann::json{{"idToken", token}}.dump(), {{"content-type", "application/json"}});
     ASSERT_EQ(deleted.status, 200) << deleted.body;
     EXPECT_EQ(client.Put(profile, R"({"Name": "Eka again"})").status, 401);

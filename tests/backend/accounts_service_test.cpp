@@ -137,20 +137,20 @@ TEST_F(AccountsTest, ErrorRepliesCarryTheHostedMessages) {
 }
 
 TEST_F(AccountsTest, MalformedBodiesAndUnknownMethodsAreRefusedCleanly) {
-    HttpRequest broken = Request("POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp", {{"key", "k"}},
+    HttpRequest broken = Request("POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp", {{"key", "local-api-key"}},
                                  "{\"email\": ", {{"content-type", "application/json"}});
     HttpResponse reply = Call(Service(), broken);
     EXPECT_EQ(reply.status, 400);
     EXPECT_EQ(Json(reply)["error"]["status"], "INVALID_ARGUMENT");
 
     HttpResponse array = Call(Service(), Request("POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp",
-                                                  {{"key", "k"}}, "[1,2]"));
+                                                  {{"key", "local-api-key"}}, "[1,2]"));
     EXPECT_EQ(array.status, 400);
 
     HttpResponse unknown = CallAccounts(Service(), "frobnicate", nlohmann::json::object());
     EXPECT_EQ(unknown.status, 404);
 
-    HttpResponse get = Call(Service(), Request("GET", "/identitytoolkit.googleapis.com/v1/accounts:lookup", {{"key", "k"}}));
+    HttpResponse get = Call(Service(), Request("GET", "/identitytoolkit.googleapis.com/v1/accounts:lookup", {{"key", "local-api-key"}}));
     EXPECT_EQ(get.status, 404);
 
     // A text where a text belongs is all that counts: a number is no e-mail.
@@ -158,7 +158,7 @@ TEST_F(AccountsTest, MalformedBodiesAndUnknownMethodsAreRefusedCleanly) {
     EXPECT_EQ(ErrorMessage(wrongType), "MISSING_EMAIL");
 }
 
-TEST_F(AccountsTest, ApiKeyIsRequiredAndCheckedWhenTheSettingsNameOne) {
+TEST_F(AccountsTest, ApiKeyIsRequiredAndOnlyTheConfiguredOnePasses) {
     HttpResponse missing = Call(Service(), 
         Request("POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp", {}, "{}"));
     EXPECT_EQ(missing.status, 403);
@@ -169,11 +169,21 @@ TEST_F(AccountsTest, ApiKeyIsRequiredAndCheckedWhenTheSettingsNameOne) {
                                                     {{"content-type", "application/x-www-form-urlencoded"}}));
     EXPECT_EQ(refresh.status, 403);
 
+    // Without a key in the settings only the local key passes: the one the client settings carry.
+    EXPECT_EQ(CallAccounts(Service(), "signUp", {{"email", "d@b.id"}, {"password", "secret1"}}).status, 200);
+    HttpResponse stranger = CallAccounts(Service(), "signUp", {{"email", "e@b.id"}, {"password", "secret1"}}, "k");
+    EXPECT_EQ(stranger.status, 400);
+    EXPECT_EQ(ErrorMessage(stranger), "API key not valid. Please pass a valid API key.");
+    EXPECT_EQ(Json(stranger)["error"]["status"], "INVALID_ARGUMENT");
+    EXPECT_EQ(Json(stranger)["error"]["details"][0]["reason"], "API_KEY_INVALID");
+
     context_.settings["apiKey"] = "the-right-key";
     Restart();
     HttpResponse wrong = CallAccounts(Service(), "signUp", {{"email", "a@b.id"}, {"password", "secret1"}}, "other");
     EXPECT_EQ(wrong.status, 400);
     EXPECT_EQ(ErrorMessage(wrong), "API key not valid. Please pass a valid API key.");
+    EXPECT_EQ(CallAccounts(Service(), "signUp", {{"email", "f@b.id"}, {"password", "secret1"}}).status, 400)
+        << "the local key is only the default";
 
     HttpResponse right = CallAccounts(Service(), "signUp", {{"email", "a@b.id"}, {"password", "secret1"}},
                                       "the-right-key");
@@ -195,7 +205,7 @@ TEST_F(AccountsTest, TokensExpireAfterOneHourAndRefreshGivesNewOnes) {
     EXPECT_EQ(ErrorMessage(CallAccounts(Service(), "lookup", {{"idToken", created.idToken}})), "TOKEN_EXPIRED");
 
     // Form body, as the token service documents it.
-    HttpResponse form = Call(Service(), Request("POST", "/securetoken.googleapis.com/v1/token", {{"key", "k"}},
+    HttpResponse form = Call(Service(), Request("POST", "/securetoken.googleapis.com/v1/token", {{"key", "local-api-key"}},
                                                  "grant_type=refresh_token&refresh_token=" +
                                                      encoding::PercentEncode(created.refreshToken),
                                                  {{"content-type", "application/x-www-form-urlencoded"}}));
@@ -212,7 +222,7 @@ TEST_F(AccountsTest, TokensExpireAfterOneHourAndRefreshGivesNewOnes) {
 
     // JSON body with the camel-case names some clients send.
     HttpResponse json = Call(Service(), Request(
-        "POST", "/securetoken.googleapis.com/v1/token", {{"key", "k"}},
+        "POST", "/securetoken.googleapis.com/v1/token", {{"key", "local-api-key"}},
         nlohmann::json{{"grantType", "refresh_token"}, {"refreshToken", created.refreshToken}}.dump(),
         {{"content-type", "application/json"}}));
     EXPECT_EQ(json.status, 200) << json.body;
@@ -226,7 +236,7 @@ TEST_F(AccountsTest, RefreshErrors) {
         {"grant_type=refresh_token&refresh_token=not-one-of-ours", "INVALID_REFRESH_TOKEN"},
     };
     for (const auto& [body, message] : cases) {
-        HttpResponse reply = Call(Service(), Request("POST", "/securetoken.googleapis.com/v1/token", {{"key", "k"}},
+        HttpResponse reply = Call(Service(), Request("POST", "/securetoken.googleapis.com/v1/token", {{"key", "local-api-key"}},
                                                       body, {{"content-type", "application/x-www-form-urlencoded"}}));
         EXPECT_EQ(reply.status, 400) << body;
         EXPECT_EQ(ErrorMessage(reply), message) << body;
@@ -368,7 +378,7 @@ TEST_F(AccountsTest, DeletedAccountsLoseTheirSessions) {
     HttpResponse deleted = CallAccounts(Service(), "delete", {{"idToken", created.idToken}});
     ASSERT_EQ(deleted.status, 200) << deleted.body;
     EXPECT_EQ(ErrorMessage(CallAccounts(Service(), "lookup", {{"idToken", created.idToken}})), "USER_NOT_FOUND");
-    HttpResponse refresh = Call(Service(), Request("POST", "/securetoken.googleapis.com/v1/token", {{"key", "k"}},
+    HttpResponse refresh = Call(Service(), Request("POST", "/securetoken.googleapis.com/v1/token", {{"key", "local-api-key"}},
                                                     "grant_type=refresh_token&refresh_token=" + created.refreshToken,
                                                     {{"content-type", "application/x-www-form-urlencoded"}}));
     EXPECT_EQ(ErrorMessage(refresh), "USER_NOT_FOUND");
@@ -377,10 +387,10 @@ TEST_F(AccountsTest, DeletedAccountsLoseTheirSessions) {
 
 TEST_F(AccountsTest, LegacyMethodNamesReachTheSameOperations) {
     HttpResponse reply = Call(Service(), Request("POST", "/www.googleapis.com/identitytoolkit/v3/relyingparty/signupNewUser",
-                                                  {{"key", "k"}}, R"({"email":"lina@example.com","password":"secret1"})"));
+                                                  {{"key", "local-api-key"}}, R"({"email":"lina@example.com","password":"secret1"})"));
     ASSERT_EQ(reply.status, 200) << reply.body;
     HttpResponse signIn = Call(Service(), Request("POST", "/www.googleapis.com/identitytoolkit/v3/relyingparty/verifyPassword",
-                                                   {{"key", "k"}}, R"({"email":"lina@example.com","password":"secret1"})"));
+                                                   {{"key", "local-api-key"}}, R"({"email":"lina@example.com","password":"secret1"})"));
     EXPECT_EQ(signIn.status, 200) << signIn.body;
 }
 

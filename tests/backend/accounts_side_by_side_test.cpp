@@ -62,7 +62,7 @@ TEST_F(SideBySideTest, AccountsCreatedAtOnceAreAllStoredAndEachAddressOnce) {
         if (reply.status != 200) continue;
         nlohmann::json body = Json(reply);
         HttpResponse refreshed = Call(*service_, Request("POST", "/securetoken.googleapis.com/v1/token",
-                                                         {{"key", "test-key"}},
+                                                         {{"key", "local-api-key"}},
                                                          "grant_type=refresh_token&refresh_token=" +
                                                              encoding::PercentEncode(body["refreshToken"].get<std::string>()),
                                                          {{"content-type", "application/x-www-form-urlencoded"}}));

@@ -23,7 +23,7 @@ protected:
     }
     HttpResponse SignIn(const std::string& email, const std::string& password, const std::string& address = "10.0.0.1") {
         HttpRequest request = Request("POST", "/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword",
-                                      {{"key", "k"}}, nlohmann::json{{"email", email}, {"password", password}}.dump(),
+                                      {{"key", "local-api-key"}}, nlohmann::json{{"email", email}, {"password", password}}.dump(),
                                       {{"content-type", "application/json"}});
         request.remoteAddress = address;
         return Call(Service(), request);

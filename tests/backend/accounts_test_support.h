@@ -62,7 +62,7 @@ inline std::string ErrorMessage(const HttpResponse& response) {
 }
 
 inline HttpResponse CallAccounts(Service& service, const std::string& method, const nlohmann::json& body,
-                                 const std::string& key = "test-key") {
+                                 const std::string& key = "local-api-key") {
     return Call(service, Request("POST", "/identitytoolkit.googleapis.com/v1/accounts:" + method,
                                   {{"key", key}}, body.dump(), {{"content-type", "application/json"}}));
 }

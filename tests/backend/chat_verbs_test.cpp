@@ -168,7 +168,7 @@ TEST(ChatVerbsOnServer, AnAnswerArrivesOnTheOpenStreamAlreadyStored) {
     RunningBackend backend(data, std::filesystem::path(DUNMAREL_SOURCE_DIR) / "config/database.rules.json");
     HttpClient client(backend.Port());
     auto [uid, idToken] = SignUp(client, "sari@example.com");
-    auto registered = client.Send("POST", "/push/v1/register?key=k", json{{"installationId", "5a51"}}.dump());
+    auto registered = client.Send("POST", "/push/v1/register?key=local-api-key", json{{"installationId", "5a51"}}.dump());
     const std::string device = registered.Json().value("token", "");
     ASSERT_TRUE(push::IsWellFormedToken(device)) << registered.body;
     auto saved = client.Send("PUT", "/ProfileData/" + uid + ".json?auth=" + idToken,
@@ -180,7 +180,7 @@ TEST(ChatVerbsOnServer, AnAnswerArrivesOnTheOpenStreamAlreadyStored) {
     auto shop = admin::OpenShopData(data);
     ASSERT_FALSE(shop->ServerUrl().empty()) << "the verb goes through the running server";
     auto push = admin::OpenShopPush(data, json::object(), shop->ServerUrl());
-    auto fetched = client.Send("POST", "/v1/projects/p/namespaces/firebase:fetch?key=k", "{}");
+    auto fetched = client.Send("POST", "/v1/projects/p/namespaces/firebase:fetch?key=local-api-key", "{}");
     EXPECT_EQ(push->ShopToken(), fetched.Json()["entries"].value("server_messenger_token", ""));
     // A setting that is no token is ignored here as by the server.
     EXPECT_EQ(admin::OpenShopPush(data, json{{"remoteConfig", {{"server_messenger_token", "shop-phone"}}}}, shop->ServerUrl())->ShopToken(),

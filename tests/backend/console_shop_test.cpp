@@ -321,7 +321,7 @@ TEST_F(ConsoleShop, ConversationsCountUnreadUntilOpenedAndAnswersNeedADevice) {
 }
 
 TEST_F(ConsoleShop, AnAnswerIsStoredAndReachesTheCustomersDevice) {
-    Reply registered = shop.client.Send("POST", "/push/v1/register?key=any", json{{"installationId", "00aa11bb22cc33dd"}}.dump(),
+    Reply registered = shop.client.Send("POST", "/push/v1/register?key=local-api-key", json{{"installationId", "00aa11bb22cc33dd"}}.dump(),
                                         {{"content-type", "application/json"}});
     ASSERT_EQ(registered.status, 200) << registered.body;
     const std::string device = registered.Json()["token"];
@@ -350,7 +350,7 @@ TEST_F(ConsoleShop, TheOutboxListsTheMailedLinksNewestFirst) {
     EXPECT_EQ(shop.Call(session, "GET", "mail").Json(), json::array());
     coretest::SignUp(shop.client, "lupa@example.com");
     for (int n = 0; n < 2; ++n) {
-        Reply sent = shop.client.Send("POST", "/identitytoolkit.googleapis.com/v1/accounts:sendOobCode?key=k",
+        Reply sent = shop.client.Send("POST", "/identitytoolkit.googleapis.com/v1/accounts:sendOobCode?key=local-api-key",
                                       json{{"requestType", "PASSWORD_RESET"}, {"email", "lupa@example.com"}}.dump(),
                                       {{"content-type", "application/json"}});
         ASSERT_EQ(sent.status, 200) << sent.body;

@@ -27,7 +27,7 @@ protected:
         serverKey = push::ReadServerKey(dir.Path());
     }
     std::string Register(const std::string& installation, bool refresh = false) {
-        auto reply = client->Send("POST", "/push/v1/register?key=k",
+        auto reply = client->Send("POST", "/push/v1/register?key=local-api-key",
                                   json{{"installationId", installation}, {"refresh", refresh}}.dump());
         EXPECT_EQ(reply.status, 200) << reply.body;
         return reply.Json().value("token", "");
@@ -41,7 +41,7 @@ protected:
         return SendWith("key=" + serverKey, {{"to", token}, {"data", {{"message", text}}}});
     }
     std::string ShopToken() {
-        auto reply = client->Send("POST", "/v1/projects/p/namespaces/firebase:fetch?key=k", "{}");
+        auto reply = client->Send("POST", "/v1/projects/p/namespaces/firebase:fetch?key=local-api-key", "{}");
         return reply.Json()["entries"].value("server_messenger_token", "");
     }
     std::unique_ptr<EventStream> Listen(const std::string& token, const std::string& after = "") {
@@ -74,7 +74,7 @@ TEST_F(PushServiceTest, AnInstallationKeepsItsTokenAcrossRestartsAndARefreshVoid
 TEST_F(PushServiceTest, ARegistrationNeedsAHexadecimalInstallationId) {
     for (const char* body : {R"({"installationId":"shop-device"})", R"({"installationId":""})",
                              R"({"installationId":7})", R"({})", "not json"}) {
-        auto reply = client->Send("POST", "/push/v1/register?key=k", body);
+        auto reply = client->Send("POST", "/push/v1/register?key=local-api-key", body);
         EXPECT_EQ(reply.status, 400) << body;
         EXPECT_EQ(reply.Error(), "InvalidParameters") << body;
     }

@@ -11,7 +11,7 @@ constexpr const char* kFetch = "/v1/projects/dunmarel-local/namespaces/firebase:
 
 HttpRequest Fetch(const std::string& path, std::map<std::string, std::string> headers = {}) {
     headers.emplace("content-type", "application/json");
-    return Request("POST", path, {{"key", "k"}}, R"({"appInstanceId":"abc","sdkVersion":"1"})", headers);
+    return Request("POST", path, {{"key", "local-api-key"}}, R"({"appInstanceId":"abc","sdkVersion":"1"})", headers);
 }
 
 TEST(RemoteConfigTest, FetchAnswersTheTokenFromTheSettings) {

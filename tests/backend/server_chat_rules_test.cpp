@@ -20,7 +20,7 @@ TEST(ChatRulesOverHttpTest, ACustomerReachesOnlyTheirOwnConversation) {
     RunningBackend backend(data, std::string(DUNMAREL_SOURCE_DIR) + "/config/database.rules.json");
     HttpClient client(backend.Port());
     const std::string shop =
-        client.Send("POST", "/v1/projects/p/namespaces/firebase:fetch?key=k", "{}").Json()["entries"].value("server_messenger_token", "");
+        client.Send("POST", "/v1/projects/p/namespaces/firebase:fetch?key=local-api-key", "{}").Json()["entries"].value("server_messenger_token", "");
     ASSERT_TRUE(push::IsWellFormedToken(shop)) << shop;
 
     struct Customer {
@@ -28,7 +28,7 @@ TEST(ChatRulesOverHttpTest, ACustomerReachesOnlyTheirOwnConversation) {
     };
     auto customer = [&](const std::string& email, const std::string& installation) {
         auto [uid, idToken] = SignUp(client, email);
-        auto registered = client.Send("POST", "/push/v1/register?key=k", json{{"installationId", installation}}.dump());
+        auto registered = client.Send("POST", "/push/v1/register?key=local-api-key", json{{"installationId", installation}}.dump());
         Customer c{uid, idToken, registered.Json().value("token", "")};
         auto saved = client.Send("PUT", "/ProfileData/" + uid + ".json?auth=" + idToken,
                                  json{{"_email", email}, {"MessengerRegistrationToken", c.device}}.dump());

@@ -109,8 +109,8 @@ TEST_F(HostileRequestTest, TheOtherServicesRefuseBodiesNestedPast64Levels) {
     const Case cases[] = {
         {"/mp/collect", R"({"client_id": "c", "events": [{"name": "e", "params": {"p": )" + deep + "}}]}", 204},
         {"/mp/collect", R"({"client_id": "c", "events": [{"name": "e", "params": {"p": )" + nested(60) + "}}]}", 204},
-        {"/identitytoolkit.googleapis.com/v1/accounts:signUp?key=test-key", R"({"email": )" + deep + "}", 400},
-        {"/identitytoolkit.googleapis.com/v1/accounts:lookup?key=test-key", R"({"idToken": )" + nested(70) + "}", 400},
+        {"/identitytoolkit.googleapis.com/v1/accounts:signUp?key=local-api-key", R"({"email": )" + deep + "}", 400},
+        {"/identitytoolkit.googleapis.com/v1/accounts:lookup?key=local-api-key", R"({"idToken": )" + nested(70) + "}", 400},
     };
     for (const auto& c : cases) {
         auto reply = client.Send("POST", c.target, c.body, {{"content-type", "application/json"}});

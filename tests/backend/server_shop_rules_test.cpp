@@ -21,7 +21,7 @@ TEST(ShopRulesOverHttpTest, AllowedAndRefusedRequests) {
     negativeCostOrder["CourierCost"] = -5000000;
     const std::string negativeCost = negativeCostOrder.dump();
     const std::string shop =
-        client.Send("POST", "/v1/projects/p/namespaces/firebase:fetch?key=k", "{}").Json()["entries"].value("server_messenger_token", "");
+        client.Send("POST", "/v1/projects/p/namespaces/firebase:fetch?key=local-api-key", "{}").Json()["entries"].value("server_messenger_token", "");
     auto message = [&shop](const std::string& id, const std::string& from) {
         return json{{"MessageId", id}, {"data", {{"message", "Halo"}, {"sender", "s"}}}, {"to", shop}, {"from", from}}
             .dump();

@@ -250,7 +250,7 @@ private:
 
 // Signs up a new user through the accounts endpoint; returns {uid, idToken}.
 inline std::pair<std::string, std::string> SignUp(HttpClient& client, const std::string& email) {
-    auto reply = client.Send("POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=test-key",
+    auto reply = client.Send("POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp?key=local-api-key",
                              json{{"email", email}, {"password", "secret123"}, {"returnSecureToken", true}}.dump(),
                              {{"content-type", "application/json"}});
     auto body = reply.Json();
