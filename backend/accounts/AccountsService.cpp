@@ -88,6 +88,21 @@ size_t CharacterCount(const std::string& text) {
     return count;
 }
 
+bool BoolSetting(const nlohmann::json& settings, const char* name) {
+    if (!settings.is_object()) return false;
+    auto it = settings.find(name);
+    return it != settings.end() && it->is_boolean() && it->get<bool>();
+}
+
+// An update's "displayName" or "photoUrl": a text sets it, null clears it
+// (as the SDKs send a cleared field), absent keeps it.
+void ApplyProfileField(const nlohmann::json& body, const char* name, std::string& field) {
+    auto it = body.find(name);
+    if (it == body.end()) return;
+    if (it->is_null()) field.clear();
+    else if (it->is_string()) field = it->get<std::string>();
+}
+
 constexpr const char* kWeakPassword = "WEAK_PASSWORD : Password should be at least 6 characters";
 
 bool IsWeak(const std::string& password) { return CharacterCount(password) < 6; }
@@ -138,11 +153,13 @@ AccountsService::AccountsService(const ServiceContext& context, Clock clock, Pas
       _hashLimits(hashLimits),
       _apiKey(googleapi::ConfiguredApiKey(context.settings)),
       _projectId(googleapi::TextSetting(context.settings, "projectId", "dunmarel-local")),
+      _enumerationProtection(BoolSetting(context.settings, "emailEnumerationProtection")),
       _signer(context.dataDir / kSecretFileName, _projectId),
       _store(context.dataDir),
       _failedSignInsPerAccount(signInLimits.perAccount, _clock),
       _failedSignInsPerAddress(signInLimits.perAddress, _clock) {
     _validity.Reset(_store.TokenValidities());
+    if (_enumerationProtection) _standInHash = HashPassword(encoding::Base64Url(encoding::RandomBytes(16)), _hashLimits);
 }
 
 IdTokenCheck AccountsService::CheckIdToken(const std::string& idToken) const {
@@ -299,8 +316,9 @@ HttpResponse AccountsService::SignInWithPassword(const nlohmann::json& body, con
         return Fail(message);
     };
     auto user = _store.FindByEmail(account);
-    if (!user) return failed("EMAIL_NOT_FOUND");
-    if (!PasswordMatches(user->passwordHash, *password)) return failed("INVALID_PASSWORD");
+    if (!user && !_enumerationProtection) return failed("EMAIL_NOT_FOUND");
+    const bool matches = PasswordMatches(user ? user->passwordHash : _standInHash, *password);
+    if (!user || !matches) return failed(_enumerationProtection ? "INVALID_LOGIN_CREDENTIALS" : "INVALID_PASSWORD");
     _failedSignInsPerAccount.Forget(account);
 
     user->lastLoginAtMs = _clock();
@@ -378,6 +396,8 @@ HttpResponse AccountsService::SendOobCode(const nlohmann::json& body) {
         if (!email) return Fail("MISSING_EMAIL");
         if (!IsValidEmail(*email)) return Fail("INVALID_EMAIL");
         auto user = _store.FindByEmail(Lowercase(*email));
+        if (!user && _enumerationProtection)
+            return Ok({{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", Lowercase(*email)}});
         if (!user) return Fail("EMAIL_NOT_FOUND");
         SendCodeMail(*user, *requestType);
         return Ok({{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", user->email}});
@@ -475,8 +495,8 @@ HttpResponse AccountsService::Update(const nlohmann::json& body) {
         user.passwordUpdatedAtMs = _clock();
         credentialsChanged = true;
     }
-    if (auto name = Text(body, "displayName")) user.displayName = *name;
-    if (auto photo = Text(body, "photoUrl")) user.photoUrl = *photo;
+    ApplyProfileField(body, "displayName", user.displayName);
+    ApplyProfileField(body, "photoUrl", user.photoUrl);
     auto deletes = body.find("deleteAttribute");
     if (deletes != body.end() && deletes->is_array()) {
         for (const auto& attribute : *deletes) {

@@ -45,7 +45,11 @@ public:
     static constexpr const char* kSecretFileName = "id-token-secret";
 
     // Reads from context.settings: "apiKey" (the only key accepted; default
-    // googleapi::kLocalApiKey) and "projectId" (default "dunmarel-local").
+    // googleapi::kLocalApiKey), "projectId" (default "dunmarel-local") and
+    // "emailEnumerationProtection" (default false): when true, a wrong
+    // password and an unknown address are refused alike
+    // (INVALID_LOGIN_CREDENTIALS) and a reset for an unknown address is
+    // answered as for a known one, with no mail sent.
     explicit AccountsService(const ServiceContext& context, Clock clock = SystemClockMs,
                              PasswordHashLimits hashLimits = {}, SignInLimits signInLimits = {});
 
@@ -104,6 +108,10 @@ private:
     PasswordHashLimits _hashLimits;
     std::string _apiKey;
     std::string _projectId;
+    bool _enumerationProtection = false;
+    // Checked in place of a password when no account has the address, so a
+    // refusal takes as long as a wrong password's (with protection on).
+    std::string _standInHash;
     IdTokenSigner _signer;
     AccountStore _store;
     TokenValidity _validity;

@@ -373,6 +373,61 @@ TEST_F(AccountsTest, UpdateChangesProfileAndCredentials) {
     EXPECT_EQ(CallAccounts(Service(), "signInWithPassword", {{"email", "indah@example.com"}, {"password", "newsecret"}}).status, 200);
 }
 
+TEST_F(AccountsTest, ProfileFieldsAreSetByTextsClearedByNullAndKeptWhenAbsent) {
+    SignedUp user = SignUp(Service(), "kartika@example.com");
+    auto update = [&](nlohmann::json fields) {
+        fields["idToken"] = user.idToken;
+        HttpResponse reply = CallAccounts(Service(), "update", fields);
+        EXPECT_EQ(reply.status, 200) << reply.body;
+        return Json(reply);
+    };
+    auto stored = [&] { return Json(CallAccounts(Service(), "lookup", {{"idToken", user.idToken}}))["users"][0]; };
+
+    update({{"displayName", "Kartika"}, {"photoUrl", "https://example.com/k.png"}});
+    update({{"photoUrl", "https://example.com/k2.png"}});
+    EXPECT_EQ(stored()["displayName"], "Kartika") << "a field the update does not name is kept";
+
+    nlohmann::json cleared = update({{"displayName", nullptr}, {"photoUrl", nullptr}});
+    EXPECT_EQ(cleared["displayName"], "");
+    EXPECT_EQ(cleared["photoUrl"], "");
+    EXPECT_EQ(stored()["displayName"], "");
+    EXPECT_EQ(stored()["photoUrl"], "");
+
+    update({{"displayName", "Kartika"}, {"photoUrl", "https://example.com/k.png"}});
+    update({{"deleteAttribute", {"PHOTO_URL"}}});
+    EXPECT_EQ(stored()["displayName"], "Kartika");
+    EXPECT_EQ(stored()["photoUrl"], "");
+}
+
+TEST_F(AccountsTest, EnumerationProtectionAnswersKnownAndUnknownAddressesAlike) {
+    context_.settings["emailEnumerationProtection"] = true;
+    SignUp(Service(), "lestari@example.com");
+    const ErrorCase refusals[] = {
+        {"wrong password", "signInWithPassword", {{"email", "lestari@example.com"}, {"password", "secret2"}},
+         "INVALID_LOGIN_CREDENTIALS"},
+        {"unknown address", "signInWithPassword", {{"email", "nobody@example.com"}, {"password", "secret1"}},
+         "INVALID_LOGIN_CREDENTIALS"},
+        {"taken address", "signUp", {{"email", "lestari@example.com"}, {"password", "secret1"}}, "EMAIL_EXISTS"},
+    };
+    for (const ErrorCase& c : refusals) EXPECT_EQ(ErrorMessage(CallAccounts(Service(), c.method, c.body)), c.message) << c.name;
+    EXPECT_EQ(CallAccounts(Service(), "signInWithPassword", {{"email", "lestari@example.com"}, {"password", "secret1"}}).status,
+              200);
+
+    auto reset = [&](const std::string& email) {
+        return CallAccounts(Service(), "sendOobCode", {{"requestType", "PASSWORD_RESET"}, {"email", email}});
+    };
+    HttpResponse known = reset("lestari@example.com");
+    HttpResponse unknown = reset("Nobody@Example.com");
+    EXPECT_EQ(known.status, 200) << known.body;
+    EXPECT_EQ(unknown.status, 200) << unknown.body;
+    EXPECT_EQ(Json(unknown), (nlohmann::json{{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"},
+                                             {"email", "nobody@example.com"}}));
+    EXPECT_EQ(Json(known)["kind"], Json(unknown)["kind"]);
+    auto outbox = Service().Store().Outbox();
+    ASSERT_EQ(outbox.size(), 1u) << "nobody is mailed for an address without an account";
+    EXPECT_EQ(outbox[0].to, "lestari@example.com");
+}
+
 TEST_F(AccountsTest, DeletedAccountsLoseTheirSessions) {
     SignedUp created = SignUp(Service(), "kiki@example.com");
     HttpResponse deleted = CallAccounts(Service(), "delete", {{"idToken", created.idToken}});
