@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "backend/database/ETag.h"
 #include "backend/database/PushId.h"
 #include "backend/database/Query.h"
 
@@ -33,6 +34,21 @@ std::optional<std::pair<std::size_t, std::size_t>> FindAncestorPair(const std::v
 HttpResponse Unavailable() {
     return DatabaseError(503, "The database could not store the last writes and refuses requests; restart the backend.");
 }
+
+// The conditional-request headers of a REST call.
+struct Conditions {
+    bool wantETag = false;                 // "X-Firebase-ETag: true"
+    const std::string* ifMatch = nullptr;     // PUT and DELETE: apply only over this ETag
+    const std::string* ifNoneMatch = nullptr; // GET: 304 while the value has this ETag
+
+    explicit Conditions(const HttpRequest& request)
+        : ifMatch(request.Header("if-match")), ifNoneMatch(request.Header("if-none-match")) {
+        const std::string* asked = request.Header("x-firebase-etag");
+        wantETag = asked && *asked == "true";
+    }
+};
+
+void AddETag(HttpResponse& response, std::string etag) { response.headers.emplace_back("ETag", std::move(etag)); }
 
 rules::QueryInfo ToQueryInfo(const Query& q) {
     rules::QueryInfo info;
@@ -166,20 +182,42 @@ void RealtimeDatabase::Handle(const HttpRequest& request, Reply reply) {
     if (method == "POST") {
         if (const std::string* override = request.Header("x-http-method-override")) method = *override;
     }
-    if (method == "GET") return Read(target, std::move(reply));
+    if (method == "GET") return Read(request, target, std::move(reply));
     if (method == "PUT" || method == "POST" || method == "PATCH" || method == "DELETE")
         return Write(request, method, target, std::move(reply));
     reply(DatabaseError(405, "Method not allowed"));
 }
 
-void RealtimeDatabase::Read(const Target& target, Reply reply) {
+void RealtimeDatabase::Read(const HttpRequest& request, const Target& target, Reply reply) {
     const Query& query = target.options.query;
     if (!_engine->CanRead(target.path, target.Auth(), query.Active() ? &target.queryInfo : nullptr))
         return reply(DatabaseError(401, "Permission denied"));
     if (auto error = CheckIndex(*_engine, target.path, query)) return reply(std::move(*error));
 
     HttpResponse response;
-    if (target.options.print == PrintMode::Silent) {
+    const Conditions conditions(request);
+    if (conditions.wantETag || conditions.ifNoneMatch) {
+        // The tag names the value this read answers: a query's result, the node's shallow form, or the node.
+        const Json* node = _engine->Data().Find(target.path);
+        std::string etag;
+        if (query.Active()) {
+            Json result = RunQuery(node, query);
+            etag = ETagOf(&result);
+        } else if (target.options.shallow && node) {
+            Json shallow = Shallow(*node);
+            etag = ETagOf(&shallow);
+        } else {
+            etag = ETagOf(node);
+        }
+        if (conditions.ifNoneMatch && *conditions.ifNoneMatch == etag) {
+            response.status = 304;
+            response.contentType.clear();
+        }
+        AddETag(response, std::move(etag));
+    }
+    if (response.status == 304) {
+        // Unchanged: no body.
+    } else if (target.options.print == PrintMode::Silent) {
         response.status = 204;
         response.contentType.clear();
     } else {
@@ -261,10 +299,19 @@ void RealtimeDatabase::Write(const HttpRequest& request, const std::string& meth
             if (!serverValues) op.receivedText = request.body;
         }
     }
-    if (_engine->CanWrite(op, target.Auth())) _engine->Write(std::move(op));
-    else if (!_engine->RepeatsStored(op, target.Auth())) return reply(DatabaseError(401, "Permission denied"));
+    const bool allowed = _engine->CanWrite(op, target.Auth());
+    if (!allowed && !_engine->RepeatsStored(op, target.Auth())) return reply(DatabaseError(401, "Permission denied"));
+    const Conditions conditions(request);
+    const bool conditional = conditions.ifMatch && (method == "PUT" || method == "DELETE");
+    if (conditional) {
+        const Json* current = _engine->Data().Find(target.path);
+        std::string etag = ETagOf(current);
+        if (etag != *conditions.ifMatch) return reply(PreconditionFailed(target, current, std::move(etag)));
+    }
+    if (allowed) _engine->Write(std::move(op));
     // A repeat is answered once what it repeats is durable, like the write itself.
     HttpResponse response;
+    if (conditional || conditions.wantETag) AddETag(response, ETagOf(_engine->Data().Find(target.path)));
     if (target.options.print == PrintMode::Silent) {
         response.status = 204;
         response.contentType.clear();
@@ -276,6 +323,16 @@ void RealtimeDatabase::Write(const HttpRequest& request, const std::string& meth
     _engine->After([reply = std::move(reply), response = std::move(response)](bool durable) mutable {
         reply(durable ? std::move(response) : Unavailable());
     });
+}
+
+HttpResponse RealtimeDatabase::PreconditionFailed(const Target& target, const Json* current, std::string etag) const {
+    // The current value and its tag let the writer retry; a writer that may
+    // not read the node learns neither.
+    if (!_engine->CanRead(target.path, target.Auth(), nullptr))
+        return DatabaseError(412, "Precondition failed: the node changed since its ETag was read");
+    HttpResponse response = HttpResponse::Json(412, current ? ToWire(*current) : std::string("null"));
+    AddETag(response, std::move(etag));
+    return response;
 }
 
 void RealtimeDatabase::OpenStream(const HttpRequest& request, const std::function<std::shared_ptr<StreamSink>()>& makeSink,

@@ -1,6 +1,9 @@
 #pragma once
 // The realtime database's REST protocol at /<path>.json: reads with queries,
-// writes, event streams, access rules, the hosted service's error replies.
+// writes, event streams, access rules, the hosted service's error replies,
+// and ETags ("X-Firebase-ETag: true" asks for one; if-none-match on a read
+// answers 304 while the value is unchanged; if-match on a PUT or DELETE
+// applies it only over that value, otherwise 412 with the current value).
 // Everything here runs on the database thread.
 
 #include <functional>
@@ -54,8 +57,10 @@ public:
 private:
     struct Target;
     std::optional<HttpResponse> Prepare(const HttpRequest& request, Target& target);
-    void Read(const Target& target, Reply reply);
+    void Read(const HttpRequest& request, const Target& target, Reply reply);
     void Write(const HttpRequest& request, const std::string& method, const Target& target, Reply reply);
+    // The 412 reply to a write whose if-match names another value than the node's.
+    HttpResponse PreconditionFailed(const Target& target, const Json* current, std::string etag) const;
 
     // Wire form of large nodes read whole, until a write touches them: the
     // catalogue, read by every client at start-up, is serialized once.
