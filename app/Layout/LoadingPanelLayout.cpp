@@ -1,5 +1,5 @@
-// The loading screen: the shop's name, a progress bar, a hint line and the
-// banner place at the top.
+// The loading screen: the shop's name, a progress bar and a hint line (the
+// banner, when one shows, lies above it: the screens make room for it).
 
 #include "app/Layout/LayoutKit.h"
 #include "app/Layout/Layouts.h"
@@ -9,8 +9,6 @@
 engine::Object* BuildLoadingPanel(engine::Object& parent) {
     auto* root = kit::Stretch(parent, "LoadingPanel");
     kit::Fill(*root, "Background");
-    auto* banner = kit::Band(*root, "BannerPlace", 50);
-    kit::Fill(*banner, "Line");
     auto* title = kit::Box(*root, "Title", {0, 0.36f}, {1, 0.36f}, {0, -30}, {0, 30});
     kit::Label(*title, "Text", "Dunmarel", 40, "Primary", engine::HorizontalAlign::Center, true);
     auto* tagline = kit::Box(*root, "Tagline", {0, 0.36f}, {1, 0.36f}, {0, 34}, {0, 58});

@@ -1,5 +1,7 @@
 #include "app/Managers/AdsManager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -78,8 +80,10 @@ void AdsManager::ShowAds(const std::string& ads) {
     if (auto* old = BannerView.Get()) engine::Destroy(old);
     auto* banner = engine::Scene::Current()->Root().CreateChild("BannerView");
     banner->Rect().SetAnchors({0, 0}, {1, 0});
-    banner->Rect().SetOffsetMin({0, BannerTop});
-    banner->Rect().SetOffsetMax({0, BannerTop + 50});
+    banner->Rect().SetOffsetMin({0, 0});
+    banner->Rect().SetOffsetMax({0, 50});
+    // Its picture's proportions set its height, from the top edge down.
+    banner->Rect().SetPivot({0.5f, 0});
     // A phone's width at most: on a wide window a full-width banner would be as tall as a screen's top third.
     banner->AddComponent<engine::SizeLimit>()->SetMaxSize(BannerMaxWidth, -1);
     banner->AddComponent<engine::Image>();
@@ -143,9 +147,34 @@ void AdsManager::OnBannerViewAdLoaded(std::shared_ptr<engine::Texture> picture, 
     if (!fitter) fitter = banner->AddComponent<engine::AspectRatioFitter>();
     fitter->SetMode(engine::AspectRatioFitter::AspectMode::WidthControlsHeight);
     fitter->SetAspectRatio(picture->AspectRatio());
+    _bannerAspect = picture->AspectRatio();
     banner->GetComponent<engine::Image>()->SetSprite(std::move(picture));
     banner->SetActive(true);
     banner->SetAsLastSibling();
+    KeepRoomForBanner();
+}
+
+float AdsManager::BannerRoom() const {
+    auto* banner = BannerView.Get();
+    if (!banner || banner->IsDestroyed() || !banner->ActiveSelf() || _bannerAspect <= 0) return 0;
+    // As the aspect-ratio keeper sizes it: the window's width up to the banner's largest.
+    float width = std::min(GetScene().ScreenWidth(), BannerMaxWidth);
+    return std::round(width / _bannerAspect);
+}
+
+void AdsManager::LateUpdate() { KeepRoomForBanner(); }
+
+void AdsManager::KeepRoomForBanner() {
+    // Each frame before the layout pass: the banner coming, going or the
+    // window changing width. Everything that spans the window's height (the
+    // screens, the file picker, the dialogs) starts below the banner.
+    const float room = BannerRoom();
+    auto* banner = BannerView.Get();
+    for (auto& child : GetScene().Root().Children()) {
+        auto& rect = child->Rect();
+        if (child.get() == banner || rect.AnchorMin().y != 0 || rect.AnchorMax().y != 1) continue;
+        if (rect.OffsetMin().y != room) rect.SetOffsetMin({rect.OffsetMin().x, room});
+    }
 }
 
 void AdsManager::OnAdFailedToLoad(const std::string& reason) {
@@ -186,5 +215,6 @@ engine::Routine AdsManager::CloseAfterMinimum() {
             DebugLog(std::string("Banner removed after ") + seconds + " s on screen");
         }
         engine::Destroy(view);
+        KeepRoomForBanner();
     }
 }

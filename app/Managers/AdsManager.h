@@ -1,6 +1,9 @@
 #pragma once
 // Shows a banner advertisement while the loading screen is up and removes it
-// once it has been on screen for at least five seconds. The banners are the
+// once it has been on screen for at least five seconds. The banner lies
+// across the top of the window and what fills the window (the screens, the
+// file picker, the dialogs) makes room for it, so during those seconds over
+// the first screen after a loading pass it covers none of its controls. The banners are the
 // shop's own, served by the backend: AdsUrl + "/" + the ad unit id describes
 // one ({"imageUrl", "targetUrl"}); a banner has loaded when its picture has
 // arrived, and a click on it opens its target in the browser.
@@ -24,10 +27,6 @@ public:
     std::vector<AdsData> AdList;
     // Where the banners are described (the settings' "adsUrl"); no banner loads without it.
     std::string AdsUrl;
-    // How far below the top of the screen the banner sits: under the top bar,
-    // so the bar stays in reach while the banner finishes its five seconds
-    // over the first screen after a loading pass.
-    float BannerTop = 0;
     // The banner is as wide as the screen up to this width, centred.
     float BannerMaxWidth = 390;
     // The banner created by the last ShowAds; empty before the first.
@@ -40,6 +39,9 @@ public:
     void CloseAds(AdTypeEnum adType);
     void OnAdFailedToLoad(const std::string& reason);
     void OnBannerViewAdLoaded(std::shared_ptr<engine::Texture> picture, std::string targetUrl);
+    void LateUpdate() override;
+    // The height the screens leave free at the top for the banner: 0 while none is shown.
+    float BannerRoom() const;
 
     // App time (seconds) at which the current banner was shown; empty until it has been.
     std::optional<double> BannerShownAt() const { return _bannerViewShowAt; }
@@ -53,7 +55,10 @@ private:
     void OnBannerClicked();
     engine::Routine CloseAfterMinimum();
 
+    void KeepRoomForBanner();
+
     std::optional<double> _bannerViewShowAt;
+    float _bannerAspect = 0;
     int _tryCount = 0;
     int _loadAttempts = 0;
     bool _failureListening = false;

@@ -180,7 +180,6 @@ void ShopApp::BuildHierarchy() {
         engine::json::FromJson(*it, ads->AdList);
     if (auto it = _settings.Section("Firebase").find("adsUrl"); it != _settings.Section("Firebase").end() && it->is_string())
         ads->AdsUrl = it->get<std::string>();
-    ads->BannerTop = Theme::Current().Size("TopBarHeight", 56);
     // The backend project of this run: every service address and key.
     const auto firebaseConfig = firebase::FirebaseConfig::FromJson(_settings.Section("Firebase"));
     FirebaseServices::Configure(firebaseConfig, Const::PrivateDataFolder());

@@ -133,6 +133,34 @@ TEST_F(AdsBannerTest, ALoadingPassShowsTheUnitsBannerForFiveSecondsAndAClickOpen
     EXPECT_EQ(server.PictureRequests(), 1);
 }
 
+TEST_F(AdsBannerTest, TheScreensMakeRoomForTheBannerWhileItIsShown) {
+    auto& panels = *run.Scene().Find("Panel Parent");
+    panels.Rect().StretchToParent();
+    auto& dialogs = *run.Scene().Root().CreateChild("Dialog Layer");
+    dialogs.Rect().StretchToParent();
+    BannerServer server(Serving::Banner);
+    // On a phone the banner spans the width; on a wide window it keeps its largest width.
+    for (auto [width, height] : {std::pair{390.0f, 844.0f}, std::pair{320.0f, 568.0f}, std::pair{1280.0f, 800.0f}}) {
+        SCOPED_TRACE(width);
+        run.Scene().SetScreenSize(width, height);
+        ShowLoaded(server);
+        run.Frames(1);
+        const engine::Rect banner = ads->BannerView->WorldRect(), screens = panels.WorldRect();
+        EXPECT_EQ(banner.y, 0.0f);
+        EXPECT_NEAR(banner.height, std::min(width, ads->BannerMaxWidth) * 50 / 320, 1.0f);
+        EXPECT_NEAR(screens.y, banner.y + banner.height, 1.0f) << "the screens start below the banner";
+        EXPECT_NEAR(screens.y + screens.height, height, 1e-3) << "and still reach the bottom";
+        EXPECT_EQ(dialogs.WorldRect().y, screens.y) << "so do the dialogs";
+
+        ads->CloseAds(AdTypeEnum::Banner);
+        ASSERT_TRUE(FramesUntil([this] { return !ads->BannerView.Get(); }));
+        run.Frames(1);
+        EXPECT_EQ(panels.WorldRect().y, 0.0f) << "the room goes with the banner";
+        EXPECT_EQ(panels.WorldRect().height, height);
+        EXPECT_EQ(dialogs.WorldRect().y, 0.0f);
+    }
+}
+
 TEST_F(AdsBannerTest, CloseWaitsOnlyForWhatIsLeftOfTheFiveSeconds) {
     struct Case {
         double shownBeforeClose;
