@@ -58,6 +58,7 @@ engine::Object* BuildOrderDetailPanel(engine::Object& parent) {
     panel->CarrierIconList = IconsOf("CarrierIconList");
 
     auto* card = kit::Box(*root, "Card", {0, 0}, {1, 1}, {16, 48}, {-16, -48});
+    engine::ui::MaxWidth(*card, theme.Size("PageMaxWidth", 760));
     kit::Fill(*card, "Surface", theme.Size("ButtonRadius", 10));
     kit::TextBox(*card, "TitleText", {0, 0}, {1, 0}, {16, 8}, {-56, 48}, 18, "Text", true)->SetText("Detail Order");
     auto* close = kit::TextButton(*card, "CloseButton", "X", "Line", "Text");
