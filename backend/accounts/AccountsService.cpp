@@ -185,7 +185,8 @@ void AccountsService::RevokeTokens(const std::string& uid) {
 
 std::vector<Route> AccountsService::Routes() {
     const std::pair<const char*, BodyHandler> methods[] = {
-        {"signUp", [this](const nlohmann::json& body, const HttpRequest&) { return SignUp(body); }},
+        {"signUp",
+         [this](const nlohmann::json& body, const HttpRequest& request) { return SignUp(body, request.remoteAddress); }},
         {"signInWithPassword",
          [this](const nlohmann::json& body, const HttpRequest& request) {
              return SignInWithPassword(body, request.remoteAddress);
@@ -265,7 +266,7 @@ AccountsService::Tokens AccountsService::IssueTokens(const UserRecord& user) {
     return tokens;
 }
 
-HttpResponse AccountsService::SignUp(const nlohmann::json& body) {
+HttpResponse AccountsService::SignUp(const nlohmann::json& body, const std::string& remoteAddress) {
     auto email = NonEmptyText(body, "email");
     auto password = NonEmptyText(body, "password");
     if (!email && !password) return Fail("ADMIN_ONLY_OPERATION"); // anonymous accounts are not offered
@@ -273,7 +274,7 @@ HttpResponse AccountsService::SignUp(const nlohmann::json& body) {
     if (!password) return Fail("MISSING_PASSWORD");
     if (!IsValidEmail(*email)) return Fail("INVALID_EMAIL");
     std::string normalized = Lowercase(*email);
-    if (_store.FindByEmail(normalized)) return Fail("EMAIL_EXISTS");
+    if (auto existing = _store.FindByEmail(normalized)) return RepeatedSignUp(*existing, *password, remoteAddress);
     if (IsWeak(*password)) return Fail(kWeakPassword);
 
     UserRecord user;
@@ -284,9 +285,17 @@ HttpResponse AccountsService::SignUp(const nlohmann::json& body) {
     user.createdAtMs = user.lastLoginAtMs = user.passwordUpdatedAtMs = _clock();
     Tokens tokens;
     tokens.refreshToken = encoding::Base64Url(encoding::RandomBytes(32));
-    if (!_store.InsertWithRefreshToken(user, tokens.refreshToken, user.createdAtMs)) return Fail("EMAIL_EXISTS");
+    if (!_store.InsertWithRefreshToken(user, tokens.refreshToken, user.createdAtMs)) {
+        // The same sign-up, sent again while the first was being stored.
+        if (auto existing = _store.FindByEmail(normalized)) return RepeatedSignUp(*existing, *password, remoteAddress);
+        return Fail("EMAIL_EXISTS");
+    }
     _validity.Added(user.uid);
     tokens.idToken = _signer.Issue(user.uid, user.email, user.emailVerified, _clock() / 1000);
+    return SignedUpReply(user, tokens);
+}
+
+HttpResponse AccountsService::SignedUpReply(const UserRecord& user, const Tokens& tokens) {
     return Ok({{"kind", "identitytoolkit#SignupNewUserResponse"},
                {"idToken", tokens.idToken},
                {"displayName", user.displayName},
@@ -294,6 +303,27 @@ HttpResponse AccountsService::SignUp(const nlohmann::json& body) {
                {"refreshToken", tokens.refreshToken},
                {"expiresIn", std::to_string(IdTokenSigner::kLifetimeSeconds)},
                {"localId", user.uid}});
+}
+
+// A client whose sign-up reply was lost (a dropped connection, a restart)
+// sends the same sign-up again: an account made moments ago with this very
+// password is that sign-up, answered now with new tokens. Knowing the
+// password, the client could sign in as well, so this tells nothing more;
+// wrong passwords count against the sign-in limits, so the sign-up cannot be
+// used to guess passwords either. Anything else is an e-mail taken.
+HttpResponse AccountsService::RepeatedSignUp(const UserRecord& user, const std::string& password,
+                                             const std::string& remoteAddress) {
+    const std::int64_t now = _clock();
+    const bool recent = !user.passwordHash.empty() && user.passwordUpdatedAtMs == user.createdAtMs &&
+                        now - user.createdAtMs <= kRepeatedSignUpWindowMs;
+    if (!recent || !_failedSignInsPerAccount.Allows(user.email) || !_failedSignInsPerAddress.Allows(remoteAddress))
+        return Fail("EMAIL_EXISTS");
+    if (!PasswordMatches(user.passwordHash, password)) {
+        _failedSignInsPerAccount.Take(user.email);
+        _failedSignInsPerAddress.Take(remoteAddress);
+        return Fail("EMAIL_EXISTS");
+    }
+    return SignedUpReply(user, IssueTokens(user));
 }
 
 HttpResponse AccountsService::SignInWithPassword(const nlohmann::json& body, const std::string& remoteAddress) {

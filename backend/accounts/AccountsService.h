@@ -43,6 +43,9 @@ struct SignInLimits {
 class AccountsService final : public Service, public IdTokenVerifier {
 public:
     static constexpr const char* kSecretFileName = "id-token-secret";
+    // How long after an account was made the same sign-up, sent again, is
+    // answered as the first was (its reply lost) rather than as a taken e-mail.
+    static constexpr std::int64_t kRepeatedSignUpWindowMs = 10 * 60 * 1000;
 
     // Reads from context.settings: "apiKey" (the only key accepted; default
     // googleapi::kLocalApiKey), "projectId" (default "dunmarel-local") and
@@ -78,7 +81,9 @@ private:
     HttpResponse HandleTokenRefresh(const HttpRequest& request);
     HttpResponse HandleActionPage(const HttpRequest& request);
 
-    HttpResponse SignUp(const nlohmann::json& body);
+    HttpResponse SignUp(const nlohmann::json& body, const std::string& remoteAddress);
+    HttpResponse RepeatedSignUp(const UserRecord& user, const std::string& password, const std::string& remoteAddress);
+    HttpResponse SignedUpReply(const UserRecord& user, const Tokens& tokens);
     HttpResponse SignInWithPassword(const nlohmann::json& body, const std::string& remoteAddress);
     HttpResponse SendOobCode(const nlohmann::json& body);
     HttpResponse Lookup(const nlohmann::json& body);

@@ -90,7 +90,7 @@ TEST_F(AccountsTest, ErrorRepliesCarryTheHostedMessages) {
         {"bad address", "signUp", {{"email", "not-an-address"}, {"password", "secret1"}}, "INVALID_EMAIL"},
         {"two at signs", "signUp", {{"email", "a@b@c"}, {"password", "secret1"}}, "INVALID_EMAIL"},
         {"space", "signUp", {{"email", "a b@c.id"}, {"password", "secret1"}}, "INVALID_EMAIL"},
-        {"taken, other case", "signUp", {{"email", "TAKEN@example.com"}, {"password", "secret1"}}, "EMAIL_EXISTS"},
+        {"taken, other case", "signUp", {{"email", "TAKEN@example.com"}, {"password", "secret2"}}, "EMAIL_EXISTS"},
         {"five characters", "signUp", {{"email", "new@example.com"}, {"password", "12345"}},
          "WEAK_PASSWORD : Password should be at least 6 characters"},
         {"five multibyte characters", "signUp", {{"email", "new@example.com"}, {"password", "ééééé"}},
@@ -353,6 +353,34 @@ TEST_F(AccountsTest, PasswordResetThroughTheEndpoint) {
     EXPECT_EQ(CallAccounts(Service(), "signInWithPassword", {{"email", "hana@example.com"}, {"password", "longer1"}}).status, 200);
 }
 
+// The reply to a sign-up can be lost after the account was stored (the
+// connection dropped, the server restarted): the client sends it again.
+TEST_F(AccountsTest, ASignUpSentAgainSoonWithItsPasswordIsAnsweredAsTheFirst) {
+    SignedUp first = SignUp(Service(), "eko@example.com");
+    auto again = [this](const std::string& email, const std::string& password) {
+        return CallAccounts(Service(), "signUp", {{"email", email}, {"password", password}, {"returnSecureToken", true}});
+    };
+    clock_.AdvanceSeconds(30);
+    HttpResponse repeated = again("Eko@Example.com", "secret1");
+    ASSERT_EQ(repeated.status, 200) << repeated.body;
+    EXPECT_EQ(Json(repeated)["kind"], "identitytoolkit#SignupNewUserResponse");
+    EXPECT_EQ(Json(repeated)["localId"], first.uid);
+    EXPECT_NE(Json(repeated)["refreshToken"], first.refreshToken);
+    HttpResponse lookup = CallAccounts(Service(), "lookup", {{"idToken", Json(repeated)["idToken"]}});
+    ASSERT_EQ(lookup.status, 200) << lookup.body;
+    EXPECT_EQ(Json(lookup)["users"][0]["localId"], first.uid);
+    EXPECT_EQ(Service().Store().Users().size(), 1u);
+
+    EXPECT_EQ(ErrorMessage(again("eko@example.com", "secret2")), "EMAIL_EXISTS") << "another password";
+    clock_.AdvanceSeconds(AccountsService::kRepeatedSignUpWindowMs / 1000);
+    EXPECT_EQ(ErrorMessage(again("eko@example.com", "secret1")), "EMAIL_EXISTS") << "long after";
+
+    SignedUp second = SignUp(Service(), "eka@example.com");
+    clock_.AdvanceSeconds(1);
+    ASSERT_EQ(CallAccounts(Service(), "update", {{"idToken", second.idToken}, {"password", "changed1"}}).status, 200);
+    EXPECT_EQ(ErrorMessage(again("eka@example.com", "changed1")), "EMAIL_EXISTS") << "its password changed since";
+}
+
 TEST_F(AccountsTest, UpdateChangesProfileAndCredentials) {
     SignedUp first = SignUp(Service(), "indah@example.com");
     SignUp(Service(), "joko@example.com");
@@ -407,7 +435,7 @@ TEST_F(AccountsTest, EnumerationProtectionAnswersKnownAndUnknownAddressesAlike) 
          "INVALID_LOGIN_CREDENTIALS"},
         {"unknown address", "signInWithPassword", {{"email", "nobody@example.com"}, {"password", "secret1"}},
          "INVALID_LOGIN_CREDENTIALS"},
-        {"taken address", "signUp", {{"email", "lestari@example.com"}, {"password", "secret1"}}, "EMAIL_EXISTS"},
+        {"taken address", "signUp", {{"email", "lestari@example.com"}, {"password", "secret2"}}, "EMAIL_EXISTS"},
     };
     for (const ErrorCase& c : refusals) EXPECT_EQ(ErrorMessage(CallAccounts(Service(), c.method, c.body)), c.message) << c.name;
     EXPECT_EQ(CallAccounts(Service(), "signInWithPassword", {{"email", "lestari@example.com"}, {"password", "secret1"}}).status,

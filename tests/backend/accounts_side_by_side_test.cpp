@@ -43,21 +43,26 @@ protected:
 TEST_F(SideBySideTest, AccountsCreatedAtOnceAreAllStoredAndEachAddressOnce) {
     constexpr int kCallers = 24;
     std::vector<HttpResponse> replies(kCallers);
-    // Callers 0 and 1 ask for the same address; the others each for their own.
+    // Callers 0 and 1 send the same sign-up (a client trying again); 2 and 3
+    // ask for the same address with other passwords; the others each for their own.
     AtOnce(kCallers, [&](int i) {
-        const std::string email = "c" + std::to_string(i < 2 ? 0 : i) + "@example.com";
+        const std::string email = i < 2 ? "c0@example.com" : i < 4 ? "c2@example.com" : "c" + std::to_string(i) + "@example.com";
+        const std::string password = i == 3 ? "secret3" : "secret1";
         replies[static_cast<std::size_t>(i)] = CallAccounts(
-            *service_, "signUp", {{"email", email}, {"password", "secret1"}, {"returnSecureToken", true}});
+            *service_, "signUp", {{"email", email}, {"password", password}, {"returnSecureToken", true}});
     });
 
-    EXPECT_EQ((replies[0].status == 200) + (replies[1].status == 200), 1) << "one address, one account";
-    const HttpResponse& refused = replies[0].status == 200 ? replies[1] : replies[0];
+    ASSERT_EQ(replies[0].status, 200) << replies[0].body;
+    ASSERT_EQ(replies[1].status, 200) << replies[1].body;
+    EXPECT_EQ(Json(replies[0])["localId"], Json(replies[1])["localId"]) << "one sign-up, one account";
+    EXPECT_EQ((replies[2].status == 200) + (replies[3].status == 200), 1) << "one address, one account";
+    const HttpResponse& refused = replies[2].status == 200 ? replies[3] : replies[2];
     EXPECT_EQ(ErrorMessage(refused), "EMAIL_EXISTS");
-    for (int i = 2; i < kCallers; ++i) ASSERT_EQ(replies[static_cast<std::size_t>(i)].status, 200) << i;
+    for (int i = 4; i < kCallers; ++i) ASSERT_EQ(replies[static_cast<std::size_t>(i)].status, 200) << i;
 
     service_.reset(); // what was acknowledged is in the file
     service_ = std::make_unique<AccountsService>(context_, clock_, FastHashing());
-    EXPECT_EQ(service_->Store().Users().size(), static_cast<std::size_t>(kCallers - 1));
+    EXPECT_EQ(service_->Store().Users().size(), static_cast<std::size_t>(kCallers - 2));
     for (const HttpResponse& reply : replies) {
         if (reply.status != 200) continue;
         nlohmann::json body = Json(reply);

@@ -28,6 +28,13 @@ protected:
         request.remoteAddress = address;
         return Call(Service(), request);
     }
+    HttpResponse SignUpAgain(const std::string& email, const std::string& password) {
+        HttpRequest request = Request("POST", "/identitytoolkit.googleapis.com/v1/accounts:signUp", {{"key", "local-api-key"}},
+                                      nlohmann::json{{"email", email}, {"password", password}}.dump(),
+                                      {{"content-type", "application/json"}});
+        request.remoteAddress = "10.0.0.1";
+        return Call(Service(), request);
+    }
     static bool Limited(const HttpResponse& reply) {
         return reply.status == 429 && ErrorMessage(reply).rfind("TOO_MANY_ATTEMPTS_TRY_LATER", 0) == 0;
     }
@@ -65,6 +72,18 @@ TEST_F(SignInLimitsTest, OneAddressGuessingOverManyAccountsIsHeldUp) {
     EXPECT_EQ(SignIn("citra@example.com", "secret1", "10.0.0.9").status, 200) << "other addresses go on";
     clock_.AdvanceSeconds(12);
     EXPECT_EQ(SignIn("citra@example.com", "secret1").status, 200);
+}
+
+// A sign-up sent again is answered like the first when the password is the
+// account's; that must not become a way around the limits.
+TEST_F(SignInLimitsTest, GuessesThroughASignUpSentAgainCountAsFailedSignIns) {
+    SignUp(Service(), "eka@example.com");
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(ErrorMessage(SignUpAgain("eka@example.com", "guess" + std::to_string(i))), "EMAIL_EXISTS");
+    EXPECT_EQ(ErrorMessage(SignIn("eka@example.com", "guess2")), "INVALID_PASSWORD");
+    EXPECT_TRUE(Limited(SignIn("eka@example.com", "secret1")));
+    EXPECT_EQ(ErrorMessage(SignUpAgain("eka@example.com", "secret1")), "EMAIL_EXISTS") << "held up as a sign-in is";
+    clock_.AdvanceSeconds(20);
+    EXPECT_EQ(SignUpAgain("eka@example.com", "secret1").status, 200);
 }
 
 TEST_F(SignInLimitsTest, SuccessfulSignInsAreNotLimited) {

@@ -73,7 +73,8 @@ TEST_F(AuthAgainstBackend, SignUpAndSignInErrorsCarryTheirCodes) {
         ErrorCode code;
     };
     const Case cases[] = {
-        {true, "taken@example.com", "secret1", ErrorCode::EmailAlreadyInUse},
+        // (With its own password, a sign-up sent again soon is the same sign-up.)
+        {true, "taken@example.com", "secret2", ErrorCode::EmailAlreadyInUse},
         {true, "new@example.com", "12345", ErrorCode::WeakPassword},
         {true, "not-an-address", "secret1", ErrorCode::InvalidEmail},
         {true, "new@example.com", "", ErrorCode::MissingPassword},
