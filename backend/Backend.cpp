@@ -324,6 +324,7 @@ void Backend::Start() {
         impl.database->Streams().Tick(impl.clock->NowSeconds(), impl.keepAliveSeconds);
         impl.push->Tick(impl.clock->NowSeconds(), impl.keepAliveSeconds);
         impl.console->Tick(impl.clock->NowSeconds(), impl.keepAliveSeconds);
+        impl.dispatcher->Tick();
     };
     tick(); // nothing runs yet; the first keep-alive interval counts from the start
     impl.server->EverySecond(tick);

@@ -1,5 +1,6 @@
 #include "backend/server/HttpServer.h"
 
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <array>
@@ -18,6 +19,7 @@
 #include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
 
+#include "backend/common/BurstLog.h"
 #include "backend/common/Utf8.h"
 #include "backend/server/UrlTarget.h"
 
@@ -141,6 +143,14 @@ struct HttpServer::Impl {
     void Log(const std::string& line) {
         if (options.log) options.log(line);
     }
+    // A 503 comes in bursts while the server is full: one line per burst.
+    std::unique_ptr<BurstLog> refusals;
+    void LogErrorReply(const HttpRequest& request, const HttpResponse& response) {
+        if (response.status == 503)
+            refusals->Note([&] { return DescribeError(request, response); });
+        else
+            Log(DescribeError(request, response));
+    }
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -161,6 +171,7 @@ public:
     std::shared_ptr<database::StreamSink> StartStream(std::function<void(database::StreamSink*)> onGone);
 
     HttpServer::Impl& Server() { return _server; }
+    int NativeHandle() { return _stream.socket().native_handle(); }
     const HttpRequest& Request() const { return _request; }
 
 private:
@@ -304,7 +315,8 @@ private:
 
 class ExchangeImpl final : public Exchange {
 public:
-    ExchangeImpl(std::shared_ptr<Session> session, bool keepAlive) : _session(std::move(session)), _keepAlive(keepAlive) {}
+    ExchangeImpl(std::shared_ptr<Session> session, bool keepAlive)
+        : _session(std::move(session)), _keepAlive(keepAlive), _socket(_session->NativeHandle()) {}
     ~ExchangeImpl() override {
         // A handler that dropped the exchange without replying.
         if (!_done && _session) {
@@ -328,10 +340,22 @@ public:
         _done = true;
         return _session->StartStream(std::move(onGone));
     }
+    // The session reads nothing while its request is handled, so the socket
+    // is asked directly; it stays open until the exchange ends.
+    bool ClientGone() const override {
+        pollfd state{_socket, POLLRDHUP, 0};
+        return ::poll(&state, 1, 0) > 0 && (state.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    }
+    void Abandon() override {
+        if (_done) return;
+        _done = true;
+        net::post(_session->Server().ioc, [session = _session] { session->Close(); });
+    }
 
 private:
     std::shared_ptr<Session> _session;
     bool _keepAlive;
+    int _socket;
     bool _done = false;
 };
 
@@ -479,7 +503,7 @@ void Session::OnBody(beast::error_code ec) {
     if (!target) {
         _request.path = "(unreadable target)";
         HttpResponse error = ErrorReply(400, "Invalid path: the target is not a valid URL path");
-        _server.Log(DescribeError(_request, error));
+        _server.LogErrorReply(_request, error);
         return Respond(std::move(error), _keepAlive);
     }
     _request.path = std::move(target->path);
@@ -510,7 +534,7 @@ void Session::Dispatch() {
 void Session::Respond(HttpResponse response, bool keepAlive) {
     if (_streaming) return;
     ReleaseBody();
-    if (response.status >= 400) _server.Log(DescribeError(_request, response));
+    if (response.status >= 400) _server.LogErrorReply(_request, response);
     auto message = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(response.status), 11);
     message->set(http::field::server, "dunmarel-backend");
     if (!response.contentType.empty()) message->set(http::field::content_type, response.contentType);
@@ -538,7 +562,7 @@ void Session::RejectAndClose(HttpResponse response) {
         auto target = ParseTarget(std::string(header.target()));
         _request.path = target ? target->path : std::string("(unreadable target)");
     }
-    _server.Log(DescribeError(_request, response));
+    _server.LogErrorReply(_request, response);
     auto reply = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(response.status), 11);
     reply->set(http::field::server, "dunmarel-backend");
     reply->set(http::field::content_type, response.contentType);
@@ -628,6 +652,7 @@ void HttpServer::Impl::Tick() {
     ticker.expires_after(std::chrono::seconds(1));
     ticker.async_wait([this](beast::error_code ec) {
         if (ec || stopping) return;
+        refusals->Tick();
         for (auto& fn : everySecond) fn();
         Tick();
     });
@@ -637,6 +662,7 @@ HttpServer::HttpServer(ServerOptions options, RequestHandler handler) : _impl(st
     RaiseFileLimit();
     _impl->options = std::move(options);
     _impl->handler = std::move(handler);
+    _impl->refusals = std::make_unique<BurstLog>(_impl->options.log, "requests answered 503");
     for (int i = 0; i < std::max(1, _impl->options.streamThreads); ++i)
         _impl->writers.push_back(std::make_unique<StreamWriter>());
     beast::error_code ec;

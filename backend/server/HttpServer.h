@@ -26,6 +26,11 @@ public:
     // Network thread only: sends the event-stream header; the returned sink
     // carries the frames. onGone runs (network thread) when the client leaves.
     virtual std::shared_ptr<database::StreamSink> StartStream(std::function<void(database::StreamSink*)> onGone) = 0;
+    // Any thread: true once the client has closed its end of the connection
+    // (or the connection broke), so that a reply would reach no one.
+    virtual bool ClientGone() const { return false; }
+    // Any thread, instead of a reply: closes the connection.
+    virtual void Abandon() {}
 };
 
 using RequestHandler = std::function<void(HttpRequest&& request, std::shared_ptr<Exchange> exchange)>;

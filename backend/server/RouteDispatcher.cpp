@@ -20,7 +20,9 @@ HttpResponse BusyReply() {
 }
 
 RouteDispatcher::RouteDispatcher(RouteTable table, DispatchOptions options)
-    : _table(std::move(table)), _options(std::move(options)) {}
+    : _table(std::move(table)),
+      _options(std::move(options)),
+      _dropped(std::make_unique<BurstLog>(_options.log, "requests dropped, their clients gone")) {}
 
 std::optional<HttpResponse> RouteDispatcher::CheckCredential(const Route& route, HttpRequest& request) const {
     switch (route.credential) {
@@ -71,6 +73,15 @@ void RouteDispatcher::Dispatch(HttpRequest&& request, std::shared_ptr<Exchange> 
     // The table holds only answering handlers off the database thread.
     const AnswerHandler* answer = &std::get<AnswerHandler>(route.handler);
     auto job = [this, answer, request = std::move(request), exchange] {
+        if (exchange->ClientGone()) {
+            _dropped->Note([&] {
+                std::string path = request.path.substr(0, 300);
+                for (char& c : path)
+                    if (static_cast<unsigned char>(c) < 32) c = '?';
+                return request.method + " " + path + ": dropped unrun, its client is gone";
+            });
+            return exchange->Abandon();
+        }
         HttpResponse response;
         try {
             response = (*answer)(request);

@@ -2,12 +2,14 @@
 // Runs the route that takes a request: checks the route's credential, then
 // calls its handler on the route's thread. Called on the network thread for
 // every request the server reads. A thread whose queue is full gets no more:
-// the client hears 503 with Retry-After at once and may try again.
+// the client hears 503 with Retry-After at once and may try again. A request
+// whose client has left while it waited for its thread is dropped unrun.
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "backend/common/BurstLog.h"
 #include "backend/server/HttpServer.h"
 #include "backend/server/RouteTable.h"
 
@@ -34,12 +36,15 @@ public:
     std::optional<HttpResponse> Screen(const HttpRequest& head) const;
 
     const RouteTable& Table() const { return _table; }
+    // Once a second: sums up the requests dropped since (see BurstLog).
+    void Tick() const { _dropped->Tick(); }
 
 private:
     std::optional<HttpResponse> CheckCredential(const Route& route, HttpRequest& request) const;
 
     RouteTable _table;
     DispatchOptions _options;
+    std::unique_ptr<BurstLog> _dropped;
 };
 
 // What a request hears when the thread of its route is full: 503, come back

@@ -42,6 +42,10 @@ public:
         _thread.join();
     }
     std::uint16_t Port() const { return _server->Port(); }
+    std::vector<std::string> Lines() {
+        std::lock_guard lock(_mutex);
+        return _lines;
+    }
     std::size_t CountLines(const std::string& part) {
         std::lock_guard lock(_mutex);
         return std::count_if(_lines.begin(), _lines.end(),
@@ -70,6 +74,10 @@ public:
         if (_fd >= 0) ::close(_fd);
     }
     bool Connected() const { return _connected; }
+    void Close() {
+        ::close(_fd);
+        _fd = -1;
+    }
     void Send(const std::string& bytes) { ASSERT_GT(::send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), 0); }
     // Reads until `marker` arrived or the server closed; what arrived so far.
     std::string ReadUntil(const std::string& marker, std::chrono::milliseconds timeout = 30s) {
@@ -202,6 +210,72 @@ TEST(ConnectionTest, AStreamWhoseClientDoesNotReadIsEndedPastItsBacklog) {
     EXPECT_TRUE(reader.ClosedWithin(30s));
     EXPECT_LT(reader.ReadUntil("").size(), 32u << 20);
     sink.reset(); // while the server and its writers still exist
+}
+
+TEST(ConnectionTest, AnExchangeKnowsWhenItsClientHasLeft) {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<server::Exchange>> held; // handled "later", as a queued job is
+    TestServer server({}, [&](HttpRequest&&, std::shared_ptr<server::Exchange> exchange) {
+        std::lock_guard lock(mutex);
+        held.push_back(std::move(exchange));
+    });
+    RawConnection leaving(server.Port());
+    RawConnection waiting(server.Port());
+    leaving.Send("GET /a HTTP/1.1\r\nHost: a\r\n\r\n");
+    waiting.Send("GET /b HTTP/1.1\r\nHost: a\r\n\r\n");
+    auto count = [&] {
+        std::lock_guard lock(mutex);
+        return held.size();
+    };
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (count() < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(count(), 2u);
+    for (auto& exchange : held) EXPECT_FALSE(exchange->ClientGone());
+
+    leaving.Close();
+    const server::Exchange* gone = nullptr;
+    while (!gone && std::chrono::steady_clock::now() < deadline) {
+        for (auto& exchange : held)
+            if (exchange->ClientGone()) gone = exchange.get();
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_NE(gone, nullptr);
+    int stillThere = 0;
+    for (auto& exchange : held) stillThere += !exchange->ClientGone();
+    EXPECT_EQ(stillThere, 1) << "the other client is still waiting";
+    for (auto& exchange : held) {
+        if (exchange.get() == gone) exchange->Abandon();
+        else exchange->Reply(HttpResponse::Json(200, "answered"));
+    }
+    EXPECT_NE(waiting.ReadUntil("answered").find("HTTP/1.1 200"), std::string::npos);
+    held.clear();
+}
+
+TEST(ConnectionTest, ABurstOf503sIsOneLogLineAndACountEachSecond) {
+    TestServer server({}, [](HttpRequest&&, std::shared_ptr<server::Exchange> exchange) {
+        exchange->Reply(HttpResponse::Json(503, R"({"error":{"code":503,"message":"busy"}})"));
+    });
+    for (int i = 0; i < 10; ++i) {
+        RawConnection client(server.Port());
+        client.Send("GET /x HTTP/1.1\r\nHost: a\r\n\r\n");
+        ASSERT_NE(client.ReadUntil("busy").find("HTTP/1.1 503"), std::string::npos);
+    }
+    // The rest are counted; a tick may fall inside the burst and split the count.
+    auto counted = [&server] {
+        int sum = 0;
+        auto lines = server.Lines();
+        for (std::size_t i = 1; i < lines.size(); ++i) sum += std::stoi(lines[i]);
+        return sum;
+    };
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (counted() < 9 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    auto lines = server.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "503 GET /x: busy");
+    EXPECT_EQ(counted(), 9);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        EXPECT_NE(lines[i].find(" more requests answered 503 in the last second"), std::string::npos) << lines[i];
+    EXPECT_LE(lines.size(), 3u);
 }
 
 std::size_t OpenDescriptors() {

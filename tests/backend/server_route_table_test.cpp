@@ -203,7 +203,11 @@ public:
     std::shared_ptr<database::StreamSink> StartStream(std::function<void(database::StreamSink*)>) override {
         return nullptr;
     }
+    bool ClientGone() const override { return gone; }
+    void Abandon() override { ++abandoned; }
     std::vector<HttpResponse> replies;
+    bool gone = false;
+    int abandoned = 0;
 };
 
 class OneTokenVerifier final : public IdTokenVerifier {
@@ -310,6 +314,49 @@ TEST(RouteDispatcherTest, AFullThreadAnswers503AtOnceAndTheHandlerNeverRuns) {
             }
         }
     }
+}
+
+// A request waits in its thread's queue; a client that left meanwhile (it
+// gave up) would hear nothing, so its work is not done: a write it asked for
+// would land after the client was told it failed.
+TEST(RouteDispatcherTest, ARequestWhoseClientLeftWhileItWaitedIsDroppedUnrun) {
+    int calls = 0;
+    std::vector<std::string> log;
+    std::vector<Route> routes = {{.pattern = "/pool", .thread = RouteThread::Pool, .handler = AnswerHandler([&calls](const HttpRequest&) {
+                                      ++calls;
+                                      return HttpResponse::Json(200, "{}");
+                                  })}};
+    std::vector<std::function<void()>> queued;
+    server::DispatchOptions options;
+    options.post = [&queued](RouteThread, std::function<void()> job) {
+        queued.push_back(std::move(job));
+        return true;
+    };
+    options.log = [&log](const std::string& line) { log.push_back(line); };
+    server::RouteDispatcher dispatcher(RouteTable(std::move(routes)), std::move(options));
+
+    auto staying = std::make_shared<RecordingExchange>();
+    std::vector<std::shared_ptr<RecordingExchange>> leaving(3);
+    dispatcher.Dispatch(Get("/pool"), staying);
+    for (auto& exchange : leaving) {
+        exchange = std::make_shared<RecordingExchange>();
+        dispatcher.Dispatch(Get("/pool"), exchange);
+        exchange->gone = true; // it left after it was queued
+    }
+    for (auto& job : queued) job();
+
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(staying->replies.size(), 1u);
+    EXPECT_EQ(staying->replies[0].status, 200);
+    for (auto& exchange : leaving) {
+        EXPECT_TRUE(exchange->replies.empty());
+        EXPECT_EQ(exchange->abandoned, 1);
+    }
+    ASSERT_EQ(log.size(), 1u) << "one line for the burst";
+    EXPECT_EQ(log[0], "GET /pool: dropped unrun, its client is gone");
+    dispatcher.Tick();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1], "2 more requests dropped, their clients gone in the last second");
 }
 
 } // namespace
