@@ -1,9 +1,11 @@
 #include "render/DrawList.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "engine/input/EventSystem.h"
 #include "engine/text/TextMeasure.h"
 #include "engine/text/Utf8.h"
 #include "engine/widgets/CanvasGroup.h"
@@ -32,6 +34,8 @@ public:
     Builder(engine::Scene& scene, const Theme& theme, const DrawOptions& options, DrawList& out)
         : _theme(theme), _options(options), _out(out) {
         _clips.push_back({0, 0, scene.ScreenWidth(), scene.ScreenHeight()});
+        auto* focused = dynamic_cast<const engine::Selectable*>(engine::EventSystem::Of(scene).FocusedComponent());
+        if (focused && focused->ShowsFocus()) _ringed = focused->GetObject();
     }
 
     void Run(const Object& root) {
@@ -47,6 +51,7 @@ public:
             Visit(*list, InheritedAlpha(*list));
             _clips.swap(outerClips);
         }
+        DrawFocusRing();
     }
 
 private:
@@ -72,8 +77,25 @@ private:
         return object.Parent() ? engine::CanvasGroup::EffectiveAlpha(*object.Parent()) : 1.0f;
     }
 
+    // The ring goes round the focused control above everything drawn after it,
+    // inside the clip the control was drawn in.
+    void DrawFocusRing() {
+        if (!_ringClip) return;
+        float gap = _theme.focusRingGap, w = _theme.focusRingWidth;
+        Rect r = _ringed->WorldRect();
+        Rect outer{r.x - gap - w, r.y - gap - w, r.width + 2 * (gap + w), r.height + 2 * (gap + w)};
+        PushClip(*_ringClip);
+        const Rect bars[] = {{outer.x, outer.y, outer.width, w},
+                             {outer.x, outer.y + outer.height - w, outer.width, w},
+                             {outer.x, outer.y + w, w, outer.height - 2 * w},
+                             {outer.x + outer.width - w, outer.y + w, w, outer.height - 2 * w}};
+        for (const Rect& bar : bars) Fill(bar, _theme.focusRing, 0, *_ringed);
+        PopClip();
+    }
+
     void Visit(const Object& object, float parentAlpha) {
         if (&object != _drawingDeferred && std::find(_deferred.begin(), _deferred.end(), &object) != _deferred.end()) return;
+        if (&object == _ringed) _ringClip = Clip();
         float alpha = parentAlpha;
         bool masks = false;
         for (auto& component : object.Components()) {
@@ -191,9 +213,7 @@ private:
             spans = Spans(text);
             // A one-line input whose text is wider than its box slides left so the caret stays in view.
             if (!text.Wrap() && spans.size() == 1) {
-                float caretX = XAt(text, spans[0], input->CaretByte()) +
-                               engine::text::MeasureWidth(_options.composition, text.FontSize(), text.Bold());
-                shift = std::max(0.0f, caretX + CaretWidth(text) - (rect.x + rect.width));
+                shift = input->TextShift(engine::text::MeasureWidth(_options.composition, text.FontSize(), text.Bold()));
                 spans[0].x -= shift;
             }
         }
@@ -284,6 +304,8 @@ private:
     std::vector<const Object*> _deferred; // open drop-down lists
     const Object* _drawingDeferred = nullptr;
     const engine::InputField* _focusedInput = nullptr;
+    const Object* _ringed = nullptr;
+    std::optional<Rect> _ringClip;
 };
 
 } // namespace

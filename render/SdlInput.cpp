@@ -15,6 +15,7 @@ std::optional<engine::Key> KeyFor(int keycode) {
     case SDLK_HOME: return engine::Key::Home;
     case SDLK_END: return engine::Key::End;
     case SDLK_TAB: return engine::Key::Tab;
+    case SDLK_SPACE: return engine::Key::Space;
     case SDLK_UP: return engine::Key::Up;
     case SDLK_DOWN: return engine::Key::Down;
     case SDLK_PAGEUP: return engine::Key::PageUp;
@@ -24,6 +25,17 @@ std::optional<engine::Key> KeyFor(int keycode) {
     case SDLK_KP_ENTER: return engine::Key::Enter;
     case SDLK_ESCAPE:
     case SDLK_AC_BACK: return engine::Key::Escape;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<engine::Key> CommandFor(int keycode, int modifiers) {
+    if (!(modifiers & (KMOD_CTRL | KMOD_GUI)) || (modifiers & KMOD_ALT)) return std::nullopt;
+    switch (keycode) {
+    case SDLK_a: return engine::Key::SelectAll;
+    case SDLK_c: return engine::Key::Copy;
+    case SDLK_x: return engine::Key::Cut;
+    case SDLK_v: return engine::Key::Paste;
     default: return std::nullopt;
     }
 }
@@ -93,27 +105,19 @@ void SdlInput::Feed(const SDL_Event& event, engine::EventSystem& events, WindowE
         break;
     case SDL_KEYDOWN: {
         SDL_Keycode code = event.key.keysym.sym;
-        if ((event.key.keysym.mod & KMOD_CTRL) && code == SDLK_v) {
-            if (char* clip = SDL_GetClipboardText()) {
-                std::string text(clip);
-                SDL_free(clip);
-                for (auto& c : text)
-                    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-                if (!text.empty()) events.TextInput(std::move(text));
-            }
-            effects.input = true;
-            break;
-        }
-        auto key = KeyFor(code);
+        int modifiers = event.key.keysym.mod;
+        auto key = CommandFor(code, modifiers);
+        if (!key) key = KeyFor(code);
         if (!key || (event.key.repeat && RepeatIgnored(*key))) break;
         // While an input method composes, its own keys edit the composition.
         if (!_composition.empty()) break;
-        events.KeyDown(*key);
+        events.KeyDown(*key, {(modifiers & KMOD_SHIFT) != 0});
         effects.input = true;
         break;
     }
     case SDL_KEYUP: {
-        auto key = KeyFor(event.key.keysym.sym);
+        auto key = CommandFor(event.key.keysym.sym, event.key.keysym.mod);
+        if (!key) key = KeyFor(event.key.keysym.sym);
         if (!key) break;
         events.KeyUp(*key);
         effects.input = true;

@@ -1,8 +1,8 @@
 #pragma once
 // SDL events turned into engine input: the mouse (and the touches SDL reports
 // as mouse events) as the pointer, the wheel, typed and composed text, the
-// editing keys, Escape and the phone's back key as the back key, Ctrl+V as
-// typed text. Window coordinates are divided by the UI scale into the
+// editing keys (Shift held with them), Escape and the phone's back key as the
+// back key, Ctrl (or Cmd) with A, C, X and V as the editing commands. Window coordinates are divided by the UI scale into the
 // engine's logical pixels. Internal to render/.
 
 #include <optional>
@@ -52,5 +52,7 @@ private:
 
 // The engine key for an SDL key code; nothing for keys the UI does not use.
 std::optional<engine::Key> KeyFor(int sdlKeycode);
+// The editing command of a key with its modifiers (Ctrl+C: Copy); nothing for others.
+std::optional<engine::Key> CommandFor(int sdlKeycode, int sdlModifiers);
 
 } // namespace render

@@ -1,7 +1,7 @@
 #pragma once
 // What the renderer itself needs of the look: the two font files, the colour
-// behind everything, and the colours of the caret, the text selection and
-// the placeholder shown for a missing picture. Widget colours come from the
+// behind everything, and the colours of the caret, the text selection, the
+// focus ring and the placeholder shown for a missing picture. Widget colours come from the
 // tree; the palette of the screens stays with the app's theme.
 
 #include <string>
@@ -19,6 +19,10 @@ struct Theme {
     engine::Color background{1, 1, 1, 1};
     engine::Color caret{0.1f, 0.1f, 0.12f, 1};
     engine::Color selection{0.26f, 0.52f, 0.96f, 0.35f};
+    // Around the control the keyboard is on: its width and its gap to the control.
+    engine::Color focusRing{0.1f, 0.37f, 0.85f, 1};
+    float focusRingWidth = 2;
+    float focusRingGap = 2;
     engine::Color placeholder{0.82f, 0.82f, 0.84f, 1};
     // Fonts for the characters the text font lacks (arrows, check marks, ...);
     // those that cannot be read are left out quietly.

@@ -101,7 +101,7 @@ struct Window::Impl {
     // SDL's text input (and with it the input method) is on while an input has the focus.
     void SyncTextInput(engine::Scene& scene) {
         auto& events = engine::EventSystem::Of(scene);
-        engine::Component* focused = events.Focused() ? events.FocusedComponent() : nullptr;
+        engine::Component* focused = events.TextFocused() ? events.FocusedComponent() : nullptr;
         if (focused && !textInputOn) {
             auto r = focused->GetObject()->WorldRect();
             SDL_Rect area{static_cast<int>(r.x * uiScale), static_cast<int>(r.y * uiScale), static_cast<int>(r.width * uiScale),
@@ -128,7 +128,7 @@ struct Window::Impl {
         // request or a continuation, which wake the loop anyway.
         auto wake = scene.SecondsUntilRoutineWake();
         s.routineWake = wake ? *wake : pacer.Settings().idleTimeout;
-        s.caretShown = engine::EventSystem::Of(scene).Focused() != nullptr;
+        s.caretShown = engine::EventSystem::Of(scene).TextFocused() != nullptr;
         return s;
     }
 };

@@ -59,6 +59,7 @@ engine::InputField* Form::Input(std::string name, std::string placeholder, engin
     }
     input->Placeholder()->SetColor(theme.Color("Placeholder"));
     input->TextComponent()->SetColor(theme.Color("Text"));
+    _lastInput = input;
     return input;
 }
 
@@ -89,6 +90,7 @@ engine::Text* Form::ErrorLine(std::string name) {
 engine::Button* Form::MainButton(std::string name, std::string label) {
     auto* button = kit::TextButton(_root, std::move(name), std::move(label), "Primary", "OnPrimary");
     Row(*button->GetObject(), kRowHeight);
+    if (auto* input = _lastInput.Get(); input && !input->SubmitButton) input->SubmitButton = button;
     return button;
 }
 

@@ -32,6 +32,7 @@ public:
     engine::Dropdown* Dropdown(std::string name, const std::vector<std::string>& options);
     // The error line: the theme's error colour, centred, wrapping.
     engine::Text* ErrorLine(std::string name);
+    // The form's main button; Enter in the last input above it presses it.
     engine::Button* MainButton(std::string name, std::string label);
     // A quieter button: surface fill, text in the primary colour.
     engine::Button* SecondButton(std::string name, std::string label);
@@ -46,6 +47,7 @@ private:
     engine::Object& _root;
     engine::LayoutElement* _height;
     float _y;
+    engine::Ref<engine::InputField> _lastInput;
 };
 
 } // namespace account_layout

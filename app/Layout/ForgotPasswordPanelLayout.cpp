@@ -25,9 +25,6 @@ engine::Object* BuildForgotPasswordPanel(engine::Object& parent) {
     form.LinkButton("GoToLoginButton", "Back to sign in")->OnClick.AddListener([self] {
         if (auto* p = self.Get()) p->GoToLogin();
     });
-    email->OnSubmit.AddListener([self](const std::string&) {
-        if (auto* p = self.Get()) p->SendPasswordRequest();
-    });
     panel->EmailInputField = email;
     panel->ErrorValueText = error;
     panel->SuccessColor = Theme::Current().Color("Success");

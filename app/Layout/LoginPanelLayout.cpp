@@ -39,9 +39,6 @@ engine::Object* BuildLoginPanel(engine::Object& parent) {
     Bind(form.SecondButton("SignInViaFacebookButton", "Sign in with Facebook"), self, &LoginPanel::SignInViaFacebook);
     Bind(form.SecondButton("SignInViaTwitterButton", "Sign in with Twitter"), self, &LoginPanel::SignInViaTwitter);
 
-    password->OnSubmit.AddListener([self](const std::string&) {
-        if (auto* p = self.Get()) p->SignInViaEmail();
-    });
     panel->EmailInputField = email;
     panel->PasswordInputField = password;
     panel->ErrorValueText = error;

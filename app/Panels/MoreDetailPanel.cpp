@@ -1,6 +1,7 @@
 #include "app/Panels/MoreDetailPanel.h"
 
 #include "engine/anim/Animator.h"
+#include "engine/input/EventSystem.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Templates.h"
 
@@ -38,6 +39,15 @@ void MoreDetailPanel::Toggle(std::function<void()> onSlideDoneAction) {
     else Activate(nullptr);
     IsActive = !IsActive;
     if (auto* hide = HideButton.Get()) hide->GetObject()->SetActive(IsActive);
+    // The back key closes the open menu before the screen beneath hears it.
+    auto& events = engine::EventSystem::Of(GetScene());
+    if (IsActive)
+        events.AddBackKeyConsumer(this, [this] {
+            if (IsActive) Toggle(nullptr);
+            return true;
+        });
+    else
+        events.RemoveBackKeyConsumer(this);
 }
 
 void MoreDetailPanel::OnSlideDone() {

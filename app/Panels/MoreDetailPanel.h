@@ -36,7 +36,8 @@ public:
     // Sets the trigger "Slide Out"; the callback is not called.
     void Deactivate(PanelCallback onDeactivated) override;
     // Stores the action for the end of the slide (also an empty one), slides
-    // out when open and in otherwise, and flips IsActive.
+    // out when open and in otherwise, and flips IsActive. While it is open the
+    // back key closes it.
     void Toggle(std::function<void()> onSlideDoneAction);
     // Runs the stored action; called when a slide animation ends.
     void OnSlideDone();

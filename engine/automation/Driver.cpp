@@ -367,9 +367,9 @@ std::string Driver::Toggle(const Arguments& a) {
 
 std::string Driver::Key(const Arguments& a) {
     engine::Key key;
-    if (!KeyNamed(a.text.c_str(), key))
-        return "unknown key \"" + a.text + "\" (escape, enter, tab, up, down, page-up, page-down, left, right, home, end, backspace, delete)";
-    PressKey(_host.GetScene(), key);
+    engine::KeyModifiers modifiers;
+    if (!KeyChordNamed(a.text.c_str(), key, modifiers)) return "unknown key \"" + a.text + "\" (" + KeyNames() + ")";
+    PressKey(_host.GetScene(), key, modifiers);
     _host.RunFrame();
     return "";
 }

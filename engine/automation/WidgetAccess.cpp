@@ -8,6 +8,7 @@
 
 #include "engine/widgets/Dropdown.h"
 #include "engine/widgets/RectMask.h"
+#include "engine/widgets/ScrollIntoView.h"
 #include "engine/widgets/ScrollRect.h"
 #include "engine/widgets/InputField.h"
 #include "engine/widgets/Toggle.h"
@@ -43,19 +44,6 @@ void UpdateLayout(Scene& scene) { layout::UpdateNow(scene); }
 
 namespace {
 
-// The scroll views whose content holds the object, the innermost first.
-std::vector<ScrollRect*> ScrollViewsAround(const Object& object) {
-    std::vector<ScrollRect*> views;
-    for (const Object* o = &object; o; o = o->Parent())
-        for (auto& component : o->Components()) {
-            auto* scroll = dynamic_cast<ScrollRect*>(component.get());
-            if (!scroll || !scroll->IsEnabled()) continue;
-            const Object* content = scroll->Content();
-            if (content && (content == &object || object.IsDescendantOf(content))) views.push_back(scroll);
-        }
-    return views;
-}
-
 std::string Describe(const Rect& r) {
     char buffer[96];
     std::snprintf(buffer, sizeof buffer, "(%.0f,%.0f %.0fx%.0f)", static_cast<double>(r.x), static_cast<double>(r.y),
@@ -65,15 +53,7 @@ std::string Describe(const Rect& r) {
 
 } // namespace
 
-bool ScrollIntoView(Scene& scene, const Object& object) {
-    bool moved = false;
-    for (ScrollRect* scroll : ScrollViewsAround(object))
-        if (scroll->Reveal(object.WorldRect())) {
-            UpdateLayout(scene);
-            moved = true;
-        }
-    return moved;
-}
+bool ScrollIntoView(Scene&, const Object& object) { return engine::ScrollIntoView(object); }
 
 std::string Unreachable(Scene& scene, Object& control) {
     if (!control.ActiveInHierarchy()) return "is hidden";
@@ -136,6 +116,6 @@ std::string SetToggle(Object& object, bool on) {
 }
 
 void PressBackKey(Scene& scene) { EventSystem::Of(scene).PressKey(Key::Escape); }
-void PressKey(Scene& scene, Key key) { EventSystem::Of(scene).PressKey(key); }
+void PressKey(Scene& scene, Key key, KeyModifiers modifiers) { EventSystem::Of(scene).PressKey(key, modifiers); }
 
 } // namespace engine::automation

@@ -48,6 +48,6 @@ std::string SelectIndex(Object& object, int index);
 std::string SetToggle(Object& object, bool on);
 void PressBackKey(Scene& scene);
 // Down and up, dispatched in the next frame's input stage.
-void PressKey(Scene& scene, Key key);
+void PressKey(Scene& scene, Key key, KeyModifiers modifiers = {});
 
 } // namespace engine::automation

@@ -1,10 +1,12 @@
 #include "engine/input/EventSystem.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "engine/input/FocusOrder.h"
 #include "engine/input/FocusTarget.h"
 #include "engine/input/PointerHandlers.h"
 #include "engine/layout/LayoutSystem.h"
@@ -13,6 +15,8 @@
 #include "engine/widgets/Graphic.h"
 #include "engine/widgets/RectMask.h"
 #include "engine/widgets/SceneLocal.h"
+#include "engine/widgets/ScrollIntoView.h"
+#include "engine/widgets/ScrollRect.h"
 
 namespace engine {
 
@@ -55,13 +59,6 @@ Object* HitIn(Object& object, Vec2 point, bool raycastsAllowed) {
     return nullptr;
 }
 
-void CollectFocusTargets(Object& object, std::vector<FocusTarget*>& out) {
-    if (!object.ActiveSelf() || object.IsDestroyed()) return;
-    for (auto& component : object.Components())
-        if (auto* target = ComponentCast<FocusTarget>(component.get()); target && target->CanFocus()) out.push_back(target);
-    for (auto& child : object.Children()) CollectFocusTargets(*child, out);
-}
-
 } // namespace
 
 EventSystem::EventSystem(Scene& scene) : _scene(scene), _keyboard(scene) {
@@ -88,19 +85,19 @@ void EnsureUi(Scene& scene) { EventSystem::Of(scene); }
 // --- queue --------------------------------------------------------------------
 
 void EventSystem::Queue(Event event) { _queue.push_back(std::move(event)); }
-void EventSystem::PointerDown(Vec2 p) { Queue({Event::Kind::Down, p, {}, {}}); }
-void EventSystem::PointerMove(Vec2 p) { Queue({Event::Kind::Move, p, {}, {}}); }
-void EventSystem::PointerUp(Vec2 p) { Queue({Event::Kind::Up, p, {}, {}}); }
+void EventSystem::PointerDown(Vec2 p) { Queue({Event::Kind::Down, p, {}, {}, {}, {}}); }
+void EventSystem::PointerMove(Vec2 p) { Queue({Event::Kind::Move, p, {}, {}, {}, {}}); }
+void EventSystem::PointerUp(Vec2 p) { Queue({Event::Kind::Up, p, {}, {}, {}, {}}); }
 void EventSystem::Click(Vec2 p) {
     PointerDown(p);
     PointerUp(p);
 }
-void EventSystem::Wheel(Vec2 p, Vec2 delta) { Queue({Event::Kind::Wheel, p, delta, {}}); }
-void EventSystem::TextInput(std::string utf8) { Queue({Event::Kind::Text, {}, {}, std::move(utf8)}); }
-void EventSystem::KeyDown(Key key) { Queue({Event::Kind::KeyDown, {}, {}, {}, key}); }
-void EventSystem::KeyUp(Key key) { Queue({Event::Kind::KeyUp, {}, {}, {}, key}); }
-void EventSystem::PressKey(Key key) {
-    KeyDown(key);
+void EventSystem::Wheel(Vec2 p, Vec2 delta) { Queue({Event::Kind::Wheel, p, delta, {}, {}, {}}); }
+void EventSystem::TextInput(std::string utf8) { Queue({Event::Kind::Text, {}, {}, std::move(utf8), {}, {}}); }
+void EventSystem::KeyDown(Key key, KeyModifiers modifiers) { Queue({Event::Kind::KeyDown, {}, {}, {}, key, modifiers}); }
+void EventSystem::KeyUp(Key key) { Queue({Event::Kind::KeyUp, {}, {}, {}, key, {}}); }
+void EventSystem::PressKey(Key key, KeyModifiers modifiers) {
+    KeyDown(key, modifiers);
     KeyUp(key);
 }
 
@@ -130,7 +127,7 @@ void EventSystem::Dispatch(const Event& event) {
     case Event::Kind::Text:
         if (auto* target = Focused()) target->OnTextInput(event.text);
         break;
-    case Event::Kind::KeyDown: OnKeyDown(event.key); break;
+    case Event::Kind::KeyDown: OnKeyDown(event.key, event.modifiers); break;
     case Event::Kind::KeyUp:
         _keyUpFrame[static_cast<std::size_t>(event.key)] = EventFrame();
         if (event.key == Key::Escape && _backHeld) {
@@ -158,6 +155,7 @@ Object* EventSystem::PressTargetAt(Vec2 point, bool* interactable) {
 
 void EventSystem::OnDown(Vec2 position) {
     if (_down) OnUp(_lastPosition);
+    _pointerSeen = true;
     Object* hit = HitTest(position);
     _down = true;
     _dragging = false;
@@ -189,6 +187,7 @@ void EventSystem::OnDown(Vec2 position) {
 void EventSystem::OnMove(Vec2 position) {
     Vec2 delta{position.x - _lastPosition.x, position.y - _lastPosition.y};
     _lastPosition = position;
+    _pointerSeen = true;
     if (!_down) {
         UpdateHover(position);
         return;
@@ -236,7 +235,12 @@ void EventSystem::OnUp(Vec2 position) {
         pressed->OnPointerUp(e);
         // A click: released over the control that was pressed, which still accepts it.
         auto [releasedOver, handler] = NearestHandler<PointerPressHandler>(HitTest(position));
-        if (releasedOver == pressedComponent && _press.component && pressed->AcceptsPointer()) pressed->OnPointerClick(e);
+        if (releasedOver == pressedComponent && _press.component && pressed->AcceptsPointer()) {
+            // A clicked control takes the focus, unseen, before its action runs (which may
+            // move it on). A text input takes it itself, with the caret where it was clicked.
+            if (auto* target = ComponentCast<FocusTarget>(pressedComponent); target && !target->TakesText()) SetFocus(target);
+            if (_press.component) pressed->OnPointerClick(e);
+        }
     }
     _press = {};
     _drag = {};
@@ -244,6 +248,8 @@ void EventSystem::OnUp(Vec2 position) {
 }
 
 void EventSystem::OnWheel(Vec2 position, Vec2 delta) {
+    _lastPosition = position;
+    _pointerSeen = true;
     auto [component, handler] = NearestHandler<PointerScrollHandler>(HitTest(position));
     if (handler) handler->OnScroll({position, position, {}}, delta);
 }
@@ -260,15 +266,27 @@ void EventSystem::UpdateHover(Vec2 position) {
 
 FocusTarget* EventSystem::Focused() const { return _focus ? _focusTarget : nullptr; }
 
-void EventSystem::SetFocus(FocusTarget* target) {
+FocusTarget* EventSystem::TextFocused() const {
+    FocusTarget* target = Focused();
+    return target && target->TakesText() ? target : nullptr;
+}
+
+void EventSystem::SetFocus(FocusTarget* target, bool visible) {
     if (target && !target->CanFocus()) return;
-    if (target && Focused() == target) return;
+    if (target && Focused() == target) {
+        if (_focusVisible != visible) {
+            _focusVisible = visible;
+            _scene.Touch();
+        }
+        return;
+    }
     // Moving between inputs keeps the keyboard up.
-    ClearFocus(false, !target);
+    ClearFocus(false, !target || !target->TakesText());
     if (!target) return;
     _focus = Ref<Component>(target->FocusComponent());
     _focusTarget = target;
-    _keyboard.Open();
+    _focusVisible = visible;
+    if (target->TakesText()) _keyboard.Open();
     target->OnFocusGained();
 }
 
@@ -276,19 +294,24 @@ void EventSystem::ClearFocus(bool submitted, bool closeKeyboard) {
     FocusTarget* old = Focused();
     _focus = nullptr;
     _focusTarget = nullptr;
+    _focusVisible = false;
     if (closeKeyboard) _keyboard.Close();
     if (old) old->OnFocusLost(submitted);
 }
 
-void EventSystem::FocusNext() {
-    std::vector<FocusTarget*> targets;
-    CollectFocusTargets(_scene.Root(), targets);
-    if (targets.empty()) return;
-    FocusTarget* current = Focused();
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < targets.size(); ++i)
-        if (targets[i] == current) next = (i + 1) % targets.size();
-    SetFocus(targets[next]);
+void EventSystem::FocusNext() { MoveFocus(1); }
+void EventSystem::FocusPrevious() { MoveFocus(-1); }
+
+void EventSystem::MoveFocus(int step) {
+    std::vector<FocusTarget*> stops = TabStops(_scene);
+    if (stops.empty()) return;
+    auto count = static_cast<long long>(stops.size());
+    auto at = std::find(stops.begin(), stops.end(), Focused());
+    long long next = at == stops.end() ? (step > 0 ? 0 : count - 1) : ((at - stops.begin()) + step + count) % count;
+    FocusTarget* target = stops[static_cast<std::size_t>(next)];
+    SetFocus(target, true);
+    if (Focused() == target)
+        if (Component* component = target->FocusComponent(); component && component->GetObject()) ScrollIntoView(*component->GetObject());
 }
 
 void EventSystem::AddBackKeyConsumer(const Trackable* owner, std::function<bool()> consume) {
@@ -300,17 +323,16 @@ void EventSystem::RemoveBackKeyConsumer(const Trackable* owner) {
     std::erase_if(_backConsumers, [owner](const BackConsumer& c) { return c.owner == owner || c.alive.expired(); });
 }
 
-void EventSystem::OnKeyDown(Key key) {
+void EventSystem::OnKeyDown(Key key, KeyModifiers modifiers) {
     _keyDownFrame[static_cast<std::size_t>(key)] = EventFrame();
-    switch (key) {
-    case Key::Escape: {
+    if (key == Key::Escape) {
         // Like a phone: the back key first closes an open list, then the keyboard.
         std::erase_if(_backConsumers, [](const BackConsumer& c) { return c.alive.expired() || !*c.alive.lock(); });
         if (!_backConsumers.empty()) {
             auto consumer = _backConsumers.back();
             if (consumer.consume && consumer.consume()) return;
         }
-        if (Focused()) {
+        if (TextFocused()) {
             ClearFocus(false);
             return;
         }
@@ -318,16 +340,47 @@ void EventSystem::OnKeyDown(Key key) {
         _backHeld = true;
         return;
     }
-    case Key::Tab:
-        if (Focused()) FocusNext();
+    FocusTarget* focused = Focused();
+    if (focused && focused->OnKey(key, modifiers)) return;
+    switch (key) {
+    case Key::Tab: MoveFocus(modifiers.Shift ? -1 : 1); return;
+    case Key::Up:
+    case Key::Down:
+    case Key::Left:
+    case Key::Right:
+        if (focused)
+            if (FocusTarget* next = GridNeighbour(_scene, *focused, key)) {
+                SetFocus(next, true);
+                if (Focused() == next && next->FocusComponent()) ScrollIntoView(*next->FocusComponent()->GetObject());
+            }
         return;
-    case Key::Enter:
-        if (Focused()) ClearFocus(true);
-        return;
-    default:
-        if (auto* target = Focused()) target->OnKey(key);
-        return;
+    case Key::PageUp:
+    case Key::PageDown:
+    case Key::Home:
+    case Key::End: ScrollByKey(key); return;
+    default: return;
     }
+}
+
+bool EventSystem::ScrollByKey(Key key) {
+    // The scroll view of a control the keyboard moved to, else the one under the pointer.
+    Object* from = nullptr;
+    if (Component* focused = FocusedComponent(); focused && (_focusVisible || !_pointerSeen)) from = focused->GetObject();
+    if (!from && _pointerSeen) from = HitTest(_lastPosition);
+    if (!from) return false;
+    ScrollRect* view = nullptr;
+    for (Object* o = from; o && !view; o = o->Parent())
+        if (auto* scroll = o->GetComponent<ScrollRect>(); scroll && scroll->IsEnabled() && scroll->Content()) view = scroll;
+    if (!view) return false;
+    layout::UpdateIfDirty(_scene);
+    switch (key) {
+    case Key::PageUp: view->ScrollPages(-1); break;
+    case Key::PageDown: view->ScrollPages(1); break;
+    case Key::Home: view->ScrollToEnd(false); break;
+    case Key::End: view->ScrollToEnd(true); break;
+    default: return false;
+    }
+    return true;
 }
 
 bool EventSystem::KeyDownThisFrame(Key key) const { return _keyDownFrame[static_cast<std::size_t>(key)] == CurrentFrame(); }

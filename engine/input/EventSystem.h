@@ -13,6 +13,15 @@
 //
 // A press that moves more than DragThreshold pixels becomes a drag of the
 // nearest drag handler (a scroll view, a slider) and clicks nothing.
+//
+// The keyboard: a click gives a control the focus (unseen: no ring), Tab and
+// Shift+Tab move it through the Tab stops of the screen on top in reading
+// order (see FocusOrder.h) and show it. The focused control gets the keys
+// first (a text input edits, Enter and Space press a button, ...); what it
+// leaves, the event system uses: arrows move between the tiles of a grid;
+// Page Up, Page Down, Home and End scroll the scroll view of the focused
+// control, or the one under the pointer. Escape goes to the back-key
+// consumers, then ends the editing of a text input, then is the back key.
 
 #include <array>
 #include <deque>
@@ -55,9 +64,9 @@ public:
     // delta in wheel steps; y > 0 scrolls towards the top.
     void Wheel(Vec2 position, Vec2 delta);
     void TextInput(std::string utf8);
-    void KeyDown(Key key);
+    void KeyDown(Key key, KeyModifiers modifiers = {});
     void KeyUp(Key key);
-    void PressKey(Key key); // down and up
+    void PressKey(Key key, KeyModifiers modifiers = {}); // down and up
     void DispatchQueued();
     bool HasQueued() const { return !_queue.empty(); }
 
@@ -70,12 +79,19 @@ public:
 
     // --- focus ---
     FocusTarget* Focused() const;
-    Component* FocusedComponent() const { return _focus.Get(); }
+    Component* FocusedComponent() const { return Focused() ? _focus.Get() : nullptr; }
+    // The focused target when it takes text (a text input), else nothing.
+    FocusTarget* TextFocused() const;
+    // Whether the focus ring shows: the focus came from the keyboard.
+    bool FocusVisible() const { return Focused() && _focusVisible; }
     // Moves the focus (nothing: no focus). The old target loses it first.
-    void SetFocus(FocusTarget* target);
+    // visible: shown with the focus ring (moved by the keyboard).
+    void SetFocus(FocusTarget* target, bool visible = false);
     void ClearFocus(bool submitted = false, bool closeKeyboard = true);
-    // The next focusable target after the focused one, in tree order, wrapping.
+    // The next (previous) Tab stop after the focused one, wrapping; without
+    // a focus the first (last). The focus shows, and comes into view.
     void FocusNext();
+    void FocusPrevious();
     ScreenKeyboard& Keyboard() { return _keyboard; }
 
     // --- keys ---
@@ -101,6 +117,7 @@ private:
         Vec2 delta;
         std::string text;
         Key key = Key::Escape;
+        KeyModifiers modifiers;
     };
     struct Handler {
         Ref<Component> component;
@@ -114,7 +131,10 @@ private:
     void OnMove(Vec2 position);
     void OnUp(Vec2 position);
     void OnWheel(Vec2 position, Vec2 delta);
-    void OnKeyDown(Key key);
+    void OnKeyDown(Key key, KeyModifiers modifiers);
+    void MoveFocus(int step);
+    // Page Up / Page Down / Home / End on the scroll view the keys are meant for.
+    bool ScrollByKey(Key key);
     void UpdateHover(Vec2 position);
     long long CurrentFrame() const;
     long long EventFrame() const;
@@ -132,6 +152,8 @@ private:
 
     Ref<Component> _focus;
     FocusTarget* _focusTarget = nullptr;
+    bool _focusVisible = false;
+    bool _pointerSeen = false;
 
     std::array<long long, KeyCount> _keyDownFrame{}, _keyUpFrame{};
     long long _backDownFrame = -1, _backUpFrame = -1;

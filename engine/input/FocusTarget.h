@@ -1,6 +1,7 @@
 #pragma once
-// A component that takes keyboard focus (text inputs). The event system sends
-// it typed text and editing keys while it has the focus.
+// A component that takes the keyboard focus: every control (buttons, toggles,
+// drop-downs, text inputs). The event system sends the focused one the keys
+// it does not keep for itself, and text inputs the typed text.
 
 #include <string_view>
 
@@ -16,11 +17,17 @@ public:
     virtual Component* FocusComponent() = 0;
     // False when it cannot take the focus now (not interactable, hidden).
     virtual bool CanFocus() const = 0;
+    // Whether Tab stops here (false keeps it for the pointer and for code).
+    virtual bool IsTabStop() const { return true; }
+    // A text target takes typed text: the on-screen keyboard opens for it, its
+    // focus always shows, and the back key first ends its editing.
+    virtual bool TakesText() const { return false; }
     virtual void OnFocusGained() = 0;
     // submitted: ended by Enter rather than by leaving it.
     virtual void OnFocusLost(bool submitted) = 0;
-    virtual void OnTextInput(std::string_view utf8) = 0;
-    virtual void OnKey(Key key) = 0;
+    virtual void OnTextInput(std::string_view /*utf8*/) {}
+    // True when the key was used; the event system then does nothing more with it.
+    virtual bool OnKey(Key key, KeyModifiers modifiers) = 0;
 };
 
 } // namespace engine

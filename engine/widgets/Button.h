@@ -17,6 +17,10 @@ public:
     // Runs OnClick as a click would, if the button is interactable.
     void Press();
     void OnPointerClick(const PointerEvent&) override { Press(); }
+    bool Activate() override {
+        Press();
+        return true;
+    }
 };
 
 } // namespace engine

@@ -126,7 +126,9 @@ void Dropdown::Show() {
         item->AddComponent<LayoutElement>()->SetPreferredSize(-1, ItemHeight);
         item->AddComponent<Image>()->SetColor(static_cast<int>(i) == _value ? SelectedItemColor : ListColor);
         int index = static_cast<int>(i);
-        item->AddComponent<Button>()->OnClick.AddListener(this, [this, index] { Choose(index); });
+        auto* button = item->AddComponent<Button>();
+        button->TabStop = false; // the keys move the highlight instead
+        button->OnClick.AddListener(this, [this, index] { Choose(index); });
         float textLeft = 12;
         if (option.Image) {
             Object* picture = item->CreateChild("Item Image");
@@ -147,6 +149,8 @@ void Dropdown::Show() {
         text->SetOverflow(TextOverflow::Ellipsis);
     }
     _list = list;
+    _listContent = content;
+    _highlight = _value;
     // Show the chosen option: scroll so that it is in view.
     if (_options.size() > 1) {
         float contentHeight = ItemHeight * static_cast<float>(_options.size());
@@ -166,6 +170,8 @@ void Dropdown::Hide() {
     if (auto* blocker = _blocker.Get()) Destroy(blocker);
     _list = nullptr;
     _blocker = nullptr;
+    _listContent = nullptr;
+    _highlight = -1;
     if (wasOpen && GetObject()) {
         EventSystem::Of(GetScene()).RemoveBackKeyConsumer(this);
         Touch();
@@ -174,7 +180,54 @@ void Dropdown::Hide() {
 
 void Dropdown::Choose(int index) {
     Hide();
+    // The focus comes back from the list to the drop-down.
+    if (GetObject() && CanFocus()) EventSystem::Of(GetScene()).SetFocus(this, EventSystem::Of(GetScene()).FocusVisible());
     SetValue(index);
+}
+
+bool Dropdown::Activate() {
+    if (!IsExpanded()) Show();
+    else if (_highlight >= 0) Choose(_highlight);
+    return true;
+}
+
+bool Dropdown::OnKey(Key key, KeyModifiers modifiers) {
+    if (!IsInteractable()) return false;
+    int last = static_cast<int>(_options.size()) - 1;
+    if (!IsExpanded()) {
+        if (key == Key::Up || key == Key::Down) {
+            SetValue(std::clamp(_value + (key == Key::Down ? 1 : -1), 0, std::max(0, last)));
+            return true;
+        }
+        return Selectable::OnKey(key, modifiers);
+    }
+    switch (key) {
+    case Key::Up: Highlight(_highlight - 1); return true;
+    case Key::Down: Highlight(_highlight + 1); return true;
+    case Key::Home: Highlight(0); return true;
+    case Key::End: Highlight(last); return true;
+    case Key::Tab: Hide(); return false; // and the focus moves on
+    default: return Selectable::OnKey(key, modifiers);
+    }
+}
+
+void Dropdown::Highlight(int index) {
+    Object* content = _listContent.Get();
+    if (!content || _options.empty()) return;
+    _highlight = std::clamp(index, 0, static_cast<int>(_options.size()) - 1);
+    auto& items = content->Children();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (auto* image = items[i]->GetComponent<Image>()) image->SetColor(static_cast<int>(i) == _highlight ? SelectedItemColor : ListColor);
+    // Keep the highlighted row in view.
+    auto* scroll = _list ? _list->GetComponent<ScrollRect>() : nullptr;
+    if (!scroll) return;
+    layout::UpdateIfDirty(GetScene());
+    float range = scroll->ScrollRange().y;
+    if (range <= 0) return;
+    float view = _list->WorldRect().height;
+    float top = ItemHeight * static_cast<float>(_highlight), offset = scroll->ScrollOffset().y;
+    offset = std::clamp(offset, top + ItemHeight - view, top);
+    scroll->SetVerticalNormalizedPosition(1 - std::clamp(offset / range, 0.0f, 1.0f));
 }
 
 void Dropdown::OnDisable() {

@@ -5,6 +5,11 @@
 // closes it); choosing an option sets the value and closes the list. The back
 // key closes an open list too.
 //
+// With the focus, Up and Down choose the previous or next option; Enter or
+// Space opens the list, where Up, Down, Home and End move the highlight (the
+// chosen option's colour), Enter or Space choose the highlighted option and
+// Tab closes the list and moves on.
+//
 // OnValueChanged runs only when the value really changes; setting the value it
 // already has, or any value while there are no options, runs nothing.
 // ClearOptions puts the value back on 0 without running it.
@@ -59,6 +64,8 @@ public:
     void Hide();
     // The open list's root object ("Dropdown List"), nothing while closed.
     Object* ListObject() const { return _list.Get(); }
+    // The option the keys are on in the open list (-1 while closed).
+    int Highlighted() const { return IsExpanded() ? _highlight : -1; }
 
     // How the list looks.
     float ItemHeight = 44;
@@ -69,17 +76,21 @@ public:
     Color SelectedItemColor{0.85f, 0.9f, 1, 1};
 
     void OnPointerClick(const PointerEvent&) override;
+    bool Activate() override;
+    bool OnKey(Key key, KeyModifiers modifiers) override;
     void OnDisable() override;
     void OnDestroy() override;
 
 private:
     void Set(int value, bool notify);
     void Choose(int index);
+    void Highlight(int index);
     std::vector<DropdownOption> _options;
     int _value = 0;
     Ref<Text> _captionText;
     Ref<Image> _captionImage;
-    Ref<Object> _list, _blocker;
+    Ref<Object> _list, _blocker, _listContent;
+    int _highlight = -1;
 };
 
 } // namespace engine

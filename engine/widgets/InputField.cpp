@@ -4,8 +4,11 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "engine/input/Clipboard.h"
 #include "engine/input/EventSystem.h"
+#include "engine/text/TextMeasure.h"
 #include "engine/text/Utf8.h"
+#include "engine/widgets/Button.h"
 #include "engine/widgets/Text.h"
 
 namespace engine {
@@ -93,7 +96,7 @@ void InputField::SetText(std::string text) {
     if (filtered == _text) return;
     _text = std::move(filtered);
     _caret = _anchor = std::min(_caret, Length());
-    if (_focused) _caret = _anchor = Length();
+    if (IsFocused()) _caret = _anchor = Length();
     Changed(true);
 }
 
@@ -193,9 +196,15 @@ void InputField::OnTextInput(std::string_view utf8Text) {
     if (IsInteractable()) Insert(utf8Text);
 }
 
-void InputField::OnKey(Key key) {
-    if (!IsInteractable()) return;
+void InputField::MoveCaret(int position, bool extend) {
+    _caret = std::clamp(position, 0, Length());
+    if (!extend) _anchor = _caret;
+}
+
+bool InputField::OnKey(Key key, KeyModifiers modifiers) {
+    if (!IsInteractable()) return false;
     std::string before = _text;
+    bool extend = modifiers.Shift;
     switch (key) {
     case Key::Backspace:
         if (!HasSelection() && _caret > 0) _anchor = _caret - 1;
@@ -206,17 +215,41 @@ void InputField::OnKey(Key key) {
         EraseSelection();
         break;
     case Key::Left:
-        _caret = _anchor = HasSelection() ? std::min(_anchor, _caret) : std::max(0, _caret - 1);
+        if (HasSelection() && !extend) MoveCaret(std::min(_anchor, _caret), false);
+        else MoveCaret(_caret - 1, extend);
         break;
     case Key::Right:
-        _caret = _anchor = HasSelection() ? std::max(_anchor, _caret) : std::min(Length(), _caret + 1);
+        if (HasSelection() && !extend) MoveCaret(std::max(_anchor, _caret), false);
+        else MoveCaret(_caret + 1, extend);
         break;
-    case Key::Home: _caret = _anchor = 0; break;
-    case Key::End: _caret = _anchor = Length(); break;
-    default: return;
+    case Key::Home: MoveCaret(0, extend); break;
+    case Key::End: MoveCaret(Length(), extend); break;
+    case Key::SelectAll: SelectAll(); return true;
+    case Key::Copy:
+        if (HasSelection() && !IsMasked()) Clipboard::SetText(SelectedText());
+        return true;
+    case Key::Cut:
+        if (!HasSelection() || IsMasked()) return true;
+        Clipboard::SetText(SelectedText());
+        EraseSelection();
+        break;
+    case Key::Paste: {
+        std::string pasted = Clipboard::GetText();
+        // One line: breaks and tabs of the copied text become spaces.
+        for (auto& c : pasted)
+            if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+        Insert(pasted);
+        return true;
+    }
+    case Key::Enter:
+        if (GetObject()) EventSystem::Of(GetScene()).ClearFocus(true);
+        return true;
+    case Key::Space: return true; // arrives as typed text
+    default: return false;
     }
     if (_text != before) Changed(true);
     else Touch();
+    return true;
 }
 
 void InputField::SetCaretPosition(int position) {
@@ -224,10 +257,19 @@ void InputField::SetCaretPosition(int position) {
     Touch();
 }
 
-void InputField::SelectAll() {
-    _anchor = 0;
-    _caret = Length();
+void InputField::SetSelection(int anchor, int caret) {
+    _anchor = std::clamp(anchor, 0, Length());
+    _caret = std::clamp(caret, 0, Length());
     Touch();
+}
+
+void InputField::SelectAll() { SetSelection(0, Length()); }
+
+std::string InputField::SelectedText() const {
+    if (IsMasked() || !HasSelection()) return {};
+    std::size_t a = utf8::OffsetOf(_text, static_cast<std::size_t>(std::min(_anchor, _caret)));
+    std::size_t b = utf8::OffsetOf(_text, static_cast<std::size_t>(std::max(_anchor, _caret)));
+    return _text.substr(a, b - a);
 }
 
 std::size_t InputField::CaretByte() const {
@@ -238,42 +280,70 @@ std::size_t InputField::AnchorByte() const {
     return IsMasked() ? static_cast<std::size_t>(_anchor) : utf8::OffsetOf(_text, static_cast<std::size_t>(_anchor));
 }
 
-// --- focus ----------------------------------------------------------------------------------
+// --- where the caret is drawn -----------------------------------------------------------------
 
-bool InputField::IsFocused() const { return _focused; }
+namespace {
+float CaretWidthOf(const Text& label) { return std::max(1.5f, label.FontSize() / 12); }
+} // namespace
 
-bool InputField::CanFocus() const { return IsInteractable() && IsActive(); }
-
-void InputField::Focus() {
-    if (GetObject()) EventSystem::Of(GetScene()).SetFocus(this);
+float InputField::TextShift(float extraWidth) const {
+    const Text* label = _label.Get();
+    if (!IsFocused() || !label || label->Wrap() || label->Lines().size() != 1 || !label->GetObject()) return 0;
+    const auto& line = label->Lines().front();
+    Rect box = label->GetObject()->WorldRect();
+    std::string shown = DisplayText();
+    float caretX = line.X + text::MeasureWidth(std::string_view(shown).substr(0, std::min(CaretByte(), shown.size())), label->FontSize(), label->Bold()) + extraWidth;
+    return std::max(0.0f, caretX + CaretWidthOf(*label) - (box.x + box.width));
 }
 
+int InputField::CaretIndexAt(Vec2 point) const {
+    const Text* label = _label.Get();
+    if (!label || _text.empty() || label->Lines().empty()) return Length();
+    float x = label->Lines().front().X - TextShift();
+    std::string shown = DisplayText();
+    int index = 0;
+    for (std::size_t i = 0; i < shown.size(); ++index) {
+        std::size_t start = i;
+        utf8::Next(shown, i);
+        float width = text::MeasureWidth(std::string_view(shown).substr(start, i - start), label->FontSize(), label->Bold());
+        if (point.x < x + width / 2) return index;
+        x += width;
+    }
+    return index;
+}
+
+// --- focus ----------------------------------------------------------------------------------
+
 void InputField::Blur() {
-    if (!_focused || !GetObject()) return;
+    if (!IsFocused() || !GetObject()) return;
     EventSystem::Of(GetScene()).ClearFocus(false);
 }
 
 void InputField::OnFocusGained() {
-    _focused = true;
+    Selectable::OnFocusGained();
     _caret = _anchor = Length();
-    Touch();
 }
 
 void InputField::OnFocusLost(bool submitted) {
-    _focused = false;
+    Selectable::OnFocusLost(submitted);
     _anchor = _caret;
-    Touch();
     OnEndEdit.Invoke(_text);
-    if (submitted) OnSubmit.Invoke(_text);
+    if (!submitted) return;
+    OnSubmit.Invoke(_text);
+    if (auto* button = SubmitButton.Get()) button->Press();
 }
 
-void InputField::OnPointerClick(const PointerEvent&) {
-    if (IsInteractable()) Focus();
+void InputField::OnPointerClick(const PointerEvent& e) {
+    if (!IsInteractable()) return;
+    // Where it landed on the text as it was shown when pressed.
+    int index = CaretIndexAt(e.Position);
+    Focus();
+    if (IsFocused()) SetCaretPosition(index);
 }
 
 void InputField::Update() {
     // An input that stops being operable while it has the focus lets it go.
-    if (_focused && !IsInteractable()) Blur();
+    if (IsFocused() && !IsInteractable()) Blur();
 }
 
 void InputField::OnDisable() {

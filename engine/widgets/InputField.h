@@ -1,8 +1,11 @@
 #pragma once
 // A one-line text input. A click gives it the focus (and opens the on-screen
-// keyboard); typed text is filtered by the content type and the character
-// limit; Backspace, Delete, Left, Right, Home and End edit as usual; Enter
-// submits, Tab moves to the next input. Leaving it runs OnEndEdit.
+// keyboard) and puts the caret where it landed; typed text is filtered by the
+// content type and the character limit; Backspace, Delete, Left, Right, Home
+// and End edit as usual, with Shift they stretch the selection; select-all,
+// copy, cut and paste go through the clipboard (a masked input gives nothing
+// away to it). Enter submits (OnSubmit, then the SubmitButton is pressed), Tab
+// moves on. Leaving it runs OnEndEdit.
 //
 // The label (a Text) shows DisplayText(): the text, or asterisks for
 // passwords and PINs. The placeholder (another Text) is shown while the
@@ -12,16 +15,16 @@
 
 #include "engine/core/Ref.h"
 #include "engine/events/ListenerList.h"
-#include "engine/input/FocusTarget.h"
 #include "engine/widgets/Selectable.h"
 
 namespace engine {
 
+class Button;
 class Text;
 
 enum class ContentType { Standard, Autocorrected, IntegerNumber, DecimalNumber, Alphanumeric, Name, EmailAddress, Password, Pin };
 
-class InputField : public Selectable, public FocusTarget {
+class InputField : public Selectable {
 public:
     const char* Kind() const override { return "InputField"; }
     std::string DescribeValue() const override { return DisplayText(); }
@@ -51,9 +54,9 @@ public:
     ListenerList<std::string> OnValueChanged;
     ListenerList<std::string> OnEndEdit;
     ListenerList<std::string> OnSubmit;
+    // Pressed when Enter submits the input (the form's main button).
+    Ref<Button> SubmitButton;
 
-    bool IsFocused() const;
-    void Focus();
     void Blur();
 
     int CaretPosition() const { return _caret; }
@@ -62,21 +65,29 @@ public:
     int SelectionAnchor() const { return _anchor; }
     bool HasSelection() const { return _anchor != _caret; }
     void SelectAll();
+    void SetSelection(int anchor, int caret);
+    // The selected text (empty for a masked input).
+    std::string SelectedText() const;
     // Byte offsets into DisplayText(), for drawing the caret and selection.
     std::size_t CaretByte() const;
     std::size_t AnchorByte() const;
+    // How far the label of the focused input, too wide for its box, is slid
+    // left so that the caret, followed by extraWidth of text being composed,
+    // stays in view (0 while not focused).
+    float TextShift(float extraWidth = 0) const;
+    // The caret position (code points) nearest to a point on the screen.
+    int CaretIndexAt(Vec2 point) const;
 
     // --- events ---
     void OnPointerClick(const PointerEvent&) override;
     void Update() override;
     void OnDisable() override;
     void OnDestroy() override;
-    Component* FocusComponent() override { return this; }
-    bool CanFocus() const override;
+    bool TakesText() const override { return true; }
     void OnFocusGained() override;
     void OnFocusLost(bool submitted) override;
     void OnTextInput(std::string_view utf8) override;
-    void OnKey(Key key) override;
+    bool OnKey(Key key, KeyModifiers modifiers) override;
 
 private:
     // The text filtered by the content type and cut at the limit.
@@ -84,6 +95,8 @@ private:
     // Inserts at the caret (replacing the selection), filtering each character.
     void Insert(std::string_view utf8);
     void EraseSelection();
+    // Moves the caret; with extend the anchor stays (the selection grows).
+    void MoveCaret(int position, bool extend);
     void Changed(bool notify);
     void RefreshLabel();
     int Length() const;
@@ -93,7 +106,6 @@ private:
     ContentType _contentType = ContentType::Standard;
     int _characterLimit = 0;
     int _caret = 0, _anchor = 0;
-    bool _focused = false;
 };
 
 } // namespace engine

@@ -70,6 +70,12 @@ void PagedScrollView::PreviousPage() {
     GoToPage(count == 0 ? 0 : _current <= 0 ? count - 1 : _current - 1);
 }
 
+void PagedScrollView::ScrollPages(float pages) {
+    if (pages != 0) GoToPage(_current + (pages > 0 ? 1 : -1));
+}
+
+void PagedScrollView::ScrollToEnd(bool end) { GoToPage(end ? PageCount() - 1 : 0); }
+
 void PagedScrollView::SlideTo(int page) {
     bool changed = page != _current;
     _current = page;

@@ -46,6 +46,9 @@ public:
     float PlaceContent(int axis, float& start, float& size, const Rect& viewport) override;
     // Turns at once to the page that holds the rect's middle.
     bool Reveal(const Rect& worldRect) override;
+    // The paging keys go page by page: the next or previous, the first or last.
+    void ScrollPages(float pages) override;
+    void ScrollToEnd(bool end) override;
 
 private:
     void SlideTo(int page);

@@ -83,6 +83,23 @@ void ScrollRect::ContentMoved() {
     if (Object* content = _content.Get(); content && GetObject()) GetScene().RecordContentMoved(*content);
 }
 
+// --- keyboard --------------------------------------------------------------------------
+
+void ScrollRect::ScrollPages(float pages) {
+    int axis = _allowed[1] ? 1 : 0;
+    Rect view = ViewportWorldRect();
+    // A page keeps a little of the last one in view.
+    float page = std::max(0.0f, (axis == 1 ? view.height : view.width) - ScrollSensitivity);
+    StopMovement();
+    SetScroll(axis, _scroll[axis] + pages * page);
+}
+
+void ScrollRect::ScrollToEnd(bool end) {
+    int axis = _allowed[1] ? 1 : 0;
+    StopMovement();
+    SetScroll(axis, end ? _range[axis] : 0);
+}
+
 // --- pointer ---------------------------------------------------------------------------
 
 bool ScrollRect::AcceptsDrag() const { return IsEnabled() && _content; }

@@ -62,6 +62,12 @@ public:
 
     ListenerList<Vec2> OnValueChanged;
 
+    // --- keyboard ---
+    // Page Up / Page Down (pages < 0 towards the top or left) and Home / End,
+    // along the axis it scrolls (vertical first).
+    virtual void ScrollPages(float pages);
+    virtual void ScrollToEnd(bool end);
+
     // --- events ---
     bool AcceptsDrag() const override;
     bool AcceptsDragDirection(Vec2 movement) const override;

@@ -1,6 +1,7 @@
 #include "engine/widgets/Selectable.h"
 
 #include "engine/core/Object.h"
+#include "engine/input/EventSystem.h"
 #include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/Graphic.h"
 
@@ -52,6 +53,32 @@ void Selectable::Awake() {
 
 void Selectable::OnDisable() {
     _pressed = _hovered = false;
+    // A hidden control lets the focus go.
+    if (_focused && GetObject()) EventSystem::Of(GetScene()).ClearFocus(false);
+}
+
+void Selectable::Focus() {
+    if (GetObject()) EventSystem::Of(GetScene()).SetFocus(this);
+}
+
+bool Selectable::ShowsFocus() const {
+    if (!_focused || !GetObject()) return false;
+    return TakesText() || EventSystem::Of(GetScene()).FocusVisible();
+}
+
+void Selectable::OnFocusGained() {
+    _focused = true;
+    Touch();
+}
+
+void Selectable::OnFocusLost(bool) {
+    _focused = false;
+    Touch();
+}
+
+bool Selectable::OnKey(Key key, KeyModifiers) {
+    if (key != Key::Enter && key != Key::Space) return false;
+    return IsInteractable() && Activate();
 }
 
 void Selectable::OnPointerDown(const PointerEvent&) {

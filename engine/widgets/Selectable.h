@@ -3,8 +3,12 @@
 // sliders. A control is interactable when its own flag is on, it is enabled,
 // and no canvas group above it forbids interaction. Its state tints its
 // target graphic (by default the graphic on its own object).
+//
+// Every control takes the keyboard focus: a press gives it (unseen), Tab
+// moves it (and shows the focus ring). Enter and Space then Activate it.
 
 #include "engine/core/Ref.h"
+#include "engine/input/FocusTarget.h"
 #include "engine/input/PointerHandlers.h"
 #include "engine/widgets/Color.h"
 #include "engine/widgets/Widget.h"
@@ -22,7 +26,7 @@ struct ColorBlock {
     Color Disabled{0.78f, 0.78f, 0.78f, 0.5f};
 };
 
-class Selectable : public Widget, public PointerPressHandler {
+class Selectable : public Widget, public PointerPressHandler, public FocusTarget {
 public:
     int DescribePriority() const override { return 2; }
     bool IsInteractable() const override;
@@ -41,6 +45,24 @@ public:
     bool IsPressed() const { return _pressed; }
     bool IsHovered() const { return _hovered; }
 
+    // --- focus ---
+    // Whether Tab stops here; off for controls only the pointer needs.
+    bool TabStop = true;
+    bool IsFocused() const { return _focused; }
+    // Takes the focus (unseen, as a click gives it).
+    void Focus();
+    // Whether the focus ring shows on it now (the focus came from the keyboard,
+    // or it is a text input).
+    bool ShowsFocus() const;
+    // What Enter and Space do while it has the focus; false when nothing.
+    virtual bool Activate() { return false; }
+    Component* FocusComponent() override { return this; }
+    bool CanFocus() const override { return IsInteractable() && IsActive(); }
+    bool IsTabStop() const override { return TabStop; }
+    void OnFocusGained() override;
+    void OnFocusLost(bool submitted) override;
+    bool OnKey(Key key, KeyModifiers modifiers) override;
+
     void Awake() override;
     void OnDisable() override;
     void OnPointerDown(const PointerEvent&) override;
@@ -52,6 +74,7 @@ private:
     bool _interactable = true;
     bool _pressed = false;
     bool _hovered = false;
+    bool _focused = false;
     Ref<Graphic> _targetGraphic;
     ColorBlock _colors;
 };

@@ -77,11 +77,14 @@ void Toggle::UpdateCheckmark() {
     Touch();
 }
 
-void Toggle::OnPointerClick(const PointerEvent&) {
-    if (!IsInteractable()) return;
+void Toggle::OnPointerClick(const PointerEvent&) { Activate(); }
+
+bool Toggle::Activate() {
+    if (!IsInteractable()) return true;
     auto* group = _group.Get();
-    if (_isOn && group && !group->AllowSwitchOff) return;
+    if (_isOn && group && !group->AllowSwitchOff) return true;
     SetIsOn(!_isOn);
+    return true;
 }
 
 } // namespace engine

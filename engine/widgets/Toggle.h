@@ -48,6 +48,8 @@ public:
     ListenerList<bool> OnValueChanged;
 
     void OnPointerClick(const PointerEvent&) override;
+    // Flips it as a click does (the one on in a group stays on unless it may switch off).
+    bool Activate() override;
 
 private:
     void Set(bool on, bool notify);

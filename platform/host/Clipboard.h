@@ -1,26 +1,12 @@
 #pragma once
-// The device clipboard (text only). Headless it is a text held in the
-// process; the window puts in place the system's clipboard.
+// The device clipboard (text only): the engine's clipboard, which the text
+// inputs share. Headless it is a text held in the process; the window puts in
+// place the system's clipboard.
 
-#include <memory>
-#include <string>
+#include "engine/input/Clipboard.h"
 
 namespace platform {
 
-class Clipboard {
-public:
-    // Where the text really goes.
-    class Host {
-    public:
-        virtual ~Host() = default;
-        virtual void SetText(const std::string& text) = 0;
-        virtual std::string GetText() = 0;
-    };
-
-    // Nothing goes back to the in-process clipboard. The host belongs to the run.
-    static void SetHost(std::shared_ptr<Host> host);
-    static void SetText(const std::string& text);
-    static std::string GetText();
-};
+using Clipboard = engine::Clipboard;
 
 } // namespace platform

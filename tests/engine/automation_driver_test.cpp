@@ -86,7 +86,7 @@ TEST_F(DriverCommands, EachCommandSaysWhatWasWrongWithItsArguments) {
         {"select Go 1", "is not a drop-down"},
         {"toggle Go maybe", "toggle needs on or off, got \"maybe\""},
         {"toggle Go on", "is not a toggle"},
-        {"key hyper", "unknown key \"hyper\" (escape, enter, tab, up, down, page-up, page-down, left, right, home, end, backspace, delete)"},
+        {"key hyper", "unknown key \"hyper\" (" + std::string(engine::KeyNames()) + ")"},
         {"dump Nowhere", "names no object: Nowhere"},
         {"shot", "needs FILE"},
         {"shot out.png", "no screen in this test"},

@@ -1,5 +1,7 @@
 #include "widgets_fixture.h"
 
+#include "engine/input/Clipboard.h"
+#include "engine/text/TextMeasure.h"
 #include "engine/widgets/Builders.h"
 #include "engine/widgets/InputField.h"
 #include "engine/widgets/WidgetText.h"
@@ -158,4 +160,102 @@ TEST_F(TextInput, BackKeyFirstClosesTheKeyboard) {
     EXPECT_TRUE(Input::BackKeyUp());
     scene.Tick(1.0 / 60);
     EXPECT_FALSE(Input::BackKeyDown()) << "only during the frame after the press";
+}
+
+TEST_F(TextInput, ShiftWithTheCaretKeysSelectsAndTypingReplacesTheSelection) {
+    const KeyModifiers shift{.Shift = true};
+    struct Step {
+        Key key;
+        KeyModifiers modifiers;
+    };
+    struct Case {
+        const char* name;
+        int caret;
+        std::vector<Step> steps;
+        int anchor, end; // the selection afterwards
+        const char* afterTyping;
+    };
+    const Case cases[] = {
+        {"shift+left twice", 5, {{Key::Left, shift}, {Key::Left, shift}}, 5, 3, "helX world"},
+        {"shift+home", 5, {{Key::Home, shift}}, 5, 0, "X world"},
+        {"shift+end from the start", 0, {{Key::End, shift}}, 0, 11, "X"},
+        {"back over the anchor", 5, {{Key::Right, shift}, {Key::Left, shift}, {Key::Left, shift}}, 5, 4, "hellX world"},
+        {"left ends a selection at its start", 5, {{Key::Right, shift}, {Key::Right, shift}, {Key::Left, {}}}, 5, 5, "helloX world"},
+        {"right ends it at its end", 5, {{Key::Left, shift}, {Key::Left, shift}, {Key::Right, {}}}, 5, 5, "helloX world"},
+        {"no selection past the end", 11, {{Key::Right, shift}}, 11, 11, "hello worldX"},
+        {"select all", 3, {{Key::SelectAll, {}}}, 0, 11, "X"},
+    };
+    email->SetContentType(ContentType::Standard);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        email->Focus();
+        email->SetText("hello world");
+        email->SetCaretPosition(c.caret);
+        for (const auto& step : c.steps) events.PressKey(step.key, step.modifiers);
+        Frames();
+        EXPECT_EQ(email->SelectionAnchor(), c.anchor);
+        EXPECT_EQ(email->CaretPosition(), c.end);
+        Type("X");
+        EXPECT_EQ(email->GetText(), c.afterTyping);
+        email->Blur();
+    }
+}
+
+TEST_F(TextInput, CopyCutAndPasteGoThroughTheClipboardButAPasswordGivesNothingAway) {
+    Clipboard::SetText("before");
+    email->Focus();
+    Type("ana@shop.id");
+    Press(Key::Copy);
+    EXPECT_EQ(Clipboard::GetText(), "before") << "nothing selected, nothing copied";
+    events.PressKey(Key::Home);
+    for (int i = 0; i < 3; ++i) events.PressKey(Key::Right, {.Shift = true});
+    Press(Key::Copy);
+    EXPECT_EQ(Clipboard::GetText(), "ana");
+    Press(Key::Cut);
+    EXPECT_EQ(email->GetText(), "@shop.id");
+    EXPECT_EQ(Clipboard::GetText(), "ana");
+    Press(Key::End);
+    Clipboard::SetText("x y\nz");
+    Press(Key::Paste);
+    EXPECT_EQ(email->GetText(), "@shop.idxyz") << "pasted text is filtered as typed text is";
+
+    password->Focus();
+    Type("secret");
+    Press(Key::SelectAll);
+    Press(Key::Copy);
+    Press(Key::Cut);
+    EXPECT_EQ(Clipboard::GetText(), "x y\nz");
+    EXPECT_EQ(password->GetText(), "secret");
+    Clipboard::SetText("pass");
+    Press(Key::Paste);
+    EXPECT_EQ(password->GetText(), "pass") << "pasting into a password replaces the selection";
+}
+
+TEST_F(TextInput, AClickPutsTheCaretWhereItLands) {
+    email->SetText("shop@dunmarel.id");
+    Frames();
+    const Text& label = *email->TextComponent();
+    const float left = label.Lines().front().X;
+    auto x = [&](const char* prefix) { return left + text::MeasureWidth(prefix, label.FontSize(), label.Bold()); };
+    struct Case {
+        float at;
+        int caret;
+    };
+    const Case cases[] = {
+        {x("shop") + 1, 4},        // just after "shop"
+        {x("shop") - 1, 4},        // just before the end of "p": nearer its right edge
+        {email->GetObject()->WorldRect().x + 1, 0}, // left of the text
+        {x("shop@dunmarel.id") + 30, 16}, // right of it
+    };
+    float y = CenterOf(email->GetObject()).y;
+    for (const auto& c : cases) {
+        ClickAt({c.at, y});
+        EXPECT_TRUE(email->IsFocused());
+        EXPECT_EQ(email->CaretPosition(), c.caret) << c.at;
+        EXPECT_FALSE(email->HasSelection());
+    }
+    email->Blur();
+    ClickAt({x("sh") + 1, y});
+    Type("X");
+    EXPECT_EQ(email->GetText(), "shXop@dunmarel.id") << "a click on an input without the focus too";
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,65 @@ TEST_F(InputDrawTest, AnOpenListIsDrawnAboveEverything) {
         if (c.source) {
             EXPECT_EQ(c.source->Name().find("Item"), std::string::npos) << "a closed list draws nothing";
         }
+}
+
+} // namespace
+} // namespace render
+
+namespace render {
+namespace {
+
+// The fills of the focus ring, as one rect round them all; nothing without a ring.
+std::optional<engine::Rect> RingBounds(const DrawList& list, const Theme& theme) {
+    std::optional<engine::Rect> bounds;
+    for (const auto& c : list.commands) {
+        if (c.kind != DrawKind::Fill || !(c.color == theme.focusRing)) continue;
+        if (!bounds) {
+            bounds = c.rect;
+            continue;
+        }
+        float right = std::max(bounds->x + bounds->width, c.rect.x + c.rect.width);
+        float bottom = std::max(bounds->y + bounds->height, c.rect.y + c.rect.height);
+        bounds->x = std::min(bounds->x, c.rect.x);
+        bounds->y = std::min(bounds->y, c.rect.y);
+        bounds->width = right - bounds->x;
+        bounds->height = bottom - bounds->y;
+    }
+    return bounds;
+}
+
+TEST_F(InputDrawTest, TheFocusRingGoesRoundTheKeyboardsControlAboveWhatFollowsIt) {
+    auto& events = engine::EventSystem::Of(scene);
+    Build();
+    EXPECT_FALSE(RingBounds(list, theme)) << "no focus, no ring";
+
+    events.SetFocus(dropdown);
+    Build();
+    EXPECT_FALSE(RingBounds(list, theme)) << "the focus a click gives shows no ring";
+
+    events.SetFocus(dropdown, true);
+    Build();
+    auto ring = RingBounds(list, theme);
+    ASSERT_TRUE(ring);
+    engine::Rect box = dropdown->GetObject()->WorldRect();
+    float out = theme.focusRingGap + theme.focusRingWidth;
+    EXPECT_FLOAT_EQ(ring->x, box.x - out);
+    EXPECT_FLOAT_EQ(ring->y, box.y - out);
+    EXPECT_FLOAT_EQ(ring->width, box.width + 2 * out);
+    EXPECT_FLOAT_EQ(ring->height, box.height + 2 * out);
+    // The footer, drawn after the drop-down and touching it, lies beneath the ring.
+    auto footer = Of(scene.Root().Find("Form/Footer"), DrawKind::Fill);
+    ASSERT_FALSE(footer.empty());
+    std::size_t lastRing = 0;
+    for (std::size_t i = 0; i < list.commands.size(); ++i)
+        if (list.commands[i].kind == DrawKind::Fill && list.commands[i].color == theme.focusRing) lastRing = i;
+    EXPECT_GT(lastRing, IndexOf(footer.front()));
+
+    events.SetFocus(input);
+    Build();
+    ring = RingBounds(list, theme);
+    ASSERT_TRUE(ring) << "a text input shows its focus";
+    EXPECT_FLOAT_EQ(ring->y, input->GetObject()->WorldRect().y - out);
 }
 
 } // namespace

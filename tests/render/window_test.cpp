@@ -13,6 +13,7 @@
 #include "engine/assets/Texture.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "engine/input/Clipboard.h"
 #include "engine/input/EventSystem.h"
 #include "engine/layout/LayoutSystem.h"
 #include "engine/widgets/Builders.h"
@@ -66,11 +67,23 @@ protected:
         }
         return e;
     }
-    static SDL_Event Key(Uint32 type, SDL_Keycode code) {
+    static SDL_Event Key(Uint32 type, SDL_Keycode code, Uint16 modifiers = KMOD_NONE) {
         SDL_Event e{};
         e.type = type;
         e.key.keysym.sym = code;
+        e.key.keysym.mod = modifiers;
         return e;
+    }
+    // A key pressed and let go, with the modifiers held.
+    static void Stroke(SDL_Keycode code, Uint16 modifiers = KMOD_NONE) {
+        Push(Key(SDL_KEYDOWN, code, modifiers));
+        Push(Key(SDL_KEYUP, code, modifiers));
+    }
+    static void Typed(const char* utf8) {
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        std::snprintf(text.text.text, sizeof text.text.text, "%s", utf8);
+        Push(text);
     }
 
     std::unique_ptr<Window> window;
@@ -183,6 +196,77 @@ TEST_F(WindowTest, TypingReachesTheFocusedInputAndTabAndEnterMoveOn) {
     EXPECT_FALSE(SDL_IsTextInputActive());
 }
 
+// The system's clipboard, as the app's window puts it in place.
+struct SdlClipboard : engine::Clipboard::Host {
+    void SetText(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+    std::string GetText() override {
+        char* text = SDL_GetClipboardText();
+        std::string copy = text ? text : "";
+        SDL_free(text);
+        return copy;
+    }
+};
+
+TEST_F(WindowTest, TheEditingShortcutsSelectCopyCutAndPasteThroughTheSystemClipboard) {
+    engine::Clipboard::SetHost(std::make_shared<SdlClipboard>());
+    auto* email = engine::ui::Input(scene.Root(), "Email", "E-mail");
+    engine::ui::Place(*email->GetObject()).Top(44, 100).Inset(24, 24);
+    Turn();
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 100, 122));
+    Push(Mouse(SDL_MOUSEBUTTONUP, 100, 122));
+    Typed("ana@shop.id");
+    Turn();
+    ASSERT_TRUE(email->IsFocused());
+
+    // Shift+Left selects, Ctrl+C copies, Ctrl+X cuts, Ctrl+V pastes.
+    Stroke(SDLK_LEFT, KMOD_LSHIFT);
+    Stroke(SDLK_LEFT, KMOD_LSHIFT);
+    Stroke(SDLK_LEFT, KMOD_LSHIFT);
+    Turn();
+    EXPECT_EQ(email->SelectedText(), ".id");
+    Stroke(SDLK_c, KMOD_LCTRL);
+    Turn();
+    EXPECT_EQ(engine::Clipboard::GetText(), ".id");
+    Stroke(SDLK_LEFT); // to the start of the selection
+    Stroke(SDLK_HOME, KMOD_RSHIFT);
+    Stroke(SDLK_x, KMOD_RCTRL);
+    Turn();
+    EXPECT_EQ(engine::Clipboard::GetText(), "ana@shop");
+    EXPECT_EQ(email->GetText(), ".id");
+    Stroke(SDLK_END);
+    Stroke(SDLK_v, KMOD_LCTRL);
+    Turn();
+    EXPECT_EQ(email->GetText(), ".idana@shop");
+    Stroke(SDLK_a, KMOD_LCTRL);
+    Typed("z");
+    Turn();
+    EXPECT_EQ(email->GetText(), "z") << "Ctrl+A selects everything";
+    SDL_SetClipboardText("");
+    engine::Clipboard::SetHost(nullptr);
+}
+
+TEST_F(WindowTest, ShiftTabGoesBackAndSpaceAndEnterPressTheFocusedButton) {
+    auto* first = engine::ui::Input(scene.Root(), "First", "First");
+    engine::ui::Place(*first->GetObject()).Top(44, 100).Inset(24, 24);
+    Turn();
+    Stroke(SDLK_TAB, KMOD_LSHIFT);
+    Turn();
+    EXPECT_EQ(engine::EventSystem::Of(scene).FocusedComponent(), button) << "from nothing, Shift+Tab goes to the last";
+    EXPECT_TRUE(engine::EventSystem::Of(scene).FocusVisible());
+    Stroke(SDLK_SPACE);
+    Stroke(SDLK_RETURN);
+    Stroke(SDLK_KP_ENTER);
+    Turn();
+    EXPECT_EQ(clicks, 3);
+    Stroke(SDLK_TAB, KMOD_LSHIFT);
+    Turn();
+    EXPECT_TRUE(first->IsFocused());
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    Stroke(SDLK_TAB);
+    Turn();
+    EXPECT_FALSE(SDL_IsTextInputActive()) << "a button takes no text";
+}
+
 TEST_F(WindowTest, DragAndWheelScrollAViewWhichCarriesOnAfterRelease) {
     button->GetObject()->SetActive(false);
     auto* view = engine::ui::ScrollView(scene.Root(), "List", engine::ui::ScrollAxis::Vertical, 4);
@@ -271,7 +355,20 @@ TEST(SdlKeys, TheKeysTheUiUses) {
     EXPECT_EQ(KeyFor(SDLK_DOWN), engine::Key::Down);
     EXPECT_EQ(KeyFor(SDLK_PAGEUP), engine::Key::PageUp);
     EXPECT_EQ(KeyFor(SDLK_PAGEDOWN), engine::Key::PageDown);
+    EXPECT_EQ(KeyFor(SDLK_SPACE), engine::Key::Space) << "presses the focused button";
     EXPECT_EQ(KeyFor(SDLK_a), std::nullopt) << "letters arrive as text input";
+    struct Command {
+        SDL_Keycode code;
+        Uint16 modifiers;
+        std::optional<engine::Key> key;
+    };
+    const Command commands[] = {
+        {SDLK_a, KMOD_LCTRL, engine::Key::SelectAll}, {SDLK_c, KMOD_RCTRL, engine::Key::Copy},
+        {SDLK_x, KMOD_LGUI, engine::Key::Cut},        {SDLK_v, KMOD_LCTRL | KMOD_LSHIFT, engine::Key::Paste},
+        {SDLK_v, KMOD_NONE, std::nullopt},             {SDLK_c, KMOD_LCTRL | KMOD_LALT, std::nullopt},
+        {SDLK_b, KMOD_LCTRL, std::nullopt},
+    };
+    for (const auto& c : commands) EXPECT_EQ(CommandFor(c.code, c.modifiers), c.key) << SDL_GetKeyName(c.code) << " " << c.modifiers;
 }
 
 } // namespace

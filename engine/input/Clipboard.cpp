@@ -1,8 +1,8 @@
-#include "platform/host/Clipboard.h"
+#include "engine/input/Clipboard.h"
 
 #include "engine/core/RunLocal.h"
 
-namespace platform {
+namespace engine {
 
 namespace {
 
@@ -16,8 +16,7 @@ private:
 };
 
 std::shared_ptr<Clipboard::Host>& CurrentHost() {
-    static engine::RunLocal<std::shared_ptr<Clipboard::Host>> host(
-        [] { return std::make_shared<InProcessClipboard>(); });
+    static RunLocal<std::shared_ptr<Clipboard::Host>> host([] { return std::make_shared<InProcessClipboard>(); });
     return host.Get();
 }
 
@@ -31,4 +30,4 @@ void Clipboard::SetText(const std::string& text) { CurrentHost()->SetText(text);
 
 std::string Clipboard::GetText() { return CurrentHost()->GetText(); }
 
-} // namespace platform
+} // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+// Where the keyboard focus can go: the Tab stops of the screen on top, in
+// reading order, and the neighbours of a tile in its grid.
+//
+// A Tab stop is an active control that can take the focus and that the
+// pointer could reach: not below a canvas group that lets raycasts through,
+// not covered by something drawn above it that fills the whole screen (the
+// background of the screen on top, a dialog's shade, the busy cover), not
+// outside the screen or clipped away, unless a scroll view above it can
+// bring it into view. A control that fills the whole screen is a backdrop,
+// never a stop.
+//
+// Reading order: the stops under each object are kept together; such groups
+// go from top to bottom, and groups beside one another (overlapping in
+// height) from left to right. A control comes before the controls inside it.
+
+#include <vector>
+
+#include "engine/input/Keys.h"
+
+namespace engine {
+
+class FocusTarget;
+class Object;
+class Scene;
+
+std::vector<FocusTarget*> TabStops(Scene& scene);
+
+// The stop of the same grid (the nearest layout grid above `from`) next to it
+// in the direction of an arrow key; nothing when `from` is in no grid or has
+// no neighbour that way.
+FocusTarget* GridNeighbour(Scene& scene, FocusTarget& from, Key arrow);
+
+} // namespace engine
