@@ -22,6 +22,7 @@ render::Theme RenderTheme() {
     theme.regularFont = app.FontFile;
     theme.boldFont = app.BoldFontFile;
     theme.background = app.Color("Background");
+    theme.focusRing = app.Color("Primary");
     return theme;
 }
 
