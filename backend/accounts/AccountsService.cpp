@@ -15,8 +15,7 @@ namespace {
 constexpr const char* kAccountsPrefix = "/identitytoolkit.googleapis.com/v1/accounts:";
 constexpr const char* kLegacyPrefix = "/www.googleapis.com/identitytoolkit/v3/relyingparty/";
 // Sign-in methods of the hosted service that this backend does not offer.
-constexpr const char* kRefusedMethods[] = {"signInWithCustomToken", "signInWithPhoneNumber",
-                                           "createAuthUri"};
+constexpr const char* kRefusedMethods[] = {"signInWithCustomToken", "signInWithPhoneNumber"};
 constexpr const char* kTokenPath = "/securetoken.googleapis.com/v1/token";
 constexpr const char* kActionPath = "/__/auth/action";
 constexpr std::int64_t kResetCodeLifetimeMs = 3600 * 1000;
@@ -27,7 +26,8 @@ const std::map<std::string, std::string>& LegacyNames() {
         {"signupNewUser", "signUp"},      {"verifyPassword", "signInWithPassword"},
         {"getOobConfirmationCode", "sendOobCode"}, {"getAccountInfo", "lookup"},
         {"setAccountInfo", "update"},     {"deleteAccount", "delete"},
-        {"resetPassword", "resetPassword"}, {"verifyAssertion", "signInWithIdp"}};
+        {"resetPassword", "resetPassword"}, {"verifyAssertion", "signInWithIdp"},
+        {"createAuthUri", "createAuthUri"}};
     return names;
 }
 
@@ -197,6 +197,7 @@ std::vector<Route> AccountsService::Routes() {
         {"delete", [this](const nlohmann::json& body, const HttpRequest&) { return Delete(body); }},
         {"resetPassword", [this](const nlohmann::json& body, const HttpRequest&) { return ResetPassword(body); }},
         {"signInWithIdp", [this](const nlohmann::json& body, const HttpRequest&) { return SignInWithIdp(body); }},
+        {"createAuthUri", [this](const nlohmann::json& body, const HttpRequest&) { return CreateAuthUri(body); }},
     };
     auto handlerOf = [&methods](const std::string& name) {
         for (const auto& [method, handler] : methods)
@@ -389,15 +390,16 @@ TokenUser UserOfToken(const nlohmann::json& body, const IdTokenSigner& signer, A
 
 } // namespace
 
-void AccountsService::SendCodeMail(const UserRecord& user, const std::string& requestType) {
-    bool reset = requestType == "PASSWORD_RESET";
+void AccountsService::SendCodeMail(const UserRecord& user, const std::string& requestType, const std::string& to) {
+    const bool reset = requestType == "PASSWORD_RESET";
+    const bool change = requestType == "VERIFY_AND_CHANGE_EMAIL";
     std::string code = encoding::Base64Url(encoding::RandomBytes(24));
-    std::string link = _context.publicBaseUrl + kActionPath + "?mode=" + (reset ? "resetPassword" : "verifyEmail") +
-                       "&oobCode=" + code;
+    const char* mode = reset ? "resetPassword" : change ? "verifyAndChangeEmail" : "verifyEmail";
+    std::string link = _context.publicBaseUrl + kActionPath + "?mode=" + mode + "&oobCode=" + code;
     std::int64_t now = _clock();
 
     OutboxMail mail;
-    mail.to = user.email;
+    mail.to = to;
     mail.requestType = requestType;
     mail.link = link;
     mail.createdAtMs = now;
@@ -407,14 +409,19 @@ void AccountsService::SendCodeMail(const UserRecord& user, const std::string& re
                     " account.\n\n" + link +
                     "\n\nIf you didn't ask to reset your password, you can ignore this email.\n\nThanks,\n\n"
                     "Your Dunmarel team\n";
+    } else if (change) {
+        mail.subject = "Verify your new email for Dunmarel";
+        mail.body = "Hello,\n\nFollow this link to make " + to + " the email address of your Dunmarel account (now " +
+                    user.email + ").\n\n" + link +
+                    "\n\nIf you didn't ask to change your address, you can ignore this email.\n\nThanks,\n\n"
+                    "Your Dunmarel team\n";
     } else {
         mail.subject = "Verify your email for Dunmarel";
         mail.body = "Hello,\n\nFollow this link to verify your email address.\n\n" + link +
                     "\n\nIf you didn't ask to verify this address, you can ignore this email.\n\nThanks,\n\n"
                     "Your Dunmarel team\n";
     }
-    OneTimeCode details{user.uid, requestType, user.email,
-                        now + (reset ? kResetCodeLifetimeMs : kVerifyCodeLifetimeMs)};
+    OneTimeCode details{user.uid, requestType, to, now + (reset ? kResetCodeLifetimeMs : kVerifyCodeLifetimeMs)};
     _store.AddCodeWithMail(code, details, mail);
 }
 
@@ -429,13 +436,25 @@ HttpResponse AccountsService::SendOobCode(const nlohmann::json& body) {
         if (!user && _enumerationProtection)
             return Ok({{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", Lowercase(*email)}});
         if (!user) return Fail("EMAIL_NOT_FOUND");
-        SendCodeMail(*user, *requestType);
+        SendCodeMail(*user, *requestType, user->email);
         return Ok({{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", user->email}});
     }
     if (*requestType == "VERIFY_EMAIL") {
         TokenUser found = UserOfToken(body, _signer, _store, _validity, _clock() / 1000);
         if (found.error) return *found.error;
-        SendCodeMail(*found.user, *requestType);
+        SendCodeMail(*found.user, *requestType, found.user->email);
+        return Ok({{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", found.user->email}});
+    }
+    if (*requestType == "VERIFY_AND_CHANGE_EMAIL") {
+        TokenUser found = UserOfToken(body, _signer, _store, _validity, _clock() / 1000);
+        if (found.error) return *found.error;
+        auto newEmail = NonEmptyText(body, "newEmail");
+        if (!newEmail) return Fail("MISSING_NEW_EMAIL");
+        if (!IsValidEmail(*newEmail)) return Fail("INVALID_NEW_EMAIL");
+        const std::string normalized = Lowercase(*newEmail);
+        auto holder = _store.FindByEmail(normalized);
+        if (holder && holder->uid != found.user->uid) return Fail("EMAIL_EXISTS");
+        SendCodeMail(*found.user, *requestType, normalized);
         return Ok({{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", found.user->email}});
     }
     return Fail("INVALID_REQ_TYPE : Unsupported request type " + *requestType);
@@ -475,6 +494,23 @@ AccountsService::CodeOutcome AccountsService::ApplyVerifyEmailCode(const std::st
     return {"", std::move(user)};
 }
 
+AccountsService::CodeOutcome AccountsService::ApplyEmailChangeCode(const std::string& code) {
+    auto found = _store.FindCode(code);
+    if (!found || found->requestType != "VERIFY_AND_CHANGE_EMAIL") return {"INVALID_OOB_CODE", std::nullopt};
+    if (_clock() >= found->expiresAtMs) {
+        _store.DeleteCode(code);
+        return {"EXPIRED_OOB_CODE", std::nullopt};
+    }
+    auto user = _store.FindByUid(found->uid);
+    if (!user) return {"INVALID_OOB_CODE", std::nullopt};
+    user->email = found->email;
+    user->emailVerified = true; // following the mailed link proves the new address
+    if (!_store.Update(*user)) return {"EMAIL_EXISTS", std::nullopt}; // taken since the mail went out
+    _store.DeleteCode(code);
+    RevokeTokens(user->uid); // as after any change of the sign-in address
+    return {"", std::move(user)};
+}
+
 AccountsService::CodeOutcome AccountsService::ApplyPasswordResetCode(const std::string& code,
                                                                      const std::optional<std::string>& newPassword) {
     auto found = _store.FindCode(code);
@@ -498,7 +534,9 @@ AccountsService::CodeOutcome AccountsService::ApplyPasswordResetCode(const std::
 
 HttpResponse AccountsService::Update(const nlohmann::json& body) {
     if (auto code = NonEmptyText(body, "oobCode")) {
-        CodeOutcome outcome = ApplyVerifyEmailCode(*code);
+        auto found = _store.FindCode(*code);
+        const bool change = found && found->requestType == "VERIFY_AND_CHANGE_EMAIL";
+        CodeOutcome outcome = change ? ApplyEmailChangeCode(*code) : ApplyVerifyEmailCode(*code);
         if (!outcome.user) return Fail(outcome.error);
         return Ok({{"kind", "identitytoolkit#SetAccountInfoResponse"},
                    {"localId", outcome.user->uid},
@@ -692,6 +730,31 @@ HttpResponse AccountsService::SignInWithIdp(const nlohmann::json& body) {
     return Ok(reply);
 }
 
+// The sign-in methods of an address (what the SDKs' fetchSignInMethodsForEmail
+// asks). A provider's sign-in page is not offered through it: the providers
+// have pages of their own.
+HttpResponse AccountsService::CreateAuthUri(const nlohmann::json& body) {
+    auto identifier = NonEmptyText(body, "identifier");
+    if (!identifier) {
+        if (NonEmptyText(body, "providerId")) return Fail("OPERATION_NOT_ALLOWED");
+        return Fail("MISSING_IDENTIFIER");
+    }
+    if (!NonEmptyText(body, "continueUri")) return Fail("MISSING_CONTINUE_URI");
+    if (!IsValidEmail(*identifier)) return Fail("INVALID_IDENTIFIER");
+    nlohmann::ordered_json reply = {{"kind", "identitytoolkit#CreateAuthUriResponse"},
+                                    {"sessionId", encoding::Base64Url(encoding::RandomBytes(18))}};
+    if (_enumerationProtection) return Ok(reply); // nothing about the address
+    auto user = _store.FindByEmail(Lowercase(*identifier));
+    nlohmann::ordered_json methods = nlohmann::ordered_json::array();
+    if (user && !user->passwordHash.empty()) methods.push_back("password");
+    if (user)
+        for (const auto& [providerId, federatedId] : _store.FederatedIds(user->uid)) methods.push_back(providerId);
+    reply["registered"] = user.has_value();
+    reply["allProviders"] = methods;
+    reply["signinMethods"] = methods;
+    return Ok(reply);
+}
+
 HttpResponse AccountsService::HandleActionPage(const HttpRequest& request) {
     std::map<std::string, std::string> fields(request.query.begin(), request.query.end());
     if (request.method == "POST") {
@@ -710,6 +773,16 @@ HttpResponse AccountsService::HandleActionPage(const HttpRequest& request) {
         }
         return html::Page(200, "Your email has been verified",
                         "<p>You can now sign in with your new account " + html::Escape(outcome.user->email) + ".</p>");
+    }
+    if (mode == "verifyAndChangeEmail") {
+        CodeOutcome outcome = ApplyEmailChangeCode(code);
+        if (!outcome.user) {
+            return html::Page(400, "Try changing your email again",
+                            "<p>Your request to change your email has expired or the link has already been "
+                            "used.</p>");
+        }
+        return html::Page(200, "Your email has been changed",
+                        "<p>You can now sign in with " + html::Escape(outcome.user->email) + ".</p>");
     }
     if (mode == "resetPassword") {
         std::optional<std::string> newPassword;

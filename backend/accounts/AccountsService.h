@@ -91,6 +91,7 @@ private:
     HttpResponse Delete(const nlohmann::json& body);
     HttpResponse ResetPassword(const nlohmann::json& body);
     HttpResponse SignInWithIdp(const nlohmann::json& body);
+    HttpResponse CreateAuthUri(const nlohmann::json& body);
 
     // The outcome of applying a mailed code: an error message for the reply,
     // or the user it was for.
@@ -99,6 +100,8 @@ private:
         std::optional<UserRecord> user;
     };
     CodeOutcome ApplyVerifyEmailCode(const std::string& code);
+    // A VERIFY_AND_CHANGE_EMAIL code: the account takes the address it was mailed to.
+    CodeOutcome ApplyEmailChangeCode(const std::string& code);
     CodeOutcome ApplyPasswordResetCode(const std::string& code, const std::optional<std::string>& newPassword);
 
     Tokens IssueTokens(const UserRecord& user);
@@ -106,7 +109,9 @@ private:
     // Ends every session of the account: its refresh tokens and the ID
     // tokens issued before now.
     void RevokeTokens(const std::string& uid);
-    void SendCodeMail(const UserRecord& user, const std::string& requestType);
+    // Mails a one-time code of the request type to `to` (the account's own
+    // address, or the new one of an address change).
+    void SendCodeMail(const UserRecord& user, const std::string& requestType, const std::string& to);
 
     const ServiceContext& _context;
     Clock _clock;

@@ -302,6 +302,85 @@ TEST_F(AccountsTest, VerificationMailConfirmsTheAddressOnce) {
     EXPECT_EQ(ErrorMessage(CallAccounts(Service(), "update", {{"oobCode", code}})), "INVALID_OOB_CODE");
 }
 
+TEST_F(AccountsTest, AnAddressChangeTakesEffectThroughTheMailToTheNewAddress) {
+    SignedUp user = SignUp(Service(), "fajar@example.com");
+    SignUp(Service(), "gita@example.com");
+    auto ask = [&](nlohmann::json body) {
+        body["requestType"] = "VERIFY_AND_CHANGE_EMAIL";
+        body["idToken"] = user.idToken;
+        return CallAccounts(Service(), "sendOobCode", body);
+    };
+    const ErrorCase refusals[] = {
+        {"no new address", "", nlohmann::json::object(), "MISSING_NEW_EMAIL"},
+        {"not an address", "", {{"newEmail", "fajar.example.com"}}, "INVALID_NEW_EMAIL"},
+        {"another's address", "", {{"newEmail", "Gita@example.com"}}, "EMAIL_EXISTS"},
+    };
+    for (const ErrorCase& c : refusals) EXPECT_EQ(ErrorMessage(ask(c.body)), c.message) << c.name;
+
+    HttpResponse sent = ask({{"newEmail", "Fajar.New@example.com"}});
+    ASSERT_EQ(sent.status, 200) << sent.body;
+    EXPECT_EQ(Json(sent)["email"], "fajar@example.com");
+    auto mails = accounts::ReadOutbox(dir_.Path());
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].to, "fajar.new@example.com");
+    ASSERT_EQ(mails[0].link.rfind("http://127.0.0.1:9/__/auth/action?mode=verifyAndChangeEmail&oobCode=", 0), 0u);
+    const std::string code = mails[0].link.substr(mails[0].link.find("oobCode=") + 8);
+    EXPECT_EQ(Json(CallAccounts(Service(), "lookup", {{"idToken", user.idToken}}))["users"][0]["email"], "fajar@example.com")
+        << "nothing changes before the new address is confirmed";
+
+    clock_.AdvanceSeconds(1); // revocation counts whole seconds
+    HttpResponse applied = CallAccounts(Service(), "update", {{"oobCode", code}});
+    ASSERT_EQ(applied.status, 200) << applied.body;
+    EXPECT_EQ(Json(applied)["email"], "fajar.new@example.com");
+    EXPECT_EQ(ErrorMessage(CallAccounts(Service(), "lookup", {{"idToken", user.idToken}})), "TOKEN_EXPIRED")
+        << "sessions end as after any change of the sign-in address";
+    HttpResponse signedIn = CallAccounts(Service(), "signInWithPassword", {{"email", "fajar.new@example.com"}, {"password", "secret1"}});
+    ASSERT_EQ(signedIn.status, 200) << signedIn.body;
+    EXPECT_EQ(Json(signedIn)["localId"], user.uid);
+    EXPECT_TRUE(Service().Verify(Json(signedIn)["idToken"])->emailVerified);
+    EXPECT_EQ(ErrorMessage(CallAccounts(Service(), "update", {{"oobCode", code}})), "INVALID_OOB_CODE") << "a code works once";
+}
+
+TEST_F(AccountsTest, AnAddressTakenAfterTheChangeMailWentOutIsNotTakenOver) {
+    SignedUp user = SignUp(Service(), "hana@example.com");
+    ASSERT_EQ(CallAccounts(Service(), "sendOobCode", {{"requestType", "VERIFY_AND_CHANGE_EMAIL"}, {"idToken", user.idToken},
+                                                      {"newEmail", "wanted@example.com"}})
+                  .status,
+              200);
+    SignUp(Service(), "wanted@example.com");
+    const std::string link = accounts::ReadOutbox(dir_.Path()).at(0).link;
+    EXPECT_EQ(ErrorMessage(CallAccounts(Service(), "update", {{"oobCode", link.substr(link.find("oobCode=") + 8)}})),
+              "EMAIL_EXISTS");
+    EXPECT_EQ(CallAccounts(Service(), "signInWithPassword", {{"email", "hana@example.com"}, {"password", "secret1"}}).status, 200);
+}
+
+TEST_F(AccountsTest, SignInMethodsOfAnAddress) {
+    SignUp(Service(), "indra@example.com");
+    auto methods = [&](const nlohmann::json& body) { return CallAccounts(Service(), "createAuthUri", body); };
+    HttpResponse known = methods({{"identifier", "Indra@example.com"}, {"continueUri", "http://localhost"}});
+    ASSERT_EQ(known.status, 200) << known.body;
+    EXPECT_EQ(Json(known)["registered"], true);
+    EXPECT_EQ(Json(known)["signinMethods"], nlohmann::json::array({"password"}));
+    HttpResponse unknown = methods({{"identifier", "nobody@example.com"}, {"continueUri", "http://localhost"}});
+    EXPECT_EQ(Json(unknown)["registered"], false);
+    EXPECT_EQ(Json(unknown)["signinMethods"], nlohmann::json::array());
+
+    const ErrorCase refusals[] = {
+        {"no address", "", {{"continueUri", "http://localhost"}}, "MISSING_IDENTIFIER"},
+        {"no continue address", "", {{"identifier", "indra@example.com"}}, "MISSING_CONTINUE_URI"},
+        {"not an address", "", {{"identifier", "indra"}, {"continueUri", "http://localhost"}}, "INVALID_IDENTIFIER"},
+        {"a provider's page", "", {{"providerId", "facebook.com"}, {"continueUri", "http://localhost"}}, "OPERATION_NOT_ALLOWED"},
+    };
+    for (const ErrorCase& c : refusals) EXPECT_EQ(ErrorMessage(methods(c.body)), c.message) << c.name;
+
+    context_.settings["emailEnumerationProtection"] = true;
+    Restart();
+    nlohmann::json told = Json(methods({{"identifier", "indra@example.com"}, {"continueUri", "http://localhost"}}));
+    EXPECT_EQ(told["kind"], "identitytoolkit#CreateAuthUriResponse");
+    EXPECT_FALSE(told.contains("registered")) << told;
+    EXPECT_FALSE(told.contains("signinMethods")) << told;
+}
+
 TEST_F(AccountsTest, VerificationCodesExpire) {
     SignedUp created = SignUp(Service(), "fajar@example.com");
     CallAccounts(Service(), "sendOobCode", {{"requestType", "VERIFY_EMAIL"}, {"idToken", created.idToken}});
