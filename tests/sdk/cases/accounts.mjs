@@ -143,4 +143,62 @@ export const cases = [
       t.assert.equal(read.status, 401, read.text);
     },
   },
+  {
+    name: 'a signed-in customer re-authenticates and changes the address at once',
+    async run(t) {
+      const { EmailAuthProvider, reauthenticateWithCredential, updateEmail, signInWithEmailAndPassword } =
+        t.firebase('auth');
+      const { user, email, password } = await t.newUser();
+      await reauthenticateWithCredential(user, EmailAuthProvider.credential(email, password));
+      await t.rejectsWith(
+        reauthenticateWithCredential(user, EmailAuthProvider.credential(email, 'not-the-password')),
+        'auth/wrong-password',
+      );
+      const changed = `${t.unique('moved')}@example.com`;
+      await updateEmail(user, changed);
+      t.assert.equal(user.email, changed);
+      const other = t.auth(t.app());
+      await t.rejectsWith(signInWithEmailAndPassword(other, email, password), 'auth/user-not-found');
+      t.assert.equal((await signInWithEmailAndPassword(other, changed, password)).user.uid, user.uid);
+    },
+  },
+  {
+    name: 'an address change verified through the mail to the new address',
+    async run(t) {
+      const { verifyBeforeUpdateEmail, applyActionCode, signInWithEmailAndPassword } = t.firebase('auth');
+      const { user, email, password } = await t.newUser();
+      const taken = (await t.newUser()).email;
+      await t.rejectsWith(verifyBeforeUpdateEmail(user, taken), 'auth/email-already-in-use');
+      const changed = `${t.unique('verified')}@example.com`;
+      await verifyBeforeUpdateEmail(user, changed);
+      const other = t.auth(t.app());
+      t.assert.equal((await signInWithEmailAndPassword(other, email, password)).user.uid, user.uid,
+        'the old address holds until the new one is confirmed');
+      await applyActionCode(other, await t.lastCode(changed, 'VERIFY_AND_CHANGE_EMAIL'));
+      const signedIn = await signInWithEmailAndPassword(t.auth(t.app()), changed, password);
+      t.assert.equal(signedIn.user.uid, user.uid);
+      t.assert.equal(signedIn.user.emailVerified, true);
+      await t.rejectsWith(signInWithEmailAndPassword(t.auth(t.app()), email, password), 'auth/user-not-found');
+    },
+  },
+  {
+    name: 'the sign-in methods of an address',
+    async run(t) {
+      const { fetchSignInMethodsForEmail } = t.firebase('auth');
+      const { email } = await t.newUser();
+      const auth = t.auth(t.app());
+      t.assert.deepEqual(await fetchSignInMethodsForEmail(auth, email), ['password']);
+      t.assert.deepEqual(await fetchSignInMethodsForEmail(auth, `${t.unique('nobody')}@example.com`), []);
+    },
+  },
+  {
+    name: 'anonymous and custom-token sign-in are refused as by a project that has them off',
+    async run(t) {
+      const { signInAnonymously, signInWithCustomToken } = t.firebase('auth');
+      const auth = t.auth(t.app());
+      await t.rejectsWith(signInAnonymously(auth), 'auth/admin-restricted-operation');
+      await t.rejectsWith(signInWithCustomToken(auth, 'a.b.c'), 'auth/operation-not-allowed');
+      t.assert.equal(auth.currentUser, null);
+    },
+  },
 ];

@@ -54,4 +54,12 @@ export const cases = [
       t.assert.equal(other.body.email, unknown);
     },
   },
+  {
+    name: 'the sign-in methods of an address are not told',
+    async run(t) {
+      const { fetchSignInMethodsForEmail } = t.firebase('auth');
+      const { email } = await t.newUser();
+      t.assert.deepEqual(await fetchSignInMethodsForEmail(t.auth(t.app()), email), []);
+    },
+  },
 ];

@@ -213,4 +213,37 @@ export const cases = [
       await t.rejectsWith(getMetadata(ref(storage, `${user.uid}/huge-2.bin`)), 'storage/object-not-found');
     },
   },
+  {
+    name: 'names with blanks, #, ? and non-ASCII letters travel intact, and text uploads decode',
+    async run(t) {
+      const { ref, uploadString, getBytes, getMetadata, listAll, getDownloadURL } = t.firebase('storage');
+      const { user, storage } = await customerStorage(t);
+      const name = 'my file #1 ü?.txt';
+      const file = ref(storage, `${user.uid}/odd/${name}`);
+      await uploadString(file, 'aGVsbG8=', 'base64');
+      t.assert.equal((await getMetadata(file)).name, name);
+      t.assert.equal(new TextDecoder().decode(await getBytes(file)), 'hello');
+      t.assert.deepEqual((await listAll(ref(storage, `${user.uid}/odd`))).items.map((item) => item.name), [name]);
+      t.assert.equal(await (await fetch(await getDownloadURL(file))).text(), 'hello');
+
+      const typed = ref(storage, `${user.uid}/odd/typed`);
+      await uploadString(typed, 'data:text/plain;base64,aGk=', 'data_url');
+      t.assert.equal((await getMetadata(typed)).contentType, 'text/plain');
+      t.assert.equal(new TextDecoder().decode(await getBytes(typed)), 'hi');
+    },
+  },
+  {
+    name: 'a cancelled resumable upload leaves nothing behind',
+    async run(t) {
+      const { ref, uploadBytesResumable, getMetadata } = t.firebase('storage');
+      const { user, storage } = await customerStorage(t);
+      const file = ref(storage, `${user.uid}/cancelled.bin`);
+      const task = uploadBytesResumable(file, pattern(3_000_000));
+      task.on('state_changed', (snapshot) => {
+        if (snapshot.bytesTransferred > 0) task.cancel();
+      });
+      await t.rejectsWith(task, 'storage/canceled');
+      await t.rejectsWith(getMetadata(file), 'storage/object-not-found');
+    },
+  },
 ];
