@@ -44,10 +44,15 @@ void DialogCard::Fill(const std::string& title, const std::string& message, std:
     Place();
 }
 
+void DialogCard::Update() {
+    if (_placedForWidth >= 0 && GetScene().ScreenWidth() != _placedForWidth) Place();
+}
+
 void DialogCard::Place() {
     auto* title = TitleText.Get();
     auto* message = MessageText.Get();
-    float width = std::min(MaxWidth, std::max(120.0f, GetScene().ScreenWidth() - 2 * Margin));
+    _placedForWidth = GetScene().ScreenWidth();
+    float width = std::min(MaxWidth, std::max(120.0f, _placedForWidth - 2 * Margin));
     float inner = width - 2 * Padding;
     float titleHeight = title ? TextHeight(*title, inner) : 0;
     float messageHeight = message ? TextHeight(*message, inner) : 0;

@@ -1,7 +1,8 @@
 #pragma once
 // A dialog as the customer sees it: a cover that dims and blocks the screen,
 // a card in the middle with a title, a message and one or more buttons
-// stacked at its foot. The card grows with the message's lines. Each button
+// stacked at its foot. The card grows with the message's lines and follows
+// the window's width. Each button
 // is named after its label, so a script can click "Ok" by name.
 
 #include <span>
@@ -38,7 +39,10 @@ public:
     // Sets the texts and the labels (as many as there are buttons; missing
     // ones stay empty) and places everything for the message's height.
     void Fill(const std::string& title, const std::string& message, std::span<const std::string> labels);
+    // A window resized under an open dialog: the card is placed for the new width.
+    void Update() override;
 
 private:
     void Place();
+    float _placedForWidth = -1;
 };

@@ -46,6 +46,8 @@ engine::Object* BuildFileBrowser(engine::Object& parent) {
 
     auto* card = kit::Stretch(*root, "Card");
     kit::Fill(*card, "Background");
+    // On a wide window a column over the dimmed screen rather than a sheet across it.
+    engine::ui::MaxWidth(*card, theme.Size("PageMaxWidth", 760));
 
     auto* bar = kit::Band(*card, "Bar", kBar);
     kit::Fill(*bar, "Primary");

@@ -170,6 +170,26 @@ TEST_F(Dialogs, TheCardGrowsWithTheMessageAndStaysOnTheScreen) {
     EXPECT_GT(wrapped, one + 20) << "a long line wraps inside the card";
 }
 
+TEST_F(Dialogs, AnOpenCardFollowsTheWindowWhenItIsResized) {
+    ShowNativeMessage("Title", std::string(30, 'x') + " " + std::string(30, 'y'), "Ok");
+    scene->Tick(1.0 / 60);
+    auto* card = scene->Find("Dialog Layer/MessageDialog/Card");
+    const float onPhone = card->WorldRect().height;
+    struct Case {
+        float width, height;
+    };
+    for (const Case c : {Case{300, 500}, Case{1280, 800}, Case{390, 844}}) {
+        scene->SetScreenSize(c.width, c.height);
+        scene->Tick(1.0 / 60);
+        auto rect = card->WorldRect();
+        EXPECT_GE(rect.x, 0) << c.width;
+        EXPECT_LE(rect.x + rect.width, c.width) << c.width;
+        EXPECT_NEAR(rect.x, c.width - (rect.x + rect.width), 0.5) << "centred at " << c.width;
+        EXPECT_EQ(Run("reach Dialog Layer"), "") << c.width;
+    }
+    EXPECT_FLOAT_EQ(card->WorldRect().height, onPhone) << "back on the phone, as it was";
+}
+
 TEST_F(Dialogs, EndingTheRunLeavesTheBoxesToTheLogAgain) {
     scene.reset();
     auto log = std::make_shared<engine::MemoryLogSink>();
