@@ -15,6 +15,7 @@
 #include "backend/ads/AdsService.h"
 #include "backend/common/Clock.h"
 #include "backend/console/ConsoleService.h"
+#include "backend/common/ThreadName.h"
 #include "backend/common/WorkQueue.h"
 #include "backend/common/GoogleApi.h"
 #include "backend/admin/AdminEndpoint.h"
@@ -338,6 +339,7 @@ void Backend::Start() {
     std::promise<void> running;
     auto runningFuture = running.get_future();
     impl.networkThread = std::thread([&impl, &running] {
+        NameThisThread("network");
         impl.networkThreadId = std::this_thread::get_id();
         running.set_value();
         impl.server->Run();

@@ -2,13 +2,19 @@
 
 #include <exception>
 
+#include "backend/common/ThreadName.h"
+
 namespace backend {
 
 WorkQueue::WorkQueue(std::string name, int threads, std::size_t capacity, std::function<void(const std::string&)> log)
     : _name(std::move(name)), _capacity(capacity), _log(std::move(log)) {
     if (threads < 1) threads = 1;
     _threads.reserve(static_cast<std::size_t>(threads));
-    for (int i = 0; i < threads; ++i) _threads.emplace_back([this] { Run(); });
+    for (int i = 0; i < threads; ++i)
+        _threads.emplace_back([this] {
+            NameThisThread(_name);
+            Run();
+        });
 }
 
 WorkQueue::~WorkQueue() {

@@ -2,10 +2,15 @@
 
 #include <vector>
 
+#include "backend/common/ThreadName.h"
+
 namespace backend::database {
 
 GroupCommitter::GroupCommitter(std::unique_ptr<Journal> journal, Committed committed)
-    : _journal(std::move(journal)), _committed(std::move(committed)), _thread([this] { Run(); }) {}
+    : _journal(std::move(journal)), _committed(std::move(committed)), _thread([this] {
+          NameThisThread("committer");
+          Run();
+      }) {}
 
 GroupCommitter::~GroupCommitter() {
     {

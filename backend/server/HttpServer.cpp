@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend/common/BurstLog.h"
+#include "backend/common/ThreadName.h"
 #include "backend/common/Utf8.h"
 #include "backend/server/UrlTarget.h"
 
@@ -198,6 +199,7 @@ private:
     bool _keepAlive = false;
     bool _headerStarted = false; // bytes of the next request's header have arrived
     std::uint64_t _requests = 0;  // requests read on this connection
+    std::string _peer;            // the client's address, asked once per connection
     std::size_t _reservedBody = 0; // this request's share of the bodies in flight
 
     bool _streaming = false; // the socket went to a stream writer
@@ -487,9 +489,12 @@ void Session::OnBody(beast::error_code ec) {
     _request.method = std::string(message.method_string());
     for (char& c : _request.method) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     _request.rawTarget = std::string(message.target());
-    beast::error_code peerError;
-    auto peer = _stream.socket().remote_endpoint(peerError);
-    if (!peerError) _request.remoteAddress = peer.address().to_string();
+    if (_requests == 1) {
+        beast::error_code peerError;
+        auto peer = _stream.socket().remote_endpoint(peerError);
+        if (!peerError) _peer = peer.address().to_string();
+    }
+    _request.remoteAddress = _peer;
     bool readableHeaders = true;
     for (const auto& field : message) {
         if (!IsValidUtf8(std::string_view(field.value().data(), field.value().size()))) readableHeaders = false;
@@ -693,6 +698,7 @@ void HttpServer::Run() {
     for (auto& writer : _impl->writers) {
         writer->work.emplace(net::make_work_guard(writer->ioc));
         writer->thread = std::thread([w = writer.get(), impl = _impl.get()] {
+            NameThisThread("stream writer");
             RunLoop(w->ioc, impl->options.log, "event stream writer");
         });
     }
