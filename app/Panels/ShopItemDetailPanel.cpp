@@ -1,5 +1,7 @@
 #include "app/Panels/ShopItemDetailPanel.h"
 
+#include <map>
+
 #include "app/Items/CurrentWishlist.h"
 #include "app/Items/ShopItem.h"
 #include "app/Items/SizeQuantityItem.h"
@@ -47,6 +49,8 @@ bool ShopItemDetailPanel::OpenForEdit(const std::shared_ptr<CartItemData>& line)
 void ShopItemDetailPanel::Initialize() {
     _rowTemplate = GuiManager::Instance()->GetTemplate("SizeQuantityItem");
     if (!_rowTemplate) engine::Debug::LogError("[ShopItemDetailPanel] No template of the name SizeQuantityItem is configured");
+    FirebaseDatabaseManager::ShopItemDatabase().OnDatabaseChanged.AddListener(
+        this, [this](std::shared_ptr<ShopItemData> record, ChangeStatusEnum status) { OnCatalogueChanged(record, status); });
     BasePanel::Initialize();
 }
 
@@ -56,12 +60,22 @@ void ShopItemDetailPanel::Show(const std::shared_ptr<ShopItemData>& data) {
     SetButtonLabel("Add to Cart");
     _cartItemData = nullptr;
     _data = data;
+    ShowTexts();
+    OnWishlistCompleted();
+    ShowPictures();
+    BuildRows();
+    UpdateQuantity();
+    if (auto* text = TotalValueText.Get()) text->SetText(Utility::ToCurrencyFormat(0));
+    BasePanel::SetActive(true);
+}
+
+void ShopItemDetailPanel::ShowTexts() {
     if (auto* text = ItemNameText.Get()) text->SetText(_data->ItemName);
     if (auto* text = ItemDescriptionText.Get()) text->SetText(_data->ItemDescription);
     if (auto* text = ItemPriceText.Get()) text->SetText(Utility::ToCurrencyFormat(_data->ItemPrice));
-    OnWishlistCompleted();
-    ShowPictures();
+}
 
+void ShopItemDetailPanel::BuildRows() {
     for (auto& ref : _sizeQuantityItems)
         if (auto* row = ref.Get()) {
             // Gone from the layout and the driver's paths at once; destroyed at the frame's end.
@@ -69,24 +83,47 @@ void ShopItemDetailPanel::Show(const std::shared_ptr<ShopItemData>& data) {
             engine::Destroy(row->GetObject());
         }
     _sizeQuantityItems.clear();
-    if (_rowTemplate && SizeQuantityContentParent) {
-        for (const auto& size : _data->SizeQuantity) {
-            auto* object = engine::Instantiate(*_rowTemplate, *SizeQuantityContentParent);
-            auto* row = object ? object->GetComponent<SizeQuantityItem>() : nullptr;
-            if (!row) {
-                engine::Debug::LogError("[ShopItemDetailPanel] The template SizeQuantityItem does not make a size row");
-                if (object) engine::Destroy(object);
-                break;
-            }
-            object->SetName(size.Size);
-            row->SetData(size);
-            row->OnValueChanged.AddListener(this, [this] { OnValueChanged(); });
-            _sizeQuantityItems.emplace_back(row);
+    if (!_rowTemplate || !SizeQuantityContentParent) return;
+    for (const auto& size : _data->SizeQuantity) {
+        auto* object = engine::Instantiate(*_rowTemplate, *SizeQuantityContentParent);
+        auto* row = object ? object->GetComponent<SizeQuantityItem>() : nullptr;
+        if (!row) {
+            engine::Debug::LogError("[ShopItemDetailPanel] The template SizeQuantityItem does not make a size row");
+            if (object) engine::Destroy(object);
+            break;
         }
+        object->SetName(size.Size);
+        row->SetData(size);
+        row->OnValueChanged.AddListener(this, [this] { OnValueChanged(); });
+        _sizeQuantityItems.emplace_back(row);
     }
-    UpdateQuantity();
-    if (auto* text = TotalValueText.Get()) text->SetText(Utility::ToCurrencyFormat(0));
-    BasePanel::SetActive(true);
+}
+
+void ShopItemDetailPanel::OnCatalogueChanged(const std::shared_ptr<ShopItemData>& record, ChangeStatusEnum status) {
+    if (!record || !_data || record->ItemId != _data->ItemId || !IsVisible()) return;
+    if (status == ChangeStatusEnum::Removed) {
+        BasePanel::SetActive(false);
+        return;
+    }
+    std::map<std::string, int> entries;
+    for (const auto& ref : _sizeQuantityItems)
+        if (auto* row = ref.Get()) entries[row->Data().Size] = row->Pieces();
+    bool sameSizes = record->SizeQuantity.size() == _sizeQuantityItems.size();
+    for (std::size_t i = 0; sameSizes && i < _sizeQuantityItems.size(); ++i)
+        sameSizes = _sizeQuantityItems[i].Get() && _sizeQuantityItems[i].Get()->Data().Size == record->SizeQuantity[i].Size;
+    _data = record;
+    ShowTexts();
+    if (!sameSizes) BuildRows();
+    ShowAvailability();
+    // An entry is held within what is left by the row's own check.
+    for (auto& ref : _sizeQuantityItems) {
+        auto* row = ref.Get();
+        auto* field = row ? row->TotalOrderInputField.Get() : nullptr;
+        auto entry = row ? entries.find(row->Data().Size) : entries.end();
+        if (field && entry != entries.end() && entry->second != 0 && field->IsInteractable())
+            field->SetText(std::to_string(entry->second));
+    }
+    OnValueChanged();
 }
 
 void ShopItemDetailPanel::UpdateQuantity() {
@@ -105,18 +142,25 @@ void ShopItemDetailPanel::Edit(const std::shared_ptr<CartItemData>& data) {
     }
     Show(item);
     _cartItemData = data;
+    ShowAvailability();
+    for (auto& ref : _sizeQuantityItems)
+        if (auto* row = ref.Get())
+            if (auto* field = row->TotalOrderInputField.Get()) field->SetText(std::to_string(data->GetTotal(row->Data().Size)));
+    SetButtonLabel("Update Cart");
+}
+
+void ShopItemDetailPanel::ShowAvailability() {
+    UpdateQuantity();
+    if (!_cartItemData) return;
     // Rows and the line's entries pair by size: a size the catalogue added
     // after the line was made has no entry and starts at 0.
     for (auto& ref : _sizeQuantityItems) {
         auto* row = ref.Get();
         if (!row) continue;
         SizeQuantity size = row->Data();
-        const int own = data->GetTotal(size.Size);
-        size.Quantity += own; // the line's own pieces are the customer's to change
+        size.Quantity += _cartItemData->GetTotal(size.Size); // the line's own pieces are the customer's to change
         row->SetData(size);
-        if (auto* field = row->TotalOrderInputField.Get()) field->SetText(std::to_string(own));
     }
-    SetButtonLabel("Update Cart");
 }
 
 int ShopItemDetailPanel::TotalPrice() const {

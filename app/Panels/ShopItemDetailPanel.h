@@ -26,6 +26,8 @@ class Text;
 struct NamedTemplate;
 } // namespace engine
 
+enum class ChangeStatusEnum : int; // app/Bases/Database.h
+
 class ShopItemDetailPanel : public BasePanel {
 public:
     DUNMAREL_PANEL_CLASS(ShopItemDetailPanel)
@@ -72,6 +74,14 @@ public:
     static bool OpenForEdit(const std::shared_ptr<CartItemData>& line);
 
 private:
+    // A pushed change of the shown item: its texts, sizes and what is left
+    // follow at once, the customer's entries stay (within what is left); a
+    // removed item closes the screen.
+    void OnCatalogueChanged(const std::shared_ptr<ShopItemData>& record, ChangeStatusEnum status);
+    void ShowTexts();
+    void BuildRows();
+    // What is left per size, and in an edited cart line its own pieces too.
+    void ShowAvailability();
     void ShowPictures();
     void SetButtonLabel(const std::string& label);
     std::vector<int> Pieces() const;

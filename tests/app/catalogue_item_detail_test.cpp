@@ -265,3 +265,50 @@ TEST_F(ItemDetailTest, TheWishlistLookFollowsTheProfileAndTheBackKeyCloses) {
     run.App().Frames(2);
     EXPECT_FALSE(Panel().IsVisible());
 }
+
+// The shop changes the shown item while the customer looks at it: the texts
+// and what is left follow at once, the entries stay within what is left,
+// new sizes get rows, and a removed item closes the screen.
+TEST_F(ItemDetailTest, APushedChangeOfTheShownItemShowsAtOnce) {
+    ShopItemDetailPanel::Open(shirt);
+    Entry(0).TypeText("3");
+    Entry(1).TypeText("2");
+    auto& catalogue = FirebaseDatabaseManager::ShopItemDatabase();
+    auto push = [&](std::shared_ptr<ShopItemData> record, ChangeStatusEnum status) {
+        for (auto& held : catalogue.List)
+            if (held->ItemId == record->ItemId) held = record;
+        catalogue.OnDatabaseChanged.Invoke(record, status);
+    };
+
+    auto restocked = Shirt();
+    restocked->ItemName = "Item Shirt (new)";
+    restocked->ItemPrice = 200;
+    restocked->SizeQuantity = {{"S", 2}, {"M", 9}, {"L", 1}};
+    push(restocked, ChangeStatusEnum::Changed);
+    EXPECT_EQ(Panel().Data(), restocked);
+    EXPECT_EQ(Panel().ItemNameText->GetText(), "Item Shirt (new)");
+    EXPECT_EQ(Available(0), "2");
+    EXPECT_EQ(Available(1), "6"); // less the other customers' 3
+    EXPECT_EQ(Available(2), "1");
+    EXPECT_TRUE(Entry(2).Interactable());
+    EXPECT_EQ(Entry(0).GetText(), "2") << "held within what is left";
+    EXPECT_EQ(Entry(1).GetText(), "2");
+    EXPECT_EQ(Total(), Utility::ToCurrencyFormat(4 * 200));
+
+    // Another item's change leaves the screen alone.
+    auto hat = testing_app::Item("Hat", "Male", false);
+    hat->ItemName = "changed hat";
+    push(hat, ChangeStatusEnum::Changed);
+    EXPECT_EQ(Panel().ItemNameText->GetText(), "Item Shirt (new)");
+
+    auto resized = Shirt();
+    resized->SizeQuantity = {{"M", 9}, {"XL", 4}};
+    push(resized, ChangeStatusEnum::Changed);
+    ASSERT_EQ(Panel().Rows().size(), 2u);
+    EXPECT_EQ(Row(1).GetObject()->Name(), "XL");
+    EXPECT_EQ(Entry(0).GetText(), "2") << "the M entry kept";
+    EXPECT_EQ(Entry(1).GetText(), "0");
+
+    push(resized, ChangeStatusEnum::Removed);
+    EXPECT_FALSE(Panel().IsVisible());
+}
