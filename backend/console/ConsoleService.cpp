@@ -23,7 +23,7 @@ void Harden(HttpResponse& response) {
                                   "connect-src 'self'; form-action 'self'; frame-ancestors 'none'; base-uri 'none'");
     response.headers.emplace_back("X-Content-Type-Options", "nosniff");
     response.headers.emplace_back("X-Frame-Options", "DENY");
-    response.headers.emplace_back("Referrer-Policy", "no-referrer");
+    response.headers.emplace_back("Referrer-Policy", "same-origin");
     response.headers.emplace_back("Cache-Control", "no-store");
 }
 

@@ -113,7 +113,7 @@ async function loadOrders(list) {
       el("td", { dataset: { label: "State" }, className: "order-state" }, stateBadge(order.state)),
       el("td", { className: "mono", dataset: { label: "Waybill" } }, order.resi || "–")));
   }
-  const table = el("table", { className: "stack" },
+  const table = el("table", { className: "stack orders" },
     el("thead", {}, el("tr", {}, el("th", {}, "Order"), el("th", {}, "Date"), el("th", {}, "Customer"),
       el("th", { className: "num" }, "Pieces"), el("th", { className: "num" }, "Total"), el("th", {}, "State"), el("th", {}, "Waybill"))),
     body);
@@ -181,9 +181,9 @@ async function orderView(id) {
           el("th", { className: "num" }, "Unit price"), el("th", { className: "num" }, "Amount"))),
         lines,
         el("tfoot", {},
-          el("tr", {}, el("td", { colSpan: 4, dataset: { label: "Items" } }, "Items"), el("td", { className: "num" }, money(order.itemsTotal))),
-          el("tr", {}, el("td", { colSpan: 4, dataset: { label: "Shipping" } }, "Shipping"), el("td", { className: "num" }, money(order.courierCost))),
-          el("tr", {}, el("td", { colSpan: 4, dataset: { label: "Total" } }, "Total"), el("td", { className: "num", id: "order-total" }, money(order.total)))))));
+          el("tr", {}, el("td", { colSpan: 4 }, "Items"), el("td", { className: "num" }, money(order.itemsTotal))),
+          el("tr", {}, el("td", { colSpan: 4 }, "Shipping"), el("td", { className: "num" }, money(order.courierCost))),
+          el("tr", {}, el("td", { colSpan: 4 }, "Total"), el("td", { className: "num", id: "order-total" }, money(order.total)))))));
 }
 
 // ---- Catalogue -----------------------------------------------------------
