@@ -17,6 +17,7 @@ constexpr const char* kLegacyPrefix = "/www.googleapis.com/identitytoolkit/v3/re
 // Sign-in methods of the hosted service that this backend does not offer.
 constexpr const char* kRefusedMethods[] = {"signInWithCustomToken", "signInWithPhoneNumber"};
 constexpr const char* kTokenPath = "/securetoken.googleapis.com/v1/token";
+constexpr const char* kPasswordPolicyPath = "/identitytoolkit.googleapis.com/v2/passwordPolicy";
 constexpr const char* kActionPath = "/__/auth/action";
 constexpr std::int64_t kResetCodeLifetimeMs = 3600 * 1000;
 constexpr std::int64_t kVerifyCodeLifetimeMs = 3 * 24 * 3600 * 1000;
@@ -103,9 +104,21 @@ void ApplyProfileField(const nlohmann::json& body, const char* name, std::string
     else if (it->is_string()) field = it->get<std::string>();
 }
 
+constexpr std::size_t kMinPasswordLength = 6;
 constexpr const char* kWeakPassword = "WEAK_PASSWORD : Password should be at least 6 characters";
 
-bool IsWeak(const std::string& password) { return CharacterCount(password) < 6; }
+bool IsWeak(const std::string& password) { return CharacterCount(password) < kMinPasswordLength; }
+
+// The project's password policy as the SDKs' validatePassword reads it: the
+// length rule above, not enforced as a policy (a short password is refused
+// with WEAK_PASSWORD, as by a hosted project without a policy of its own).
+nlohmann::ordered_json PasswordPolicy() {
+    return {{"customStrengthOptions", {{"minPasswordLength", kMinPasswordLength}}},
+            {"allowedNonAlphanumericCharacters", nlohmann::ordered_json::array()},
+            {"enforcementState", "OFF"},
+            {"forceUpgradeOnSignin", false},
+            {"schemaVersion", 1}};
+}
 
 nlohmann::ordered_json ProviderInfo(const UserRecord& user,
                                     const std::vector<std::pair<std::string, std::string>>& federatedIds) {
@@ -227,8 +240,13 @@ std::vector<Route> AccountsService::Routes() {
              if (auto refused = googleapi::CheckApiKey(request, _apiKey)) return *refused;
              return HandleTokenRefresh(request);
          }));
+    routes.push_back({.methods = {"GET"}, .pattern = kPasswordPolicyPath, .handler = Guarded([this](const HttpRequest& request) {
+                          if (auto refused = googleapi::CheckApiKey(request, _apiKey)) return *refused;
+                          return Ok(PasswordPolicy());
+                      })});
     for (const std::string& pattern : {kAccountsPrefix + std::string("{method...}"),
-                                      kLegacyPrefix + std::string("{name...}"), std::string(kTokenPath)})
+                                      kLegacyPrefix + std::string("{name...}"), std::string(kTokenPath),
+                                      std::string(kPasswordPolicyPath)})
         routes.push_back({.pattern = pattern, .handler = AnswerHandler(MethodNotFound)});
 
     auto page = Guarded([this](const HttpRequest& request) { return HandleActionPage(request); });
@@ -457,6 +475,8 @@ HttpResponse AccountsService::SendOobCode(const nlohmann::json& body) {
         SendCodeMail(*found.user, *requestType, normalized);
         return Ok({{"kind", "identitytoolkit#GetOobConfirmationCodeResponse"}, {"email", found.user->email}});
     }
+    // Sign-in by mailed link is a sign-in method this backend does not offer.
+    if (*requestType == "EMAIL_SIGNIN") return Fail("OPERATION_NOT_ALLOWED");
     return Fail("INVALID_REQ_TYPE : Unsupported request type " + *requestType);
 }
 

@@ -107,6 +107,8 @@ TEST_F(AccountsTest, ErrorRepliesCarryTheHostedMessages) {
         {"reset for nobody", "sendOobCode", {{"requestType", "PASSWORD_RESET"}, {"email", "nobody@example.com"}},
          "EMAIL_NOT_FOUND"},
         {"verify without token", "sendOobCode", {{"requestType", "VERIFY_EMAIL"}}, "MISSING_ID_TOKEN"},
+        {"mailed sign-in link", "sendOobCode", {{"requestType", "EMAIL_SIGNIN"}, {"email", "taken@example.com"}},
+         "OPERATION_NOT_ALLOWED"},
         {"unknown code", "update", {{"oobCode", "nope"}}, "INVALID_OOB_CODE"},
         {"reset with unknown code", "resetPassword", {{"oobCode", "nope"}, {"newPassword", "secret9"}},
          "INVALID_OOB_CODE"},
@@ -193,6 +195,17 @@ TEST_F(AccountsTest, ApiKeyIsRequiredAndOnlyTheConfiguredOnePasses) {
         Request("POST", "/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword", {},
                 R"({"email":"a@b.id","password":"secret1"})", {{"x-goog-api-key", "the-right-key"}}));
     EXPECT_EQ(header.status, 200) << header.body;
+}
+
+TEST_F(AccountsTest, ThePasswordPolicyStatesTheLengthRuleWithoutEnforcingAPolicy) {
+    const std::string path = "/identitytoolkit.googleapis.com/v2/passwordPolicy";
+    EXPECT_EQ(Call(Service(), Request("GET", path, {{"key", "other"}})).status, 400);
+    HttpResponse policy = Call(Service(), Request("GET", path, {{"key", "local-api-key"}}));
+    ASSERT_EQ(policy.status, 200) << policy.body;
+    EXPECT_EQ(Json(policy)["customStrengthOptions"]["minPasswordLength"], 6);
+    EXPECT_EQ(Json(policy)["enforcementState"], "OFF");
+    EXPECT_EQ(Json(policy)["schemaVersion"], 1);
+    EXPECT_EQ(Call(Service(), Request("POST", path, {{"key", "local-api-key"}})).status, 404);
 }
 
 TEST_F(AccountsTest, TokensExpireAfterOneHourAndRefreshGivesNewOnes) {
