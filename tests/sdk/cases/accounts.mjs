@@ -201,4 +201,48 @@ export const cases = [
       t.assert.equal(auth.currentUser, null);
     },
   },
+  {
+    name: "a password change or deletion ends the account's other sessions",
+    async run(t) {
+      const { signInWithEmailAndPassword, updatePassword, deleteUser, getIdToken } = t.firebase('auth');
+      const { user, email, password } = await t.newUser();
+      const elsewhere = t.auth(t.app());
+      const other = (await signInWithEmailAndPassword(elsewhere, email, password)).user;
+      // Sessions end for tokens issued before the change, counted in whole seconds.
+      await new Promise((resolve) => setTimeout(resolve, 1100));
+      await updatePassword(user, 'changed-pass-9');
+      await t.rejectsWith(getIdToken(other, true), 'auth/user-token-expired');
+      t.assert.equal(elsewhere.currentUser, null, 'the SDK signs the ended session out');
+      t.assert.ok(await getIdToken(user, true), 'the session that changed it goes on');
+
+      const again = t.auth(t.app());
+      const second = (await signInWithEmailAndPassword(again, email, 'changed-pass-9')).user;
+      await deleteUser(user);
+      await t.rejectsWith(getIdToken(second, true), 'auth/user-token-expired');
+      t.assert.equal(again.currentUser, null);
+    },
+  },
+  {
+    name: "the password policy tells the SDK's validatePassword the length rule",
+    async run(t) {
+      const { validatePassword, createUserWithEmailAndPassword } = t.firebase('auth');
+      const auth = t.auth(t.app());
+      const short = await validatePassword(auth, 'abcde');
+      t.assert.equal(short.isValid, false);
+      t.assert.equal(short.meetsMinPasswordLength, false);
+      t.assert.equal(short.passwordPolicy.customStrengthOptions.minPasswordLength, 6);
+      t.assert.equal((await validatePassword(auth, 'abcdef')).isValid, true);
+      await t.rejectsWith(createUserWithEmailAndPassword(auth, `${t.unique('short')}@example.com`, 'abcde'), 'auth/weak-password');
+    },
+  },
+  {
+    name: 'sign-in by mailed link is refused as by a project that has it off',
+    async run(t) {
+      const { sendSignInLinkToEmail } = t.firebase('auth');
+      const { email } = await t.newUser();
+      const settings = { url: 'http://localhost/signed-in', handleCodeInApp: true };
+      await t.rejectsWith(sendSignInLinkToEmail(t.auth(t.app()), email, settings), 'auth/operation-not-allowed');
+      t.assert.deepEqual(await t.mailsTo(email).then((mails) => mails.map((mail) => mail.requestType)), []);
+    },
+  },
 ];
