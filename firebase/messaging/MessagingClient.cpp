@@ -126,6 +126,8 @@ struct MessagingClient::Impl : std::enable_shared_from_this<Impl> {
         }
         registerNext = false;
         if (fresh != token) {
+            // The kept token is told first even when this answer beats the first frame.
+            if (noticeKeptToken) NotifyToken();
             token = fresh;
             lastSeq = 0;
             Save();
