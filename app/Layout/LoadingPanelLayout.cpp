@@ -4,6 +4,7 @@
 #include "app/Layout/LayoutKit.h"
 #include "app/Layout/Layouts.h"
 #include "app/Panels/LoadingPanel.h"
+#include "engine/layout/SizeLimit.h"
 #include "engine/widgets/Slider.h"
 
 engine::Object* BuildLoadingPanel(engine::Object& parent) {
@@ -18,6 +19,7 @@ engine::Object* BuildLoadingPanel(engine::Object& parent) {
     bar->GetObject()->Rect().SetAnchorMax({0.85f, 0.62f});
     bar->GetObject()->Rect().SetOffsetMin({0, -3});
     bar->GetObject()->Rect().SetOffsetMax({0, 3});
+    bar->GetObject()->AddComponent<engine::SizeLimit>()->SetMaxSize(Theme::Current().Size("FormMaxWidth", 440), -1);
     auto* hint = kit::Box(*root, "HintText", {0, 0.62f}, {1, 0.62f}, {0, 14}, {0, 40});
     auto* hintText = kit::Label(*hint, "Text", "Loading the shop...", 13, "MutedText");
     auto* panel = root->AddComponent<LoadingPanel>();
