@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/Utilities/SearchText.h"
 #include "engine/assets/Texture.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -25,6 +26,8 @@ public:
     engine::Sprite WishlistedSprite;
     engine::Sprite NormalWishlistSprite;
     std::string ShopDataId; // ShopItemData::ItemId of the item shown
+    // The item's name and description as a search reads them.
+    search_text::SearchableText SearchText;
 
     // The wishlist look follows the current profile's wishlist.
     void Refresh();

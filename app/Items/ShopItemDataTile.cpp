@@ -44,6 +44,7 @@ void ShopItemData::TakeTile(::ShopItem* tile) {
     if (auto* price = tile->PriceText.Get()) price->SetText(Utility::ToCurrencyFormat(ItemPrice));
     if (auto* title = tile->TitleText.Get()) title->SetText(ItemName);
     tile->ShopDataId = ItemId;
+    tile->SearchText = search_text::SearchableText{ItemName, ItemDescription};
     std::weak_ptr<ShopItemData> self = weak_from_this();
     if (auto* button = tile->TileButton()) {
         button->OnClick.RemoveAllListeners();

@@ -40,6 +40,7 @@ void On(const char* name, void (T::*operation)(const std::string&)) {
 
 void RegisterCatalogueActions() {
     On("TopPanel.ShowShopPanel", &TopPanel::ShowShopPanel);
+    On("TopPanel.ShowShopSearch", &TopPanel::ShowShopSearch);
     On("TopPanel.ShowWishlistPanel", &TopPanel::ShowWishlistPanel);
     On("TopPanel.ShowOrder", &TopPanel::ShowOrder);
     On("TopPanel.ShowMessenger", &TopPanel::ShowMessenger);
@@ -53,6 +54,7 @@ void RegisterCatalogueActions() {
     On("HomePanel.ShowHotOfferPanel", &HomePanel::ShowHotOfferPanel);
     On<HomePanel>("HomePanel.ShowPanel", &ContentPanel::ShowPanel);
     On("ShopPanel.SetCategory", &ShopPanel::SetCategory);
+    On("ShopPanel.ShowSearch", &ShopPanel::ShowSearch);
     ActionTable::Register("ShopItemDetailPanel.Show", [](const std::string& itemId) {
         auto item = FirebaseDatabaseManager::ShopItemDatabase().GetItemById(itemId);
         if (!item) {

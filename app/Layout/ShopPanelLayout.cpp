@@ -1,9 +1,11 @@
-// The catalogue screen between the two bars: the selection's title and the
-// tiles in a vertical scroll view, two to a row on a phone and up to five on
-// a wide window, in a column of at most the theme's content width.
+// The catalogue screen between the two bars: the selection's title, the
+// search field and the tiles in a vertical scroll view, two to a row on a
+// phone and up to five on a wide window, in a column of at most the theme's
+// content width.
 
 #include "app/Layout/LayoutKit.h"
 #include "app/Layout/Layouts.h"
+#include "app/Layout/ShopSearchBar.h"
 #include "app/Panels/ShopPanel.h"
 #include "engine/layout/ContentSizeFitter.h"
 #include "engine/layout/GridLayoutGroup.h"
@@ -25,8 +27,9 @@ engine::Object* BuildShopPanel(engine::Object& parent) {
     // In line with the first column of tiles (which starts one spacing in).
     engine::ui::MaxWidth(*title, maxWidth - 32);
     panel->TitleText = kit::Label(*title, "TitleText", "", 20, "Text", engine::HorizontalAlign::Left, true);
+    const float searchBar = BuildShopSearchBar(*content, *panel, 48);
 
-    auto* scrollObject = kit::Box(*content, "ShopItemScroll", {0, 0}, {1, 1}, {0, 48}, {0, 0});
+    auto* scrollObject = kit::Box(*content, "ShopItemScroll", {0, 0}, {1, 1}, {0, 48 + searchBar}, {0, 0});
     // Clear, but hit: drags between tiles move the list.
     scrollObject->AddComponent<engine::Image>()->SetColor(engine::Color::Clear());
     auto* scroll = scrollObject->AddComponent<engine::ScrollRect>();

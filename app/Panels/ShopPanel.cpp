@@ -8,7 +8,10 @@
 #include "app/Items/Slideshow.h"
 #include "app/Managers/FirebaseDatabaseManager.h"
 #include "app/Panels/HomePanel.h"
+#include "app/Panels/ShopItemDetailPanel.h"
 #include "app/Panels/TopPanel.h"
+#include "engine/input/EventSystem.h"
+#include "engine/widgets/InputField.h"
 #include "engine/widgets/ScrollRect.h"
 #include "engine/widgets/Templates.h"
 #include "engine/widgets/Text.h"
@@ -68,6 +71,7 @@ void ShopPanel::OnDatabaseLoaded() {
         CreateTile(record, true);
     }
     for (const auto& record : records) ApplyCategory(record);
+    ShowNoMatchWhenEmpty();
 }
 
 void ShopPanel::ListenTo(const std::shared_ptr<ShopItemData>& record) {
@@ -99,15 +103,47 @@ void ShopPanel::SetCategory(const std::string& category) {
     _category = category;
     _selection = category == "Wishlist" ? Selection::Wishlist : category == "Hot Offer" ? Selection::HotOffer : Selection::Category;
     if (auto* title = TitleText.Get()) title->SetText(TitleFor(category));
+    TakeSearch("");
+    ApplyToAll();
+}
+
+void ShopPanel::SetSearch(const std::string& text) {
+    TakeSearch(text);
+    ApplyToAll();
+}
+
+void ShopPanel::ShowSearch(const std::string& argument) {
+    const auto bar = argument.find('|');
+    GuiManager::Instance()->ShowPanelOnly("Shop Panel", true, nullptr);
+    if (bar == std::string::npos) {
+        _selection = Selection::Everything;
+        _category.clear();
+        if (auto* title = TitleText.Get()) title->SetText(EverythingTitle);
+        SetSearch(argument);
+        return;
+    }
+    SetCategory(argument.substr(0, bar));
+    SetSearch(argument.substr(bar + 1));
+}
+
+void ShopPanel::TakeSearch(const std::string& text) {
+    _searchText = text;
+    _query = search_text::SearchQuery(text);
+    if (auto* field = SearchInputField.Get(); field && field->GetText() != text) field->SetTextWithoutNotify(text);
+    FollowBackKey();
+}
+
+void ShopPanel::ApplyToAll() {
     // The tiles shown refresh their hearts; nothing changes the wishlist meanwhile.
     CurrentWishlist::Lookup wishlist;
     for (const auto& record : Catalogue().List)
         if (record) ApplyCategory(record);
+    ShowNoMatchWhenEmpty();
     ScrollToTop();
 }
 
 void ShopPanel::ScrollToTop() {
-    // A new selection starts with its first row, not where the last list was left.
+    // A new selection (or search) starts with its first row, not where the last list was left.
     for (auto* object = ShopItemDataParent.Get(); object; object = object->Parent())
         if (auto* scroll = object->GetComponent<engine::ScrollRect>()) {
             scroll->StopMovement();
@@ -119,12 +155,62 @@ void ShopPanel::ScrollToTop() {
 void ShopPanel::ApplyCategory(const std::shared_ptr<ShopItemData>& record) const {
     bool shown = false;
     switch (_selection) {
-    case Selection::None: return;
+    case Selection::None:
+        // Before any selection every tile shows; a search still filters them.
+        if (_query.Empty()) return;
+        shown = true;
+        break;
+    case Selection::Everything: shown = true; break;
     case Selection::Wishlist: shown = CurrentWishlist::Contains(record->ItemId); break;
     case Selection::HotOffer: shown = record->Favorite; break;
     case Selection::Category: shown = !record->Favorite && SameIgnoringCase(record->ItemCategory, _category); break;
     }
+    if (shown && !_query.Empty()) {
+        const auto* tile = record->ShopItem.Get();
+        shown = tile && _query.Matches(tile->SearchText);
+    }
     record->Show(shown);
+}
+
+void ShopPanel::ShowNoMatchWhenEmpty() {
+    auto* line = NoMatchText.Get();
+    if (!line) return;
+    bool show = !_query.Empty();
+    if (show)
+        for (const auto& ref : ShopItemList)
+            if (const auto* tile = ref.Get(); tile && tile->GetObject()->ActiveSelf()) {
+                show = false;
+                break;
+            }
+    if (line->GetObject()->ActiveSelf() != show) line->GetObject()->SetActive(show);
+}
+
+void ShopPanel::OnEnable() { FollowBackKey(); }
+
+void ShopPanel::OnDisable() { engine::EventSystem::Of(GetScene()).RemoveBackKeyConsumer(this); }
+
+void ShopPanel::FollowBackKey() {
+    auto& events = engine::EventSystem::Of(GetScene());
+    if (_searchText.empty() || !GetObject()->ActiveInHierarchy()) {
+        events.RemoveBackKeyConsumer(this);
+        return;
+    }
+    events.AddBackKeyConsumer(this, [this] {
+        if (!BackKeyClearsSearch()) return false;
+        ClearSearch();
+        return true;
+    });
+}
+
+bool ShopPanel::BackKeyClearsSearch() const {
+    if (_searchText.empty() || !GetObject()->ActiveInHierarchy()) return false;
+    // Like a phone: the keyboard closes first.
+    if (const auto* field = SearchInputField.Get(); field && field->IsFocused()) return false;
+    // What lies over this screen hears the key itself.
+    auto* gui = GuiManager::Instance();
+    if (const auto* detail = gui ? gui->GetPanel<ShopItemDetailPanel>() : nullptr; detail && detail->IsVisible()) return false;
+    if (const auto* top = gui ? gui->GetPanel<TopPanel>() : nullptr; top && top->IsMenuOpen()) return false;
+    return true;
 }
 
 void ShopPanel::CheckItemShop() {
@@ -161,6 +247,7 @@ void ShopPanel::OnCatalogueChanged(const std::shared_ptr<ShopItemData>& record, 
         }
         it->second->ShopItem = nullptr;
         _tileRecords.erase(it);
+        ShowNoMatchWhenEmpty();
         return;
     }
     // Only a record that is in the catalogue list is shown.
@@ -177,6 +264,7 @@ void ShopPanel::OnCatalogueChanged(const std::shared_ptr<ShopItemData>& record, 
     if (!tile) {
         CreateTile(record, false);
         if (record->ShopItem) ApplyCategory(record);
+        ShowNoMatchWhenEmpty();
         return;
     }
     it->second = record;
@@ -185,4 +273,5 @@ void ShopPanel::OnCatalogueChanged(const std::shared_ptr<ShopItemData>& record, 
     else if (!record->ItemIconUrl.empty()) record->FetchPicture(nullptr);
     ApplyCategory(record);
     tile->Refresh();
+    ShowNoMatchWhenEmpty();
 }

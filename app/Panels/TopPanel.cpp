@@ -51,6 +51,11 @@ void TopPanel::ShowShopPanel(const std::string& category) {
     CloseMenuThen(nullptr);
 }
 
+void TopPanel::ShowShopSearch(const std::string& argument) {
+    if (auto* shop = GuiManager::Instance()->GetPanel<ShopPanel>()) shop->ShowSearch(argument);
+    CloseMenuThen(nullptr);
+}
+
 void TopPanel::ShowWishlistPanel() {
     ShowShop("Wishlist");
     CloseMenuThen(nullptr);

@@ -29,6 +29,8 @@ public:
 
     // --- menu actions ---
     void ShowShopPanel(const std::string& category);
+    // The shop panel on a search (ShopPanel::ShowSearch).
+    void ShowShopSearch(const std::string& argument);
     void ShowWishlistPanel();
     void ShowOrder();
     void ShowMessenger();
