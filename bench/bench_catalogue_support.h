@@ -4,6 +4,7 @@
 // panels (home, shop, bars, busy overlay, fade cover) under "Panel Parent",
 // and a catalogue of generated records whose pictures have arrived.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,7 +28,8 @@ inline const char* Categories[] = {"Male", "Female", "Kids"};
 
 class CatalogueScene {
 public:
-    explicit CatalogueScene(int items) {
+    // fill may give each generated record other texts before the tiles are built.
+    explicit CatalogueScene(int items, std::function<void(ShopItemData&, int)> fill = {}) {
         auto settings = AppSettings::Load(std::string(DUNMAREL_SOURCE_DIR) + "/config/dunmarel.json");
         RegisterAllLayouts();
         PanelSettings::SetForRun(settings.Root());
@@ -54,6 +56,7 @@ public:
             item->ItemCategory = Categories[i % 3];
             item->Favorite = i % 7 == 3;
             item->ItemPrice = 99000 + 1000 * (i % 50);
+            if (fill) fill(*item, i);
             records.push_back(item);
         }
         auto& store = FirebaseDatabaseManager::ShopItemDatabase();
