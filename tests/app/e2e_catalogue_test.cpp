@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -222,4 +223,99 @@ TEST_F(E2ECatalogue, EntriesWhoseScreenIsNotBuiltYetKeepTheHomeScreenAndSaySo) {
     ASSERT_EQ(r.status, 0) << r.output;
     for (const char* message : {"[Message box] Wallet: Wallet is not available yet [OK]"})
         EXPECT_NE(r.output.find(message), std::string::npos) << message << "\n" << r.output;
+}
+
+namespace {
+
+// The demo shop's items whose name or description has, for each of the
+// words, a word beginning with it (the texts are plain ASCII).
+std::vector<std::string> Finding(const nlohmann::json& catalogue, const std::vector<std::string>& ids,
+                                 const std::vector<std::string>& words) {
+    auto lowerWords = [](const std::string& text) {
+        std::vector<std::string> out(1);
+        for (char c : text) {
+            if (std::isalnum(static_cast<unsigned char>(c))) out.back() += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            else if (!out.back().empty()) out.emplace_back();
+        }
+        return out;
+    };
+    std::vector<std::string> found;
+    for (const auto& id : ids) {
+        const auto& item = catalogue[id];
+        auto text = lowerWords(item["ItemName"].get<std::string>() + " " + item.value("ItemDescription", ""));
+        const bool all = std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+            return std::any_of(text.begin(), text.end(), [&](const std::string& w) { return w.rfind(word, 0) == 0; });
+        });
+        if (all) found.push_back(id);
+    }
+    return found;
+}
+
+} // namespace
+
+TEST_F(E2ECatalogue, SearchingTheShopAsTheCustomerTypes) {
+    auto catalogue = backend.AdminGet("ShopItemData");
+    std::vector<std::string> all;
+    for (auto it = catalogue.begin(); it != catalogue.end(); ++it) all.push_back(it.key());
+    std::sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) { return std::stoi(a.substr(4)) < std::stoi(b.substr(4)); });
+    const auto shirtsInBlue = Finding(catalogue, maleNonFavourites, {"kemeja", "biru"});
+    const auto batik = Finding(catalogue, all, {"batik"});
+    ASSERT_FALSE(shirtsInBlue.empty());
+    ASSERT_LT(shirtsInBlue.size(), maleNonFavourites.size());
+    ASSERT_GE(batik.size(), 2u);
+
+    const std::string field = "//SearchInputField";
+    auto result = Run(std::string("waitfor //LoginPanel visible 30\n"
+                                  "waitfor //FaderPanel hidden 5\n"
+                                  "click //CreateNewUserButton\n"
+                                  "waitfor //RegisterPanel visible 10\n"
+                                  "waitfor //FaderPanel hidden 5\n"
+                                  "type //NameInputField Budi Santoso\n"
+                                  "type //PhoneNumberInputField 081234567890\n"
+                                  "type //EmailInputField budi@example.com\n"
+                                  "type //PasswordInputField secret-pass-1\n"
+                                  "click //RegisterButton\n"
+                                  "waitfor //HomePanel visible 30\n"
+                                  "waitfor //FaderPanel hidden 10\n"
+                                  "waitfor //BusyPanel hidden 30\n"
+                                  "click //ToggleMoreDetailPanelButton\n"
+                                  "wait 0.4\n"
+                                  "click //MoreDetailButtonParent/Men Wear\n"
+                                  "wait 0.4\n"
+                                  // Typed, then in capitals with an accent: the same tiles.
+                                  "click ") + field + "\n"
+                      "type " + field + " kemeja biru\n"
+                      "expect //NoMatchText hidden\n"
+                      "dump Panel Parent/ShopPanel/Content\n"
+                      "type " + field + " KEMEJA BIRÚ\n"
+                      "dump Panel Parent/ShopPanel/Content\n"
+                      "type " + field + " kemeja zzz\n"
+                      "expect //NoMatchText visible\n"
+                      "expect //NoMatchText text=Tidak ada barang yang cocok\n"
+                      "dump Panel Parent/ShopPanel/Content\n"
+                      // The back key: the keyboard goes, then the search.
+                      "key escape\n"
+                      "expect " + field + " text=kemeja zzz\n"
+                      "key escape\n"
+                      "expect " + field + " text=\"\"\n"
+                      "expect //NoMatchText hidden\n"
+                      "expect " + Title + " text=Men Wear\n"
+                      "dump Panel Parent/ShopPanel/Content\n"
+                      // The configured search entry of the side menu.
+                      "click //ToggleMoreDetailPanelButton\n"
+                      "wait 0.4\n"
+                      "click //MoreDetailButtonParent/Batik\n"
+                      "wait 0.4\n"
+                      "expect " + Title + " text=Semua Barang\n"
+                      "expect " + field + " text=batik\n"
+                      "dump Panel Parent/ShopPanel/Content\n");
+    ASSERT_EQ(result.status, 0) << result.output;
+    auto dumps = ShopDumps(result.output);
+    ASSERT_EQ(dumps.size(), 5u) << result.output;
+    EXPECT_EQ(dumps[0].tiles, shirtsInBlue);
+    EXPECT_EQ(dumps[1].tiles, shirtsInBlue);
+    EXPECT_EQ(dumps[2].tiles, std::vector<std::string>{});
+    EXPECT_EQ(dumps[3].tiles, maleNonFavourites) << "the whole selection again";
+    EXPECT_EQ(dumps[4].title, "Semua Barang");
+    EXPECT_EQ(dumps[4].tiles, batik) << "the whole catalogue, hot offers too";
 }
