@@ -125,9 +125,6 @@ struct MessagingClient::Impl : std::enable_shared_from_this<Impl> {
             return;
         }
         registerNext = false;
-        // The kept token is handed over before any other, even when the
-        // registration answers before the first frame has told of it.
-        if (noticeKeptToken) NotifyToken();
         if (fresh != token) {
             // The kept token is told first even when this answer beats the first frame.
             if (noticeKeptToken) NotifyToken();
