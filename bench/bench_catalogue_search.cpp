@@ -12,6 +12,7 @@
 #include <chrono>
 #include <vector>
 
+#include "app/Items/ShopItem.h"
 #include "app/Panels/ShopPanel.h"
 #include "bench_catalogue_support.h"
 #include "engine/input/Keys.h"
