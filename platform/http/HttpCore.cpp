@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <utility>
 
 #include "engine/log/Debug.h"
 
@@ -218,8 +219,10 @@ void HttpCore::DeliverStreamNews(HttpTransfer& t) {
         if (t.Ended) return; // closed by the handler
     }
     if (!t.Pending.empty()) {
-        if (t.Stream.OnChunk) t.Stream.OnChunk(t.Pending);
-        t.Pending.clear();
+        // Taken out first: a handler that starts a request sets curl going,
+        // which may append what arrived since; that comes with the next pump.
+        const std::string chunk = std::exchange(t.Pending, {});
+        if (t.Stream.OnChunk) t.Stream.OnChunk(chunk);
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/http/EventStreamParser.h"
 #include "tests/platform/HttpTestRun.h"
 
@@ -104,6 +106,37 @@ TEST_F(HttpStreams, AHandlerMayCloseItsOwnStream) {
     RunFor(0.05);
     EXPECT_EQ(chunks, 1);
     EXPECT_FALSE(stream.IsOpen());
+}
+
+// A handler that starts a request sets curl going at once, which may read
+// more of the stream while the handler still runs: none of it is lost.
+TEST_F(HttpStreams, WhatArrivesWhileAHandlerStartsARequestIsDeliveredNext) {
+    loopback::Server server([](const loopback::ReceivedRequest& r, loopback::Connection& c) {
+        if (r.Target == "/other") {
+            c.Write(loopback::Reply(200, "other"));
+            return;
+        }
+        c.Write(loopback::EventStreamHead() + "data: one\n\n");
+        c.Sleep(std::chrono::milliseconds(50));
+        c.Write("data: two\n\n");
+        c.WaitForClientClose();
+    });
+    Seen seen;
+    auto record = Recorder(seen);
+    engine::Task<HttpResponse> other;
+    auto stream = Http.OpenStream(HttpRequest::Get(server.Url("/stream")), {record.OnOpen, [&](std::string_view chunk) {
+                                                                                 record.OnChunk(chunk);
+                                                                                 if (seen.chunks.size() != 1) return;
+                                                                                 // "two" is on the socket by now.
+                                                                                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                                                                                 other = Http.Send(HttpRequest::Get(server.Url("/other")));
+                                                                             },
+                                                                             record.OnEnd});
+    ASSERT_TRUE(RunUntil([&] { return seen.events.size() == 2; }, 5)) << seen.events.size() << " events";
+    EXPECT_EQ(seen.events[0].Data, "one");
+    EXPECT_EQ(seen.events[1].Data, "two");
+    ASSERT_TRUE(RunUntil([&] { return other.IsCompleted(); }));
+    EXPECT_EQ(other.Result().Body, "other");
 }
 
 TEST_F(HttpStreams, FailuresEndTheStreamWithTheTransportMessage) {
