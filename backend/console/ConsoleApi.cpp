@@ -48,15 +48,14 @@ HttpResponse Orders(ShopAccess& shop, const HttpRequest& request) {
     if (const std::string* q = request.Query("q")) query.search = *q;
     if (auto offset = Number(request.Query("offset"))) query.offset = static_cast<std::size_t>(std::max(0LL, *offset));
     if (auto limit = Number(request.Query("limit"))) query.limit = static_cast<std::size_t>(std::clamp(*limit, 1LL, static_cast<long long>(kMaxOrderPage)));
-    return JsonReply(200, ListOrders(shop.data.Read("/OrderData"), shop.data.Read("/ProfileData"),
-                                     shop.data.Read("/ShopItemData"), query));
+    return JsonReply(200, ListOrders(shop.Node("OrderData"), shop.Node("ProfileData"), shop.Node("ShopItemData"), query));
 }
 
 HttpResponse Order(ShopAccess& shop, const std::string& id) {
     json order = shop.data.Read("/OrderData/" + id);
     if (!order.is_object()) return ApiError(404, "no order " + id);
     const json profile = database::IsValidKey(Text(order, "UserId")) ? shop.data.Read("/ProfileData/" + Text(order, "UserId")) : json();
-    return JsonReply(200, OrderDetail(id, order, profile, shop.data.Read("/ShopItemData")));
+    return JsonReply(200, OrderDetail(id, order, profile, shop.Node("ShopItemData")));
 }
 
 HttpResponse MoveOrder(ShopAccess& shop, const HttpRequest& request, const std::string& id) {
@@ -97,7 +96,7 @@ HttpResponse SaveItem(ShopAccess& shop, const HttpRequest& request, std::string 
     std::string iconUrl;
     const bool adding = id.empty();
     if (adding) {
-        id = NextItemId(shop.data.Read("/ShopItemData"));
+        id = NextItemId(shop.Node("ShopItemData"));
     } else {
         json stored = shop.data.Read("/ShopItemData/" + id);
         if (!stored.is_object()) return ApiError(404, "no item " + id);
@@ -132,7 +131,7 @@ HttpResponse Chats(ShopAccess& shop) {
     for (const auto& [customer, conversation] : conversations)
         newestFirst.emplace_back(admin::SentMicros(conversation.lines.back().id), &customer);
     std::stable_sort(newestFirst.begin(), newestFirst.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    json profiles = shop.data.Read("/ProfileData");
+    const json& profiles = shop.Node("ProfileData");
     json list = json::array();
     for (const auto& [sentMicros, customer] : newestFirst) {
         const admin::Conversation& conversation = conversations.at(*customer);
@@ -210,7 +209,7 @@ HttpResponse AnswerApi(ShopAccess& shop, const HttpRequest& request, const std::
             if (n == 3 && method == "POST" && path[2] == "state") return MoveOrder(shop, request, id);
             if (n == 3 && method == "POST" && path[2] == "resi") return EnterWaybill(shop, request, id);
         } else if (what == "items") {
-            if (n == 1 && method == "GET") return JsonReply(200, ListItems(shop.data.Read("/ShopItemData")));
+            if (n == 1 && method == "GET") return JsonReply(200, ListItems(shop.Node("ShopItemData")));
             if (n == 1 && method == "POST") return SaveItem(shop, request, "");
             if (n == 2 && method == "PUT") return SaveItem(shop, request, id);
             if (n == 2 && method == "DELETE") return RemoveItem(shop, id);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "backend/admin/ShopChat.h"
+#include "backend/console/NodeCache.h"
 #include "backend/http/HttpMessage.h"
 
 namespace backend::storage {
@@ -37,6 +38,11 @@ struct ShopAccess {
     admin::ChatSender sender;
     storage::StorageService& storage; // service thread only
     std::filesystem::path dataDir;
+    NodeCache& nodes; // "OrderData", "ProfileData", "ShopItemData"
+
+    const nlohmann::json& Node(const std::string& topKey) {
+        return nodes.Get(topKey, [this](const std::string& path) { return data.Read(path); });
+    }
 };
 
 // path: the segments after /console/api/. Runs on the service thread.

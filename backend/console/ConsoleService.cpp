@@ -124,7 +124,8 @@ struct ConsoleService::Impl {
           events(sessions),
           data(admin::ConnectShopData(context.publicBaseUrl, adminSecret)),
           push(admin::OpenShopPush(context.dataDir, context.settings, context.publicBaseUrl)),
-          shop{*data, *push, admin::ChatSenderOf(context.settings), storage, context.dataDir} {}
+          nodes({"OrderData", "ProfileData", "ShopItemData"}),
+          shop{*data, *push, admin::ChatSenderOf(context.settings), storage, context.dataDir, nodes} {}
 
     // The form token of the request's session; nothing when it has none.
     std::optional<std::string> Session(const HttpRequest& request) { return sessions.FormToken(SessionCookie(request)); }
@@ -183,6 +184,7 @@ struct ConsoleService::Impl {
     ConsoleEvents events;
     std::unique_ptr<admin::ShopData> data;
     std::unique_ptr<admin::ShopPush> push;
+    NodeCache nodes;
     ShopAccess shop;
 };
 
@@ -192,7 +194,10 @@ ConsoleService::ConsoleService(const ServiceContext& context, std::string adminS
 
 ConsoleService::~ConsoleService() = default;
 
-void ConsoleService::OnDatabaseWrite(const database::WriteOp& op) { _impl->events.OnWrite(op); }
+void ConsoleService::OnDatabaseWrite(const database::WriteOp& op) {
+    _impl->nodes.OnWrite(op);
+    _impl->events.OnWrite(op);
+}
 
 void ConsoleService::Tick(std::int64_t nowSeconds, int keepAliveSeconds) { _impl->events.Tick(nowSeconds, keepAliveSeconds); }
 

@@ -75,6 +75,10 @@ TEST_F(ConsoleShop, OrdersAreListedNewestFirstFilteredSearchedAndPaged) {
         EXPECT_EQ(Ids(reply), c.ids) << c.query;
         EXPECT_EQ(reply.Json()["total"], c.total) << c.query;
     }
+    // A change made elsewhere shows in the next listing.
+    shop.AdminPut("OrderData/A200/OrderStatus", 0);
+    EXPECT_EQ(Ids(shop.Call(session, "GET", "orders?state=0")), (std::vector<std::string>{"A200", "A100"}));
+    shop.AdminPut("OrderData/A200/OrderStatus", 1);
     const json first = shop.Call(session, "GET", "orders?state=0").Json()["orders"][0];
     EXPECT_EQ(first["customer"], json({{"id", "u1"}, {"name", "Sari Dewi"}, {"email", "sari@example.com"}}));
     EXPECT_EQ(first["pieces"], 3);

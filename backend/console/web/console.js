@@ -348,9 +348,12 @@ async function mailView() {
   const mails = await api("GET", "mail");
   const box = el("div", { className: "panel", id: "mails" });
   for (const mail of mails) {
-    const link = /^https?:\/\//.test(mail.link || "") ? el("a", { href: mail.link, target: "_blank", rel: "noopener noreferrer" }, mail.link) : mail.link;
+    const link = /^https?:\/\//.test(mail.link || "")
+      ? el("a", { className: "button", href: mail.link, target: "_blank", rel: "noopener noreferrer" }, "Open the link ↗") : null;
+    const kind = { PASSWORD_RESET: "Password reset", VERIFY_EMAIL: "E-mail check" }[mail.requestType] || mail.requestType;
     box.append(el("article", { className: "mail" },
-      el("div", { className: "head" }, el("b", {}, mail.subject), el("span", { className: "sub" }, when(mail.createdAt))),
+      el("div", { className: "head" }, el("b", {}, mail.subject), kind ? el("span", { className: "tag quiet" }, kind) : null,
+        el("span", { className: "sub" }, when(mail.createdAt))),
       el("div", { className: "sub" }, "To " + mail.to),
       el("pre", {}, mail.body), link));
   }
