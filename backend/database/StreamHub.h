@@ -11,6 +11,15 @@
 // reaches the streams it can change in time that does not depend on how many
 // other children or other equalTo streams there are. A query with a limit
 // runs again on each write below its path, since a change can move its window.
+//
+// While a stream is connected it gets every acknowledged write it can see, in
+// the order of the commits. A listener that reconnects (the backend restarted,
+// the network dropped) starts with a put of the node as it is now, and the
+// writes made while it was away are not replayed: what a listener shows is the
+// stored state, and the records are whole states (an order carries its status
+// and every field the status implies), so the latest state alone is sound; the
+// states between are history the record itself does not keep. A client that
+// needs each step keeps them in the record (as a list of changes) instead.
 
 #include <cstdint>
 #include <map>
