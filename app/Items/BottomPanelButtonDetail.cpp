@@ -50,7 +50,10 @@ void BottomPanelButtonDetail::CreateButton(engine::Object& parent, const engine:
         CounterText = counter->GetComponentInChildren<engine::Text>(true);
     }
     if (auto* label = own->Find("Text"))
-        if (auto* text = label->GetComponent<engine::Text>()) text->SetText(MenuName);
+        if (auto* text = label->GetComponent<engine::Text>()) {
+            text->SetText(MenuName);
+            _label = text;
+        }
 
     button->OnClick.AddListener([self, onClick = std::move(onClick)] {
         auto detail = self.lock();
@@ -63,14 +66,18 @@ void BottomPanelButtonDetail::CreateButton(engine::Object& parent, const engine:
 void BottomPanelButtonDetail::ChangeColor() {
     auto* bar = GuiManager::Instance() ? GuiManager::Instance()->GetPanel<BottomPanel>() : nullptr;
     if (!bar) return;
-    if (auto previous = BottomPanel::CurrentButton.lock())
-        if (auto* icon = previous->_icon.Get()) icon->SetColor(bar->DefaultButtonColor);
+    if (auto previous = BottomPanel::CurrentButton.lock()) previous->Colour(bar->DefaultButtonColor, bar->DefaultLabelColor);
     BottomPanel::CurrentButton = weak_from_this();
-    if (auto* icon = _icon.Get()) icon->SetColor(bar->SelectedButtonColor);
+    Colour(bar->SelectedButtonColor, bar->SelectedButtonColor);
 }
 
 void BottomPanelButtonDetail::ResetColor() {
     auto* bar = GuiManager::Instance() ? GuiManager::Instance()->GetPanel<BottomPanel>() : nullptr;
     if (!bar) return;
-    if (auto* icon = _icon.Get()) icon->SetColor(bar->DefaultButtonColor);
+    Colour(bar->DefaultButtonColor, bar->DefaultLabelColor);
+}
+
+void BottomPanelButtonDetail::Colour(const engine::Color& icon, const engine::Color& label) {
+    if (auto* image = _icon.Get()) image->SetColor(icon);
+    if (auto* text = _label.Get()) text->SetColor(label);
 }

@@ -12,6 +12,7 @@
 #include "engine/assets/Texture.h"
 #include "engine/core/Ref.h"
 #include "engine/events/ListenerList.h"
+#include "engine/widgets/Color.h"
 
 namespace engine {
 class Button;
@@ -35,7 +36,7 @@ struct BottomPanelButtonDetail : std::enable_shared_from_this<BottomPanelButtonD
     // invokes OnClickEvent (configured listeners, then ChangeColor).
     void CreateButton(engine::Object& parent, const engine::NamedTemplate& buttonTemplate, std::function<void(const std::string&)> onClick);
     // Selects this button: the one selected before gets the bar's default
-    // colour, this one the selected colour.
+    // colours, this one's icon and label the selected colour.
     void ChangeColor();
     void ResetColor();
 
@@ -46,4 +47,6 @@ struct BottomPanelButtonDetail : std::enable_shared_from_this<BottomPanelButtonD
 private:
     engine::Ref<engine::Button> _button;
     engine::Ref<engine::Image> _icon;
+    engine::Ref<engine::Text> _label;
+    void Colour(const engine::Color& icon, const engine::Color& label);
 };

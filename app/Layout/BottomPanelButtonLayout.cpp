@@ -22,8 +22,8 @@ engine::Object* BuildBottomPanelButton(engine::Object& parent) {
     engine::ui::Aspect(*icon->GetObject(), engine::AspectRatioFitter::AspectMode::FitInParent, 1);
     auto* label = kit::Box(*root, "Text", {0, 1}, {1, 1}, {2, -24}, {-2, -6});
     auto* text = label->AddComponent<engine::Text>();
-    text->SetFontSize(11);
-    text->SetColor(Theme::Current().Color("MutedText"));
+    text->SetFontSize(12);
+    text->SetColor(Theme::Current().Color("SecondaryText"));
     text->SetAlignment(engine::HorizontalAlign::Center, engine::VerticalAlign::Middle);
     text->SetWrap(false);
     // The badge and its number are one object, hidden while the number is empty.

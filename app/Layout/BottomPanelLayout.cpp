@@ -45,6 +45,7 @@ engine::Object* BuildBottomPanel(engine::Object& parent) {
     const auto& section = PanelSettings::Section("BottomPanel");
     panel->DefaultButtonColor = PanelSettings::Colour(section, "DefaultButtonColor", theme.Color("MutedText"));
     panel->SelectedButtonColor = PanelSettings::Colour(section, "SelectedButtonColor", theme.Color("Primary"));
+    panel->DefaultLabelColor = PanelSettings::Colour(section, "DefaultLabelColor", theme.Color("SecondaryText"));
     panel->ButtonList = ConfiguredButtons();
     return root;
 }

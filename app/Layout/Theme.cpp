@@ -32,7 +32,7 @@ Theme Theme::FromJson(const nlohmann::ordered_json& section) {
         {"Background", "#F7F3EE"}, {"Surface", "#FFFFFF"},   {"Primary", "#7B4B2A"}, {"OnPrimary", "#FFFFFF"},
         {"Text", "#2B2320"},       {"MutedText", "#8C817A"}, {"Error", "#C62828"},   {"Placeholder", "#A39A94"},
         {"Cover", "#1E1712"},      {"Busy", "#00000088"},    {"Line", "#E4DCD3"},    {"Accent", "#D9822B"},
-        {"Success", "#2E7D32"},
+        {"Success", "#2E7D32"},   {"SecondaryText", "#6B615B"},
     };
     for (auto& [name, hex] : defaults) theme.Palette[name] = *engine::Color::Parse(hex);
     if (auto it = section.find("Palette"); it != section.end() && it->is_object()) {

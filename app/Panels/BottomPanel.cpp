@@ -31,9 +31,46 @@ void BottomPanel::Initialize() {
             else detail->ResetColor();
         }
     }
+    FindScreens();
     FirebaseDatabaseManager::CartItemDatabase().OnUserCartChanged.AddListener(this, [this] { RefreshCart(); });
     RefreshCart();
     BasePanel::Initialize();
+}
+
+void BottomPanel::FindScreens() {
+    // As ShowPanelOnly matches them: the blank-free name contained in the class name, bars aside.
+    auto* gui = GuiManager::Instance();
+    _screens.clear();
+    for (auto& detail : ButtonList) {
+        auto& screens = _screens.emplace_back();
+        if (!detail) continue;
+        std::string name;
+        for (char c : detail->ScreenName())
+            if (c != ' ') name += c;
+        for (auto& ref : gui->PanelList) {
+            auto* panel = ref.Get();
+            if (panel && panel != this && !dynamic_cast<TopPanel*>(panel) && panel->ClassName().find(name) != std::string::npos)
+                screens.emplace_back(panel);
+        }
+    }
+}
+
+bool BottomPanel::ScreenShown(std::size_t button) const {
+    if (button >= _screens.size()) return false;
+    for (auto& ref : _screens[button])
+        if (auto* panel = ref.Get(); panel && panel->IsVisible()) return true;
+    return false;
+}
+
+void BottomPanel::LateUpdate() {
+    auto current = CurrentButton.lock();
+    for (std::size_t i = 0; i < ButtonList.size(); ++i)
+        if (ButtonList[i] == current && ScreenShown(i)) return;
+    for (std::size_t i = 0; i < ButtonList.size(); ++i)
+        if (ButtonList[i] && ButtonList[i] != current && ScreenShown(i)) {
+            ButtonList[i]->ChangeColor();
+            return;
+        }
 }
 
 void BottomPanel::ShowPanel(const std::string& panelName) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "catalogue_fixture.h"
 
 #include "app/Items/MoreDetailItem.h"
@@ -157,8 +160,8 @@ TEST_F(BarsTest, TheFirstBottomButtonStartsSelectedAndEachClickMovesTheSelection
     EXPECT_EQ(IconColour("Shop"), Selected);
     EXPECT_EQ(IconColour("Home"), Default);
 
-    // Navigation that does not come from the bar leaves the selection alone.
     run.Top().ShowShopPanel("Male");
+    run.App().Frames(1);
     EXPECT_EQ(IconColour("Shop"), Selected);
 
     run.Click("BottomPanel/ButtonParent/Home");
@@ -166,6 +169,66 @@ TEST_F(BarsTest, TheFirstBottomButtonStartsSelectedAndEachClickMovesTheSelection
     EXPECT_FALSE(run.Shop().IsVisible());
     EXPECT_EQ(IconColour("Home"), Selected);
     EXPECT_EQ(IconColour("Shop"), Default);
+}
+
+TEST_F(BarsTest, TheSelectionFollowsTheScreenShownHoweverItWasReached) {
+    auto labelColour = [&](const std::string& menuName) {
+        return run.Find("BottomPanel/ButtonParent/" + menuName + "/Text").GetComponent<engine::Text>()->GetColor();
+    };
+    auto selected = [&] {
+        std::vector<std::string> lit;
+        for (const char* name : {"Home", "Shop", "Cart"})
+            if (IconColour(name) == Selected) {
+                EXPECT_EQ(labelColour(name), Selected) << "the label is lit with its icon";
+                lit.push_back(name);
+            } else {
+                EXPECT_EQ(labelColour(name), run.Bottom().DefaultLabelColor) << name;
+            }
+        return lit;
+    };
+    using Lit = std::vector<std::string>;
+    run.App().Frames(1);
+    EXPECT_EQ(selected(), Lit{"Home"});
+
+    // A home tile and the side menu lead to the shop: its button is lit.
+    run.Home().ShowShopPanel("Male");
+    run.App().Frames(1);
+    EXPECT_EQ(selected(), Lit{"Shop"});
+    run.Click("BottomPanel/ButtonParent/Home");
+    run.Top().ShowWishlistPanel();
+    run.App().Frames(1);
+    EXPECT_EQ(selected(), Lit{"Shop"});
+
+    // Signing out and in again ends on the home screen, with Home lit.
+    bool hidden = false;
+    run.App().Gui().DeactivateAllPanel([&] { hidden = true; });
+    run.App().Seconds(1);
+    ASSERT_TRUE(hidden);
+    run.Home().Activate(nullptr);
+    run.App().Frames(1);
+    EXPECT_TRUE(run.Home().IsVisible());
+    EXPECT_EQ(selected(), Lit{"Home"});
+}
+
+TEST(BarsLook, TheBottomLabelsReadAtLeastFourAndAHalfToOneOnTheBar) {
+    // Relative luminance and contrast ratio as the accessibility guidelines define them.
+    auto luminance = [](const engine::Color& c) {
+        auto channel = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * channel(c.r) + 0.7152f * channel(c.g) + 0.0722f * channel(c.b);
+    };
+    auto contrast = [&](const engine::Color& a, const engine::Color& b) {
+        float la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+    };
+    auto settings = testing_app::CatalogueSettings();
+    settings["BottomPanel"].erase("DefaultButtonColor");
+    settings["BottomPanel"].erase("SelectedButtonColor");
+    CatalogueRun run(settings);
+    const engine::Color bar = run.Find("BottomPanel/ButtonParent").GetComponent<engine::Image>()->GetColor();
+    EXPECT_GE(contrast(run.Bottom().DefaultLabelColor, bar), 4.5f);
+    EXPECT_GE(contrast(run.Bottom().SelectedButtonColor, bar), 4.5f);
+    auto* label = run.Find("BottomPanel/ButtonParent/Home/Text").GetComponent<engine::Text>();
+    EXPECT_GE(label->FontSize(), 12.0f);
 }
 
 TEST_F(BarsTest, TheCartCounterIsEmptyUntilACartIsLoadedThenCountsItsLines) {
