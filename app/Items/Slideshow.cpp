@@ -5,6 +5,7 @@
 #include "app/Managers/GuiManager.h"
 #include "engine/core/Object.h"
 #include "engine/log/Debug.h"
+#include "engine/widgets/Image.h"
 #include "engine/widgets/Templates.h"
 
 using Dunmarel::Assets::Scripts::Managers::GuiManager;
@@ -37,7 +38,56 @@ void Slideshow::Initialize() {
         item->SetData(record);
         _items.emplace_back(item);
     }
+    BuildDots();
     MarkLayoutDirty();
+}
+
+void Slideshow::BuildDots() {
+    auto* row = PageDots.Get();
+    if (!row) return;
+    if (!_followingPages) {
+        _followingPages = true;
+        OnPageChanged.AddListener(this, [this](int) { ShowCurrentDot(); });
+    }
+    // Hidden at once; the objects go at the end of the frame (outside one, at once).
+    std::vector<engine::Ref<engine::Object>> old;
+    for (auto& dot : row->Children())
+        if (!dot->IsDestroyed()) old.emplace_back(dot.get());
+    for (auto& ref : old)
+        if (auto* dot = ref.Get()) {
+            dot->SetActive(false);
+            engine::Destroy(dot);
+        }
+    constexpr float kDot = 7, kGap = 7, kPadding = 8;
+    const int pages = static_cast<int>(_items.size());
+    // No dots for a single page: there is nowhere else to go.
+    row->SetActive(pages > 1);
+    const float width = pages > 1 ? pages * kDot + (pages - 1) * kGap : 0;
+    // The row (with its backdrop, when the template gives it one) just holds the dots.
+    auto& rect = row->Rect();
+    rect.SetAnchors({0.5f, rect.AnchorMin().y}, {0.5f, rect.AnchorMax().y});
+    rect.SetOffsets({-width / 2 - kPadding, rect.OffsetMin().y}, {width / 2 + kPadding, rect.OffsetMax().y});
+    for (int i = 0; pages > 1 && i < pages; ++i) {
+        auto* dot = row->CreateChild("Dot" + std::to_string(i + 1));
+        dot->Rect().SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+        const float x = -width / 2 + i * (kDot + kGap);
+        dot->Rect().SetOffsets({x, -kDot / 2}, {x + kDot, kDot / 2});
+        auto* image = dot->AddComponent<engine::Image>();
+        image->SetCornerRadius(kDot / 2);
+        image->RaycastTarget = false;
+    }
+    ShowCurrentDot();
+}
+
+void Slideshow::ShowCurrentDot() {
+    auto* row = PageDots.Get();
+    if (!row) return;
+    int i = 0;
+    for (auto& child : row->Children()) {
+        if (child->IsDestroyed()) continue;
+        if (auto* image = child->GetComponent<engine::Image>()) image->SetColor(i == CurrentPage() ? CurrentDotColor : DotColor);
+        ++i;
+    }
 }
 
 void Slideshow::Auto(bool value) {

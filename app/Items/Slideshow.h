@@ -2,11 +2,13 @@
 // The home screen's strip of featured items: a paged horizontal scroll view
 // whose pages are the first five hot offers of the catalogue, in catalogue
 // order. While it runs automatically it moves on one page every five seconds,
-// from the last page back to the first.
+// from the last page back to the first. A row of dots, one per page, shows
+// which page is on screen.
 
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/widgets/Color.h"
 #include "engine/widgets/PagedScrollView.h"
 
 class SlideshowItem;
@@ -20,6 +22,10 @@ public:
     static constexpr double PageSeconds = 5.0;
 
     engine::Ref<engine::Object> SlideshowContentParent;
+    // Holds the page dots (made by Initialize); may be empty.
+    engine::Ref<engine::Object> PageDots;
+    engine::Color DotColor{0.48f, 0.29f, 0.16f, 0.3f};
+    engine::Color CurrentDotColor{0.48f, 0.29f, 0.16f, 1};
 
     // Rebuilds the pages from the catalogue (ShopItemDatabase.List).
     void Initialize();
@@ -31,8 +37,11 @@ public:
 
 private:
     engine::Routine Paging();
+    void BuildDots();
+    void ShowCurrentDot();
 
     const engine::NamedTemplate* _itemTemplate = nullptr;
     std::vector<engine::Ref<SlideshowItem>> _items;
     engine::RoutineHandle _routine = 0;
+    bool _followingPages = false;
 };

@@ -19,6 +19,7 @@ void SlideshowItem::SetData(std::shared_ptr<ShopItemData> data) {
         if (auto* keeper = icon->GetObject()->GetComponent<engine::AspectRatioFitter>()) keeper->SetAspectRatio(_data->ImageRatio());
     }
     if (auto* price = ItemPriceText.Get()) price->SetText(Utility::ToCurrencyFormat(_data->ItemPrice));
+    if (auto* name = ItemNameText.Get()) name->SetText(_data->ItemName);
 }
 
 void SlideshowItem::ShowShopDetail() { ItemDetail::Show(_data); }

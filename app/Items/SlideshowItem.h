@@ -1,6 +1,6 @@
 #pragma once
-// One page of the home screen's slideshow: a featured item's picture and
-// price. Its button opens the item.
+// One page of the home screen's slideshow: a featured item's picture, name
+// and price. Its button opens the item.
 
 #include <memory>
 
@@ -17,9 +17,10 @@ class SlideshowItem : public engine::Behaviour {
 public:
     engine::Ref<engine::Image> IconImage;
     engine::Ref<engine::Text> ItemPriceText;
+    engine::Ref<engine::Text> ItemNameText;
 
     // Keeps the record and shows its picture (the placeholder while it has
-    // none) with the picture's proportions, and its price.
+    // none) with the picture's proportions, its name and its price.
     void SetData(std::shared_ptr<ShopItemData> data);
     // Opens the item detail for the kept record.
     void ShowShopDetail();

@@ -41,6 +41,13 @@ Slideshow* BuildSlideshow(engine::Object& parent, float maxWidth) {
     slideshow->SetViewport(viewport);
     slideshow->SetPagesContent(content);
     slideshow->SlideshowContentParent = content;
+    // The page dots, just above the pages' name and price band.
+    auto* dots = kit::Box(*object, "PageDots", {0.5f, 1}, {0.5f, 1}, {0, -76}, {0, -60});
+    // A light backdrop keeps the dots legible on any picture.
+    kit::Fill(*dots, "Surface", 8)->SetColor(Theme::Current().Color("Surface").WithAlpha(0.85f));
+    slideshow->PageDots = dots;
+    slideshow->CurrentDotColor = Theme::Current().Color("Primary");
+    slideshow->DotColor = slideshow->CurrentDotColor.WithAlpha(0.3f);
     return slideshow;
 }
 

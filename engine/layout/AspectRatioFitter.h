@@ -1,7 +1,8 @@
 #pragma once
 // Keeps its object at one width-to-height ratio: the width sets the height,
 // the height sets the width, or the largest (smallest) rect of that ratio
-// that fits inside (covers) the parent, centred.
+// that fits inside (covers) the parent, placed by its pivot (centred by
+// default; a pivot of (0.5, 0) keeps the tops together).
 
 #include "engine/core/Component.h"
 

@@ -367,7 +367,8 @@ private:
                 width = p.width;
                 height = width / ratio;
             }
-            r = {p.x + (p.width - width) / 2, p.y + (p.height - height) / 2, width, height};
+            // The pivot says where in the parent the fitted rect sits (the middle by default).
+            r = {p.x + (p.width - width) * rt.Pivot().x, p.y + (p.height - height) * rt.Pivot().y, width, height};
             widthChanged = true;
             break;
         }

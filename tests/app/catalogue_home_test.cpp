@@ -15,6 +15,7 @@
 #include "app/Panels/ShopPanel.h"
 #include "app/Panels/TopPanel.h"
 #include "app/Records/ShopItemData.h"
+#include "engine/assets/Texture.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Text.h"
 
@@ -71,6 +72,59 @@ TEST(HomeSlideshow, PagesEveryFiveSecondsWhileTheHomeScreenIsShownAndWrapsToTheF
     EXPECT_EQ(slideshow.CurrentPage(), 2);
     run.App().Seconds(0.2);
     EXPECT_EQ(slideshow.CurrentPage(), 0);
+}
+
+TEST(HomeSlideshow, APageShowsNameAndPriceOverAPictureCoveringItAndDotsFollowThePage) {
+    CatalogueRun run;
+    auto picture = [](int width, int height) {
+        auto texture = std::make_shared<engine::Texture>();
+        texture->Width = width;
+        texture->Height = height;
+        texture->Rgba.assign(static_cast<std::size_t>(width * height * 4), 200);
+        return texture;
+    };
+    auto tall = Item("P1", "Male", true, 189000), wide = Item("P2", "Male", true, 75000), none = Item("P3", "Female", true);
+    tall->ItemIcon = picture(200, 300);
+    wide->ItemIcon = picture(900, 100);
+    run.LoadCatalogue({tall, wide, none});
+    auto& slideshow = *run.Home().Slideshow;
+    run.Home().SetActive(true);
+    run.App().Frames(2);
+
+    const struct {
+        const char* name;
+        const char* price;
+    } pages[] = {{"Item P1", "Rp189.000"}, {"Item P2", "Rp75.000"}, {"Item P3", "Rp100.000"}};
+    ASSERT_EQ(slideshow.Items().size(), 3u);
+    const engine::Rect strip = slideshow.Viewport()->WorldRect();
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(pages[i].name);
+        slideshow.GoToPage(static_cast<int>(i));
+        run.App().Seconds(slideshow.PageDuration + 0.1);
+        auto& page = *slideshow.Items()[i];
+        EXPECT_EQ(page.ItemNameText->GetText(), pages[i].name);
+        EXPECT_EQ(page.ItemPriceText->GetText(), pages[i].price);
+        // The picture covers the whole strip, tops together.
+        const engine::Rect shown = page.IconImage->GetObject()->WorldRect();
+        EXPECT_NEAR(shown.y, strip.y, 0.5f);
+        EXPECT_LE(shown.x, strip.x + 0.5f);
+        EXPECT_GE(shown.x + shown.width, strip.x + strip.width - 0.5f);
+        EXPECT_GE(shown.y + shown.height, strip.y + strip.height - 0.5f);
+        // One dot per page; the current page's stands out.
+        auto* dots = slideshow.PageDots.Get();
+        std::vector<engine::Color> colours;
+        for (auto& dot : dots->Children())
+            if (dot->ActiveSelf()) colours.push_back(dot->GetComponent<engine::Image>()->GetColor());
+        ASSERT_EQ(colours.size(), 3u);
+        for (std::size_t d = 0; d < 3; ++d) EXPECT_EQ(colours[d], d == i ? slideshow.CurrentDotColor : slideshow.DotColor) << d;
+    }
+    ASSERT_NE(slideshow.CurrentDotColor, slideshow.DotColor);
+
+    // A single page has nowhere to go: no dots.
+    FirebaseDatabaseManager::ShopItemDatabase().List = {Item("T1", "Female", true)};
+    slideshow.Initialize();
+    run.App().Frames(1);
+    EXPECT_FALSE(slideshow.PageDots->ActiveSelf());
 }
 
 TEST(HomeSlideshow, WithoutHotOffersItIsEmptyAndPagingKeepsToPageZero) {

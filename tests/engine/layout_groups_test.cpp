@@ -146,13 +146,20 @@ TEST_F(Groups, AspectRatioFitterModes) {
     EXPECT_EQ(R(picture), (Rect{0, 0, 20, 10}));
     EXPECT_EQ(R(badge), R(picture)) << "children follow a width set from the height";
 
+    // Fitting and covering place the rect in the parent by the pivot.
     fitter->SetMode(Mode::FitInParent);
     fitter->SetAspectRatio(1);
+    Frames();
+    EXPECT_EQ(R(picture), (Rect{0, 0, 100, 100}));
+    picture->Rect().SetPivot({0.5f, 0.5f});
     Frames();
     EXPECT_EQ(R(picture), (Rect{100, 0, 100, 100}));
     fitter->SetMode(Mode::EnvelopeParent);
     Frames();
     EXPECT_EQ(R(picture), (Rect{0, -100, 300, 300}));
+    picture->Rect().SetPivot({0.5f, 0});
+    Frames();
+    EXPECT_EQ(R(picture), (Rect{0, 0, 300, 300})) << "tops together";
     fitter->SetAspectRatio(0.0f / 0.0f);
     EXPECT_FLOAT_EQ(fitter->AspectRatio(), 1) << "a picture without pixels gives no ratio to collapse on";
 }
