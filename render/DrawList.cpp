@@ -103,8 +103,10 @@ private:
                 alpha = group->IgnoreParentGroups() ? group->Alpha() : alpha * group->Alpha();
             else if (dynamic_cast<const engine::RectMask*>(component.get()))
                 masks = true;
-            else if (auto* dropdown = dynamic_cast<const engine::Dropdown*>(component.get()); dropdown && dropdown->IsExpanded())
+            else if (auto* dropdown = dynamic_cast<const engine::Dropdown*>(component.get()); dropdown && dropdown->IsExpanded()) {
+                Defer(dropdown->ShadowObject());
                 Defer(dropdown->ListObject());
+            }
             else if (auto* input = dynamic_cast<const engine::InputField*>(component.get()); input && input->IsFocused() && input->TextComponent())
                 _focusedInput = input;
         }

@@ -67,6 +67,7 @@ engine::Dropdown* Form::Dropdown(std::string name, const std::vector<std::string
     const auto& theme = Theme::Current();
     auto* dropdown = engine::ui::Dropdown(_root, std::move(name));
     Row(*dropdown->GetObject(), kRowHeight);
+    kit::StyleDropdownList(*dropdown);
     if (auto* background = dropdown->GetObject()->GetComponent<engine::Image>()) {
         background->SetColor(theme.Color("Surface"));
         background->SetCornerRadius(theme.Size("ButtonRadius", 10));

@@ -57,6 +57,7 @@ engine::Text* Figure(engine::Object& page, const std::string& name, const std::s
 engine::Dropdown* Choice(engine::Object& parent, const std::string& name) {
     auto* dropdown = engine::ui::Dropdown(parent, name);
     engine::ui::Element(*dropdown->GetObject(), -1, kRowHeight, 1);
+    kit::StyleDropdownList(*dropdown);
     if (auto* background = dropdown->GetObject()->GetComponent<engine::Image>()) {
         background->SetColor(Theme::Current().Color("Surface"));
         background->SetCornerRadius(Theme::Current().Size("ButtonRadius", 10));
@@ -92,6 +93,7 @@ engine::Dropdown* PictureChoice(engine::Object& page, const std::string& rowName
     image = picture;
     auto* dropdown = engine::ui::Dropdown(*row, dropdownName, options);
     engine::ui::Place(*dropdown->GetObject()).Stretch(108, 0, 0, 0);
+    kit::StyleDropdownList(*dropdown);
     if (auto* small = dropdown->CaptionImage()) small->GetObject()->SetActive(false);
     dropdown->SetCaptionImage(picture);
     if (auto* background = dropdown->GetObject()->GetComponent<engine::Image>()) {

@@ -1,6 +1,7 @@
 #include "app/Layout/LayoutKit.h"
 
 #include "engine/widgets/Button.h"
+#include "engine/widgets/Dropdown.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/Slider.h"
 
@@ -68,6 +69,15 @@ engine::Slider* ProgressBar(engine::Object& parent, std::string name) {
     slider->SetFillRect(fill);
     slider->SetInteractable(false);
     return slider;
+}
+
+void StyleDropdownList(engine::Dropdown& dropdown) {
+    const auto& theme = Theme::Current();
+    dropdown.ListColor = theme.Color("Surface");
+    dropdown.ItemTextColor = theme.Color("Text");
+    dropdown.SelectedItemColor = theme.Color("Highlight");
+    dropdown.ListBorderColor = theme.Color("Line");
+    dropdown.ListShadowColor = theme.Color("Shadow");
 }
 
 } // namespace kit

@@ -14,6 +14,10 @@ class Button;
 class Slider;
 } // namespace engine
 
+namespace engine {
+class Dropdown;
+}
+
 namespace kit {
 
 // A child that fills its parent.
@@ -34,5 +38,9 @@ engine::Button* TextButton(engine::Object& parent, std::string name, std::string
                            const std::string& textColor);
 // A thin progress bar: background, fill that follows the value; not operable by the user.
 engine::Slider* ProgressBar(engine::Object& parent, std::string name);
+
+// The theme's look for the open list of a drop-down: the surface with a line
+// round it and a shadow below, the chosen option in the highlight colour.
+void StyleDropdownList(engine::Dropdown& dropdown);
 
 } // namespace kit

@@ -59,6 +59,7 @@ public:
         auto* dropdown = engine::ui::Dropdown(*slot, std::move(name));
         engine::ui::Place(*dropdown->GetObject()).Stretch(0, kCaption, 0, 0);
         LookLikeAField(*dropdown->GetObject());
+        kit::StyleDropdownList(*dropdown);
         dropdown->AddOptions(options);
         dropdown->SetValueWithoutNotify(0);
         dropdown->RefreshShownValue();

@@ -33,6 +33,7 @@ Theme Theme::FromJson(const nlohmann::ordered_json& section) {
         {"Text", "#2B2320"},       {"MutedText", "#8C817A"}, {"Error", "#C62828"},   {"Placeholder", "#A39A94"},
         {"Cover", "#1E1712"},      {"Busy", "#00000088"},    {"Line", "#E4DCD3"},    {"Accent", "#D9822B"},
         {"Success", "#2E7D32"},   {"SecondaryText", "#6B615B"},
+        {"Highlight", "#F1E6DC"}, {"Shadow", "#00000040"},
     };
     for (auto& [name, hex] : defaults) theme.Palette[name] = *engine::Color::Parse(hex);
     if (auto it = section.find("Palette"); it != section.end() && it->is_object()) {

@@ -106,6 +106,7 @@ void Dropdown::Show() {
     float top = (below >= height || below >= at.y) ? at.y + at.height : at.y - height;
     height = std::min(height, std::max(below, at.y));
 
+    if (ListShadowColor.a > 0) AddShadow(root, {at.x, top, at.width, height});
     Object* list = root.CreateChild("Dropdown List");
     list->Rect().SetFixed({0, 0}, {at.x, top}, {at.width, height});
     list->AddComponent<Image>()->SetColor(ListColor);
@@ -148,6 +149,7 @@ void Dropdown::Show() {
         text->SetWrap(false);
         text->SetOverflow(TextOverflow::Ellipsis);
     }
+    if (ListBorderColor.a > 0) AddBorder(*list);
     _list = list;
     _listContent = content;
     _highlight = _value;
@@ -164,10 +166,52 @@ void Dropdown::Show() {
     Touch();
 }
 
+void Dropdown::AddBorder(Object& list) {
+    // Four lines drawn over the rows (after them), so scrolling never hides them.
+    const struct {
+        const char* name;
+        Vec2 anchorMin, anchorMax, offsetMin, offsetMax;
+    } sides[] = {
+        {"Border Top", {0, 0}, {1, 0}, {0, 0}, {0, 1}},
+        {"Border Bottom", {0, 1}, {1, 1}, {0, -1}, {0, 0}},
+        {"Border Left", {0, 0}, {0, 1}, {0, 0}, {1, 0}},
+        {"Border Right", {1, 0}, {1, 1}, {-1, 0}, {0, 0}},
+    };
+    for (const auto& side : sides) {
+        Object* line = list.CreateChild(side.name);
+        line->Rect().SetAnchors(side.anchorMin, side.anchorMax);
+        line->Rect().SetOffsets(side.offsetMin, side.offsetMax);
+        auto* image = line->AddComponent<Image>();
+        image->SetColor(ListBorderColor);
+        image->RaycastTarget = false;
+    }
+}
+
+void Dropdown::AddShadow(Object& root, const Rect& listRect) {
+    // Two soft layers a little below the list: a wide faint one and a close darker one.
+    Object* shadow = root.CreateChild("Dropdown Shadow");
+    shadow->Rect().SetFixed({0, 0}, {listRect.x, listRect.y}, {listRect.width, listRect.height});
+    const struct {
+        float spread, drop, alpha;
+    } layers[] = {{3, 4, 0.35f}, {1, 2, 0.5f}};
+    for (const auto& layer : layers) {
+        Object* part = shadow->CreateChild("Shadow Layer");
+        part->Rect().StretchToParent();
+        part->Rect().SetOffsets({-layer.spread, -layer.spread + layer.drop}, {layer.spread, layer.spread + layer.drop});
+        auto* image = part->AddComponent<Image>();
+        image->SetColor(ListShadowColor.WithAlpha(ListShadowColor.a * layer.alpha));
+        image->SetCornerRadius(layer.spread + 2);
+        image->RaycastTarget = false;
+    }
+    _shadow = shadow;
+}
+
 void Dropdown::Hide() {
     bool wasOpen = _list || _blocker;
     if (auto* list = _list.Get()) Destroy(list);
     if (auto* blocker = _blocker.Get()) Destroy(blocker);
+    if (auto* shadow = _shadow.Get()) Destroy(shadow);
+    _shadow = nullptr;
     _list = nullptr;
     _blocker = nullptr;
     _listContent = nullptr;

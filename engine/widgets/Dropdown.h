@@ -64,6 +64,9 @@ public:
     void Hide();
     // The open list's root object ("Dropdown List"), nothing while closed.
     Object* ListObject() const { return _list.Get(); }
+    // The shadow under the open list ("Dropdown Shadow"); nothing while closed
+    // or when ListShadowColor is clear.
+    Object* ShadowObject() const { return _shadow.Get(); }
     // The option the keys are on in the open list (-1 while closed).
     int Highlighted() const { return IsExpanded() ? _highlight : -1; }
 
@@ -74,6 +77,9 @@ public:
     Color ListColor{1, 1, 1, 1};
     Color ItemTextColor{0.1f, 0.1f, 0.1f, 1};
     Color SelectedItemColor{0.85f, 0.9f, 1, 1};
+    // A line round the open list and a shadow below it; clear: none.
+    Color ListBorderColor{0, 0, 0, 0};
+    Color ListShadowColor{0, 0, 0, 0};
 
     void OnPointerClick(const PointerEvent&) override;
     bool Activate() override;
@@ -89,7 +95,9 @@ private:
     int _value = 0;
     Ref<Text> _captionText;
     Ref<Image> _captionImage;
-    Ref<Object> _list, _blocker, _listContent;
+    void AddBorder(Object& list);
+    void AddShadow(Object& root, const Rect& listRect);
+    Ref<Object> _list, _blocker, _listContent, _shadow;
     int _highlight = -1;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -172,6 +173,45 @@ TEST_F(InputDrawTest, AnOpenListIsDrawnAboveEverything) {
         if (c.source) {
             EXPECT_EQ(c.source->Name().find("Item"), std::string::npos) << "a closed list draws nothing";
         }
+}
+
+TEST_F(InputDrawTest, AnOpenListHasItsLineOnTopOfTheRowsAndItsShadowJustBeneathIt) {
+    const engine::Color border{0.8f, 0.7f, 0.6f, 1}, shadow{0, 0, 0, 0.25f};
+    dropdown->ListBorderColor = border;
+    dropdown->ListShadowColor = shadow;
+    dropdown->Show();
+    engine::ui::Panel(scene.Root(), "Toast", engine::Color{0.2f, 0.2f, 0.2f, 1});
+    Build();
+    const Object* listObject = dropdown->ListObject();
+    const Object* shadowObject = dropdown->ShadowObject();
+    ASSERT_NE(shadowObject, nullptr);
+    std::size_t toast = 0, firstShadow = SIZE_MAX, lastShadow = 0, firstOfList = SIZE_MAX, lastRow = 0;
+    std::vector<std::size_t> lines;
+    for (std::size_t i = 0; i < list.commands.size(); ++i) {
+        const auto& c = list.commands[i];
+        if (!c.source) continue;
+        if (c.source->Name() == "Toast") toast = i;
+        if (c.source->IsDescendantOf(shadowObject)) firstShadow = std::min(firstShadow, i), lastShadow = i;
+        if (c.source == listObject || c.source->IsDescendantOf(listObject)) firstOfList = std::min(firstOfList, i);
+        if (c.source->Name().rfind("Item", 0) == 0) lastRow = std::max(lastRow, i);
+        if (c.kind == DrawKind::Fill && c.color == border) lines.push_back(i);
+    }
+    ASSERT_NE(firstShadow, SIZE_MAX);
+    EXPECT_GT(firstShadow, toast) << "the shadow goes with the list, above everything else";
+    EXPECT_LT(lastShadow, firstOfList) << "and beneath the list";
+    const engine::Rect listRect = listObject->WorldRect();
+    for (const auto& c : list.commands)
+        if (c.source && c.source->IsDescendantOf(shadowObject)) {
+            EXPECT_GT(c.rect.y + c.rect.height, listRect.y + listRect.height) << "it shows below the list";
+            EXPECT_LT(c.color.a, shadow.a) << "in soft layers";
+        }
+    ASSERT_EQ(lines.size(), 4u) << "a line on each side";
+    for (std::size_t line : lines) EXPECT_GT(line, lastRow) << "drawn over the rows";
+
+    dropdown->Hide();
+    scene.Tick(0.016);
+    EXPECT_EQ(dropdown->ShadowObject(), nullptr);
+    EXPECT_EQ(scene.Find("Dropdown Shadow"), nullptr);
 }
 
 } // namespace
