@@ -13,6 +13,7 @@
 #include "engine/widgets/Image.h"
 #include "engine/widgets/InputField.h"
 #include "engine/widgets/RectMask.h"
+#include "engine/widgets/ScrollRect.h"
 #include "engine/widgets/Text.h"
 #include "render/PixelRect.h"
 #include "render/Theme.h"
@@ -98,7 +99,9 @@ private:
         if (&object == _ringed) _ringClip = Clip();
         float alpha = parentAlpha;
         bool masks = false;
+        const engine::ScrollRect* scroll = nullptr;
         for (auto& component : object.Components()) {
+            if (auto* view = dynamic_cast<const engine::ScrollRect*>(component.get())) scroll = view;
             if (auto* group = dynamic_cast<const engine::CanvasGroup*>(component.get()))
                 alpha = group->IgnoreParentGroups() ? group->Alpha() : alpha * group->Alpha();
             else if (dynamic_cast<const engine::RectMask*>(component.get()))
@@ -128,6 +131,25 @@ private:
             Visit(*child, alpha);
         }
         if (masks) PopClip();
+        if (scroll) DrawScrollbar(*scroll, object, alpha);
+    }
+
+    // A thin bar at the viewport's right edge, as long as the part of the
+    // content in view, while the view scrolls (vertical views only).
+    void DrawScrollbar(const engine::ScrollRect& scroll, const Object& object, float alpha) {
+        const float shown = scroll.ScrollbarAlpha() * alpha;
+        const float range = scroll.ScrollRange().y;
+        if (shown <= 0 || !scroll.Vertical() || range <= 0) return;
+        const Rect view = scroll.ViewportWorldRect();
+        if (view.height <= 0) return;
+        constexpr float kMargin = 2, kMinLength = 24;
+        const float track = view.height - 2 * kMargin;
+        const float length = std::clamp(track * view.height / (view.height + range), std::min(kMinLength, track), track);
+        const float y = view.y + kMargin + (track - length) * std::clamp(scroll.ScrollOffset().y / range, 0.0f, 1.0f);
+        const float width = _theme.scrollbarWidth;
+        engine::Color color = _theme.scrollbar;
+        color.a *= shown;
+        Fill({view.x + view.width - width - kMargin, y, width, length}, color, width / 2, object);
     }
 
     void Draw(const engine::Component& component, const Object& object, float alpha) {

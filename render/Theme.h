@@ -24,6 +24,9 @@ struct Theme {
     float focusRingWidth = 2;
     float focusRingGap = 2;
     engine::Color placeholder{0.82f, 0.82f, 0.84f, 1};
+    // The thin bar at the right edge of a vertical scroll view while it scrolls.
+    engine::Color scrollbar{0, 0, 0, 0.35f};
+    float scrollbarWidth = 3;
     // Fonts for the characters the text font lacks (arrows, check marks, ...);
     // those that cannot be read are left out quietly.
     std::vector<std::string> symbolFonts{"/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf",

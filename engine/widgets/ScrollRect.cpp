@@ -76,7 +76,16 @@ void ScrollRect::SetScroll(int axis, float value) {
     value = std::clamp(value, 0.0f, _range[axis]);
     if (value == _scroll[axis]) return;
     _scroll[axis] = value;
+    if (GetObject()) _movedAt = GetScene().UnscaledTime();
     ContentMoved();
+}
+
+float ScrollRect::ScrollbarAlpha() const {
+    if (_movedAt < 0 || !GetObject()) return 0;
+    if (_dragging) return 1;
+    const double since = GetScene().UnscaledTime() - _movedAt;
+    if (since <= ScrollbarHoldSeconds) return 1;
+    return static_cast<float>(std::max(0.0, 1 - (since - ScrollbarHoldSeconds) / ScrollbarFadeSeconds));
 }
 
 void ScrollRect::ContentMoved() {
@@ -134,6 +143,9 @@ void ScrollRect::OnScroll(const PointerEvent&, Vec2 delta) {
 }
 
 void ScrollRect::Update() {
+    // The scrollbar fading out is a change on the screen: draw until it is gone.
+    if (_movedAt >= 0 && GetScene().UnscaledTime() - _movedAt <= ScrollbarHoldSeconds + ScrollbarFadeSeconds + 0.05)
+        GetScene().Touch();
     float dt = static_cast<float>(GetScene().DeltaTime());
     if (dt <= 0) return;
     for (int axis = 0; axis < 2; ++axis) {

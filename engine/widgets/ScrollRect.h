@@ -53,6 +53,12 @@ public:
     Vec2 Velocity() const { return {_velocity[0], _velocity[1]}; }
     void StopMovement();
     bool IsDragging() const { return _dragging; }
+    // How opaque the thin scrollbar is drawn: 1 while the content moves and
+    // ScrollbarHoldSeconds after, then fading out over ScrollbarFadeSeconds;
+    // 0 before the first move.
+    float ScrollbarAlpha() const;
+    static constexpr double ScrollbarHoldSeconds = 0.6;
+    static constexpr double ScrollbarFadeSeconds = 0.3;
     // The viewport's rect on the screen as the last layout pass placed it.
     Rect ViewportWorldRect() const;
     // Scrolls the least distance that brings the screen rect (a part of the
@@ -92,6 +98,7 @@ protected:
     Rect _view; // the viewport as the last placement saw it, as laid out
     float _velocity[2] = {0, 0};
     bool _dragging = false;
+    double _movedAt = -1; // unscaled time of the last move of the content
 
 private:
     Ref<Object> _content, _viewport;

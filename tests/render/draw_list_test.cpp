@@ -224,6 +224,51 @@ TEST_F(DrawListTest, AScrolledListIsDrawnWhereItScrolledToWithoutALayoutOfItsRow
     EXPECT_LT(CommandOf("Label")->rect.y + CommandOf("Label")->rect.height, 190) << "the text moved with its row";
 }
 
+TEST_F(DrawListTest, AThinScrollbarShowsWhileTheViewScrollsAndFadesAfter) {
+    Object* view = Place(scene.Root(), "View", {0, 100, 390, 200});
+    view->AddComponent<engine::Image>()->SetColor(Color::Clear()); // hit by the wheel
+    view->AddComponent<engine::RectMask>();
+    auto* scroll = view->AddComponent<engine::ScrollRect>();
+    Object* content = Place(*view, "Content", {0, 100, 390, 800});
+    scroll->SetContent(content);
+    Box(*content, "Row", {0, 100, 390, 50});
+    auto bars = [&] {
+        std::vector<DrawCommand> found;
+        for (const auto& c : Build().commands)
+            if (c.kind == DrawKind::Fill && c.source == view && c.color.r == theme.scrollbar.r && c.color.a > 0) found.push_back(c);
+        return found;
+    };
+    scene.Tick(1.0 / 60);
+    EXPECT_TRUE(bars().empty()) << "nothing before the view has moved";
+
+    // 200 of 800 pixels in view, 300 pixels down: a bar a quarter of the track, half way down it.
+    auto& events = engine::EventSystem::Of(scene);
+    events.Wheel({195, 200}, {0, -300.0f / scroll->ScrollSensitivity});
+    scene.Tick(1.0 / 60);
+    auto shown = bars();
+    ASSERT_EQ(shown.size(), 1u);
+    const engine::Rect bar = shown[0].rect;
+    const float track = 200 - 4;
+    EXPECT_NEAR(bar.height, track * 200 / 800, 1.0f);
+    EXPECT_NEAR(bar.y, 100 + 2 + (track - bar.height) * 300 / 600, 1.0f) << "half way down the range";
+    EXPECT_NEAR(bar.x + bar.width, 390 - 2, 0.01f) << "at the right edge";
+    EXPECT_LE(bar.width, 4.0f) << "thin";
+    EXPECT_EQ(shown[0].color.a, theme.scrollbar.a);
+
+    // It stays a moment, fades, and is gone; the redraws stop with it.
+    for (double t = 0; t < engine::ScrollRect::ScrollbarHoldSeconds - 0.05; t += 1.0 / 60) scene.Tick(1.0 / 60);
+    ASSERT_EQ(bars().size(), 1u);
+    EXPECT_EQ(bars()[0].color.a, theme.scrollbar.a);
+    for (int i = 0; i < 12; ++i) scene.Tick(1.0 / 60);
+    ASSERT_EQ(bars().size(), 1u);
+    EXPECT_LT(bars()[0].color.a, theme.scrollbar.a);
+    for (int i = 0; i < 30; ++i) scene.Tick(1.0 / 60);
+    EXPECT_TRUE(bars().empty());
+    const auto version = scene.TreeVersion();
+    for (int i = 0; i < 10; ++i) scene.Tick(1.0 / 60);
+    EXPECT_EQ(scene.TreeVersion(), version) << "an idle view asks for no frames";
+}
+
 TEST_F(DrawListTest, ButtonsLookPressedHoveredAndDisabled) {
     Object* object = Box(scene.Root(), "Button", {100, 100, 100, 40}, Color{0.2f, 0.4f, 0.8f, 1});
     auto* button = object->AddComponent<engine::Button>();
