@@ -129,9 +129,30 @@ template <class Tab>
 Tab* Marker(engine::Object& header, engine::Object& page, const std::string& label, int index) {
     auto* box = kit::Box(header, label, {index / 3.0f, 0}, {(index + 1) / 3.0f, 1}, {6, 6}, {-6, -6});
     auto* marker = kit::Fill(*box, "Line", 8);
-    kit::Label(*box, "Text", label, 14, "Text", engine::HorizontalAlign::Center, true);
+    // The current step: a ring round its marker, in the primary colour.
+    auto* current = kit::Box(*box, "Current", {0, 0}, {1, 1}, {-3, -3}, {3, 3});
+    const float ring = 2;
+    const struct {
+        const char* name;
+        engine::Vec2 anchorMin, anchorMax, offsetMin, offsetMax;
+    } sides[] = {
+        {"Top", {0, 0}, {1, 0}, {4, 0}, {-4, ring}},
+        {"Bottom", {0, 1}, {1, 1}, {4, -ring}, {-4, 0}},
+        {"Left", {0, 0}, {0, 1}, {0, 4}, {ring, -4}},
+        {"Right", {1, 0}, {1, 1}, {-ring, 4}, {0, -4}},
+    };
+    for (const auto& side : sides) {
+        auto* line = kit::Box(*current, side.name, side.anchorMin, side.anchorMax, side.offsetMin, side.offsetMax);
+        kit::Fill(*line, "Primary")->RaycastTarget = false;
+    }
+    current->SetActive(false);
+    auto* text = kit::Label(*box, "Text", label, 14, "Text", engine::HorizontalAlign::Center, true);
     auto* tab = page.AddComponent<Tab>();
     tab->TabImage = marker;
+    tab->TabCurrent = current;
+    tab->TabLabel = text;
+    tab->LabelOnLight = Theme::Current().Color("Text");
+    tab->LabelOnDark = Theme::Current().Color("OnPrimary");
     return tab;
 }
 

@@ -3,6 +3,7 @@
 #include "app/Items/TabPanel.h"
 #include "engine/core/Scene.h"
 #include "engine/widgets/Image.h"
+#include "engine/widgets/Text.h"
 
 namespace {
 
@@ -75,4 +76,38 @@ TEST(TabsWithoutSteps, EveryStepOfAnEmptyListChangesNothing) {
     tabs.Next();
     tabs.Previous();
     EXPECT_EQ(tabs.Index(), 0);
+}
+
+TEST_F(TabsTest, OnlyTheCurrentStepsMarkerIsRingedAndLabelsReadOnTheirMarkers) {
+    std::vector<engine::Text*> labels;
+    for (int i = 0; i < 3; ++i) {
+        tab[i]->TabCurrent = scene.Root().CreateChild("Current" + std::to_string(i));
+        tab[i]->TabCurrent->SetActive(false);
+        labels.push_back(scene.Root().CreateChild("Label" + std::to_string(i))->AddComponent<engine::Text>());
+        tab[i]->TabLabel = labels.back();
+    }
+    auto ringed = [&] {
+        std::vector<int> on;
+        for (int i = 0; i < 3; ++i)
+            if (tab[i]->TabCurrent->ActiveSelf()) on.push_back(i);
+        return on;
+    };
+    const struct {
+        const char* step;
+        void (TabPanel::*move)();
+        int current;
+    } steps[] = {
+        {"reset", &TabPanel::Reset, 0}, {"next", &TabPanel::Next, 1},     {"next", &TabPanel::Next, 2},
+        {"past the end", &TabPanel::Next, 2}, {"back", &TabPanel::Previous, 1}, {"reset", &TabPanel::Reset, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        (tabs.*step.move)();
+        EXPECT_EQ(ringed(), std::vector<int>{step.current});
+        for (int i = 0; i < 3; ++i) {
+            // The done colour here is dark, the default light.
+            const bool dark = Marker(i) == kDone;
+            EXPECT_EQ(labels[i]->GetColor(), dark ? tab[i]->LabelOnDark : tab[i]->LabelOnLight) << i;
+        }
+    }
 }
