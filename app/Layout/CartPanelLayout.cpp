@@ -11,7 +11,7 @@
 
 #include "app/Items/CheckoutTabs.h"
 #include "app/Layout/CatalogueIcons.h"
-#include "app/Layout/CheckoutBadges.h"
+#include "app/Layout/CheckoutOptions.h"
 #include "app/Layout/LayoutKit.h"
 #include "app/Layout/Layouts.h"
 #include "app/Layout/PanelSettings.h"
@@ -66,19 +66,6 @@ engine::Dropdown* Choice(engine::Object& parent, const std::string& name) {
     dropdown->SetValueWithoutNotify(0);
     dropdown->RefreshShownValue();
     return dropdown;
-}
-
-// The options of a settings list, each with its picture or badge.
-std::vector<engine::DropdownOption> Options(const PanelSettings::Json& section, const char* key, const char* icon) {
-    std::vector<engine::DropdownOption> options;
-    for (const auto* entry : PanelSettings::Entries(section, key)) {
-        engine::Sprite picture = PanelSettings::Picture(*entry, "Picture");
-        if (!picture)
-            picture = CheckoutBadges::Badge(PanelSettings::Colour(*entry, "Badge", Theme::Current().Color("Primary")),
-                                            CatalogueIcons::Get(PanelSettings::Text(*entry, "Icon", icon)));
-        options.push_back({PanelSettings::Text(*entry, "Text", ""), picture});
-    }
-    return options;
 }
 
 // A drop-down of options with pictures whose caption picture is the large
@@ -231,7 +218,7 @@ engine::Object* BuildCartPanel(engine::Object& parent) {
 
     engine::Ref<engine::Image> carrierImage;
     auto* carrier = PictureChoice(*addressPage, "Carrier", "CarrierMethodImage", "CarrierMethodDropdown",
-                                  Options(settings, "CarrierOptions", "truck"), carrierImage);
+                                  CheckoutOptions(settings, "CarrierOptions", "truck"), carrierImage);
     panel->CarrierMethodDropdown = carrier;
     panel->CarrierMethodImage = carrierImage;
     carrier->OnValueChanged.AddListener([self](int index) {
@@ -260,7 +247,7 @@ engine::Object* BuildCartPanel(engine::Object& parent) {
     auto* paymentTab = Marker<PaymentTab>(*header, *paymentPage, "Bayar", 2);
     engine::Ref<engine::Image> paymentImage;
     auto* payment = PictureChoice(*paymentPage, "Payment", "PaymentMethodImage", "PaymentMethodDropdown",
-                                  Options(settings, "PaymentOptions", "bank"), paymentImage);
+                                  CheckoutOptions(settings, "PaymentOptions", "bank"), paymentImage);
     panel->PaymentMethodDropdown = payment;
     panel->PaymentMethodImage = paymentImage;
     payment->OnValueChanged.AddListener([self](int index) {

@@ -4,7 +4,10 @@
 // courier pictures come from the settings:
 //   "OrderDetailPanel": {"PaymentIconList": [{"Name", "Sprite", "Info"}],
 //                        "CarrierIconList": [{"Name", "Sprite"}]}
+// and, for every courier of the cart's "CarrierOptions" not listed there,
+// the picture the cart shows for it.
 
+#include "app/Layout/CheckoutOptions.h"
 #include "app/Layout/Layouts.h"
 #include "app/Layout/OrderRowKit.h"
 #include "app/Layout/PanelSettings.h"
@@ -21,6 +24,18 @@ std::vector<OrderDetailIcon> IconsOf(std::string_view key) {
     std::vector<OrderDetailIcon> icons;
     for (const auto* entry : PanelSettings::Entries(PanelSettings::Section("OrderDetailPanel"), key))
         icons.push_back({PanelSettings::Text(*entry, "Name", ""), PanelSettings::Picture(*entry, "Sprite"), PanelSettings::Text(*entry, "Info", "")});
+    return icons;
+}
+
+// The configured pictures, then one for every other option the cart offers
+// (the picture the customer chose it by): an order of any courier the cart
+// offers shows its courier.
+std::vector<OrderDetailIcon> WithCartOptions(std::vector<OrderDetailIcon> icons, const char* key, const char* icon) {
+    for (auto& option : CheckoutOptions(PanelSettings::Section("CartPanel"), key, icon)) {
+        bool named = false;
+        for (const auto& known : icons) named = named || known.Name == option.Text;
+        if (!named && !option.Text.empty()) icons.push_back({option.Text, option.Image, ""});
+    }
     return icons;
 }
 
@@ -55,7 +70,7 @@ engine::Object* BuildOrderDetailPanel(engine::Object& parent) {
     kit::Fill(*root, "Busy"); // dims and blocks the screen beneath
     auto* panel = root->AddComponent<OrderDetailPanel>();
     panel->PaymentIconList = IconsOf("PaymentIconList");
-    panel->CarrierIconList = IconsOf("CarrierIconList");
+    panel->CarrierIconList = WithCartOptions(IconsOf("CarrierIconList"), "CarrierOptions", "truck");
 
     auto* card = kit::Box(*root, "Card", {0, 0}, {1, 1}, {16, 48}, {-16, -48});
     engine::ui::MaxWidth(*card, theme.Size("PageMaxWidth", 760));
@@ -94,6 +109,8 @@ engine::Object* BuildOrderDetailPanel(engine::Object& parent) {
     engine::ui::Element(*carrier, -1, 44);
     kit::TextBox(*carrier, "Label", {0, 0}, {0.4f, 1}, {0, 0}, {0, 0}, 13, "MutedText")->SetText("Kurir");
     panel->CarrierIconImage = Picture(*carrier, "CarrierIconImage", 254, 2, 72, 40);
+    panel->CarrierNameText = kit::TextBox(*carrier, "CarrierNameText", {0.4f, 0}, {0, 1}, {0, 0}, {246, 0}, 14, "Text", true,
+                                          engine::HorizontalAlign::Right);
 
     panel->ItemTotalPriceText = ValueRow(*list, "ItemTotalPrice", "Total Barang", "ItemTotalPriceText");
     panel->CourierCostText = ValueRow(*list, "CourierCost", "Ongkos Kirim", "CourierCostText");

@@ -78,6 +78,7 @@ void OrderDetailPanel::ShowOrderDetail(const std::shared_ptr<OrderData>& data) {
     }
     if (const auto* carrier = IconNamed(CarrierIconList, data->CarrierMethod))
         if (auto* image = CarrierIconImage.Get()) image->SetSprite(carrier->Sprite);
+    Show(CarrierNameText, data->CarrierMethod);
     KeepAspect(PaymentIconImage.Get());
     KeepAspect(CarrierIconImage.Get());
 

@@ -33,6 +33,8 @@ public:
     engine::Ref<engine::Text> CreatedOnText;
     engine::Ref<engine::Image> PaymentIconImage;
     engine::Ref<engine::Image> CarrierIconImage;
+    // The courier's name beside its picture; may be empty.
+    engine::Ref<engine::Text> CarrierNameText;
     std::vector<OrderDetailIcon> PaymentIconList;
     std::vector<OrderDetailIcon> CarrierIconList;
 

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <set>
 
 #include "app/Bases/NativeMessage.h"
 #include "app/Items/OrderDetailItem.h"
@@ -42,6 +44,10 @@ nlohmann::ordered_json Settings() {
       "OrderDetailPanel": {
         "PaymentIconList": [{"Name": "BCA", "Sprite": "bank", "Info": "No rek: 111\nA / N Toko"}],
         "CarrierIconList": [{"Name": "JNE", "Sprite": "truck"}]
+      },
+      "CartPanel": {
+        "CarrierOptions": [{"Text": "JNE", "Badge": "#1F4E9C"}, {"Text": "J&T", "Badge": "#D32F2F"},
+                           {"Text": "SiCepat", "Badge": "#C2185B"}, {"Text": "Ambil di Toko", "Badge": "#8C817A", "Icon": "bank"}]
       }
     })");
 }
@@ -289,6 +295,48 @@ TEST(OrderDetail, ShowsItemsSizesAmountsAddressAndAMissingItemAsNotThere) {
     engine::Input::PressBackKey();
     screens.run.App().Frames(2);
     EXPECT_FALSE(detail.IsVisible());
+}
+
+TEST(OrderDetail, EveryCourierTheCartOffersShowsItsNameAndPicture) {
+    OrderScreens screens;
+    screens.run.AdminPut("OrderData/OrderData1", Order("OrderData1", screens.me, 0));
+    screens.LoadStores();
+    auto& detail = screens.Detail();
+    const auto shown = FirebaseDatabaseManager::OrderDatabase().GetItemById("OrderData1");
+    // The badge's colour, read off its left edge (the icon sits in the middle).
+    auto edgeColour = [](const engine::Sprite& sprite) {
+        const std::size_t at = (static_cast<std::size_t>(sprite->Height / 2) * sprite->Width + 3) * 4;
+        return *engine::Color::Parse(std::string("#") + [&] {
+            char hex[7];
+            std::snprintf(hex, sizeof hex, "%02X%02X%02X", sprite->Rgba[at], sprite->Rgba[at + 1], sprite->Rgba[at + 2]);
+            return std::string(hex);
+        }());
+    };
+    const struct {
+        const char* carrier;
+        const char* badge; // nullptr: the configured picture
+    } couriers[] = {{"JNE", nullptr}, {"J&T", "#D32F2F"}, {"SiCepat", "#C2185B"}, {"Ambil di Toko", "#8C817A"}};
+    std::set<const engine::Texture*> pictures;
+    for (const auto& courier : couriers) {
+        SCOPED_TRACE(courier.carrier);
+        auto order = engine::json::CloneRecord(*shown);
+        order->CarrierMethod = courier.carrier;
+        detail.ShowOrderDetail(order);
+        screens.run.App().Frames(1);
+        EXPECT_EQ(OrderScreens::TextOf(detail.CarrierNameText), courier.carrier);
+        const auto& sprite = detail.CarrierIconImage.Get()->GetSprite();
+        ASSERT_NE(sprite, nullptr);
+        pictures.insert(sprite.get());
+        if (!courier.badge) {
+            EXPECT_EQ(sprite, CatalogueIcons::Get("truck")) << "a configured picture comes first";
+            continue;
+        }
+        const engine::Color expected = *engine::Color::Parse(courier.badge), seen = edgeColour(sprite);
+        EXPECT_NEAR(seen.r, expected.r, 0.02f);
+        EXPECT_NEAR(seen.g, expected.g, 0.02f);
+        EXPECT_NEAR(seen.b, expected.b, 0.02f);
+    }
+    EXPECT_EQ(pictures.size(), 4u) << "each courier its own picture";
 }
 
 TEST(OrderDetail, TheDateIsTheShopsWhateverTheDevicesZone) {
