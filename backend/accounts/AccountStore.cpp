@@ -338,6 +338,11 @@ bool AccountStore::Link(const std::string& uid, const std::string& providerId, c
     return true;
 }
 
+void AccountStore::Unlink(const std::string& uid, const std::string& providerId) {
+    std::lock_guard lock(_mutex);
+    _file->Prepare("DELETE FROM federated_ids WHERE uid = ? AND provider_id = ?").Bind(1, uid).Bind(2, providerId).Run();
+}
+
 std::vector<std::pair<std::string, std::string>> AccountStore::FederatedIds(const std::string& uid) {
     std::lock_guard lock(_mutex);
     auto query = _file->Prepare("SELECT provider_id, federated_id FROM federated_ids WHERE uid = ? ORDER BY provider_id");

@@ -110,6 +110,8 @@ public:
     bool InsertFederated(const UserRecord& user, const std::string& providerId, const std::string& federatedId);
     // False when the provider user id belongs to another account (true when already this one's).
     bool Link(const std::string& uid, const std::string& providerId, const std::string& federatedId);
+    // Removes the account's link to a provider (nothing when it has none).
+    void Unlink(const std::string& uid, const std::string& providerId);
     // (provider id, provider user id) of every provider linked to the account.
     std::vector<std::pair<std::string, std::string>> FederatedIds(const std::string& uid);
 

@@ -592,7 +592,18 @@ HttpResponse AccountsService::Update(const nlohmann::json& body) {
             if (attribute == "PHOTO_URL") user.photoUrl.clear();
         }
     }
+    // Unlinking: "password" drops the password, a provider id its link.
+    std::vector<std::string> unlinked;
+    auto providers = body.find("deleteProvider");
+    if (providers != body.end() && providers->is_array()) {
+        for (const auto& provider : *providers) {
+            if (!provider.is_string()) continue;
+            if (provider == "password") user.passwordHash.clear();
+            else unlinked.push_back(provider.get<std::string>());
+        }
+    }
     if (!_store.Update(user)) return Fail("EMAIL_EXISTS");
+    for (const std::string& providerId : unlinked) _store.Unlink(user.uid, providerId);
 
     nlohmann::ordered_json reply = {{"kind", "identitytoolkit#SetAccountInfoResponse"},
                                     {"localId", user.uid},

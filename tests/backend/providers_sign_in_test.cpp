@@ -325,6 +325,31 @@ TEST_F(ProvidersTest, AProviderAccountNeverTakesOverAnotherAccountsAddress) {
               "FEDERATED_USER_ID_ALREADY_LINKED");
 }
 
+TEST_F(ProvidersTest, UnlinkingDropsAProviderOrThePasswordAndOnlyThat) {
+    SignedUp owner = SignUp(*accounts_, "fitri@example.com");
+    const std::string token = AccessToken(kTwitter, "fitri@example.com", "Fitri");
+    ASSERT_EQ(SignInWithIdp("access_token=" + token + "&providerId=twitter.com", owner.idToken).status, 200);
+    auto providerIds = [&](const nlohmann::json& reply) {
+        std::vector<std::string> ids;
+        for (const auto& info : reply["providerUserInfo"]) ids.push_back(info["providerId"]);
+        return ids;
+    };
+
+    nlohmann::json unlinked =
+        Json(CallAccounts(*accounts_, "update", {{"idToken", owner.idToken}, {"deleteProvider", {"twitter.com"}}}));
+    EXPECT_EQ(providerIds(unlinked), std::vector<std::string>{"password"});
+    nlohmann::json anew = Json(SignInWithIdp("access_token=" + token + "&providerId=twitter.com"));
+    EXPECT_EQ(anew["needConfirmation"], true) << "the provider user no longer opens the account: " << anew;
+
+    ASSERT_EQ(SignInWithIdp("access_token=" + token + "&providerId=twitter.com", owner.idToken).status, 200);
+    nlohmann::json passwordless =
+        Json(CallAccounts(*accounts_, "update", {{"idToken", owner.idToken}, {"deleteProvider", {"password"}}}));
+    EXPECT_EQ(providerIds(passwordless), std::vector<std::string>{"twitter.com"});
+    EXPECT_EQ(ErrorMessage(CallAccounts(*accounts_, "signInWithPassword", {{"email", "fitri@example.com"}, {"password", "secret1"}})),
+              "INVALID_PASSWORD");
+    EXPECT_EQ(Json(SignInWithIdp("access_token=" + token + "&providerId=twitter.com"))["localId"], owner.uid);
+}
+
 TEST_F(ProvidersTest, AProviderAccountWithoutAnAddressIsRefusedInWords) {
     providers::ProviderStore store(dir_.Path());
     auto bare = store.AddAccount("facebook", "", "No Mail", "", clock_());
