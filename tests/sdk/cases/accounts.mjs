@@ -245,4 +245,16 @@ export const cases = [
       t.assert.deepEqual(await t.mailsTo(email).then((mails) => mails.map((mail) => mail.requestType)), []);
     },
   },
+  {
+    name: 'unlinking the password leaves an account it no longer opens',
+    async run(t) {
+      const { unlink, reload, signInWithEmailAndPassword } = t.firebase('auth');
+      const { user, email, password } = await t.newUser();
+      await unlink(user, 'password');
+      t.assert.deepEqual(user.providerData, []);
+      await reload(user);
+      t.assert.deepEqual(user.providerData, [], 'the stored account has no password any more');
+      await t.rejectsWith(signInWithEmailAndPassword(t.auth(t.app()), email, password), 'auth/wrong-password');
+    },
+  },
 ];
