@@ -121,6 +121,9 @@ void GuiManager::ShowPanelOnly(std::string_view panelName, bool /*value*/, std::
     for (auto& ref : PanelList) {
         auto* panel = ref.Get();
         if (!panel || panel == top || panel == bottom) continue;
+        // The busy overlay is no screen: it stays while the waits that showed
+        // it last, even those the new screen starts as it opens.
+        if (dynamic_cast<BusyPanel*>(panel)) continue;
         if (!dynamic_cast<DebuggerPanel*>(panel) && panel->IsVisible()) panel->SetActive(false);
         if (panel->ClassName().find(name) != std::string::npos) panel->SetActive(true);
     }

@@ -48,6 +48,16 @@ public:
     }
 };
 
+// A screen that starts a wait as it is shown, as the cart does for the courier's offers.
+class WaitingPanel : public BasePanel {
+public:
+    DUNMAREL_PANEL_CLASS(WaitingPanel)
+    void SetActive(bool value) override {
+        BasePanel::SetActive(value);
+        if (value) GuiManager::ShowBusyPanel(true);
+    }
+};
+
 struct PanelsTest : ::testing::Test {
     AppTestRun run;
     void SetUp() override {
@@ -205,6 +215,23 @@ TEST_F(PanelsTest, BusyOverlayChangesOnceForTwoEqualRequests) {
     GuiManager::ShowBusyPanel(false);
     EXPECT_FALSE(run.Gui().GetPanel<BusyPanel>()->IsVisible());
     EXPECT_EQ(run.Log().Count("[GuiManager] Busy panel: False"), 1u);
+}
+
+TEST(PanelSwitch, AScreenChangeLeavesTheBusyOverlayToTheWaitsThatShowedIt) {
+    AppTestRun run;
+    run.AddPanel<WaitingPanel>(); // listed before the overlay, as the screens are in the settings
+    run.AddFrameworkPanels();
+    run.AddPanel<ShopPanel>();
+    run.InitializeGui();
+    auto* busy = run.Gui().GetPanel<BusyPanel>();
+
+    run.Gui().ShowPanelOnly("Waiting Panel", true, nullptr);
+    EXPECT_TRUE(run.Gui().GetPanel<WaitingPanel>()->IsVisible());
+    EXPECT_TRUE(busy->IsVisible()) << "the wait the new screen started as it opened";
+    run.Gui().ShowPanelOnly("Shop Panel", true, nullptr);
+    EXPECT_TRUE(busy->IsVisible()) << "a wait still outstanding when the screen changes";
+    GuiManager::ShowBusyPanel(false);
+    EXPECT_FALSE(busy->IsVisible()) << "the wait that ended takes it away";
 }
 
 TEST_F(PanelsTest, DeactivateAllPanelHidesBarsAndFadesTheLastVisiblePanel) {
