@@ -86,6 +86,16 @@ void CartPanel::SetActive(bool value) {
     ShowManualAddress(false);
 }
 
+void CartPanel::OnDisable() {
+    // Answers still on their way belong to a screen the customer has left:
+    // the next opening asks afresh, and they must neither fill the hidden
+    // drop-downs nor ask on and raise the busy overlay over another screen.
+    ++_provinceAsked;
+    ++_cityAsked;
+    ++_subdistrictAsked;
+    ++_costAsked;
+}
+
 void CartPanel::Update() {
     // A cart line opened for editing lies over this screen and takes the back
     // key itself, whether it ran before this in the frame or runs after.

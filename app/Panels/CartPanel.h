@@ -90,6 +90,7 @@ public:
     void Initialize() override;
     void SetActive(bool value) override;
     void Update() override;
+    void OnDisable() override;
 
     void NextTab();
     void PreviousTab();

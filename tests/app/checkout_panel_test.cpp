@@ -371,6 +371,37 @@ TEST_F(CheckoutPanelTest, AnAnswerThatArrivesAfterTheChoiceChangedIsDropped) {
     EXPECT_EQ(Options(Panel().CarrierServiceDropDown), pos) << "the late JNE offers are dropped";
 }
 
+TEST_F(CheckoutPanelTest, AnswersArrivingAfterTheCustomerLeftTheCartAskNothingMore) {
+    Show();
+    auto countOf = [this](const std::string& word) {
+        std::size_t n = 0;
+        for (const auto& a : Asked()) n += a.find(word) != std::string::npos;
+        return n;
+    };
+    // Bali's cities are still on their way when the customer goes to the shop.
+    Hold("province=1");
+    const std::size_t costsBefore = CostsAsked();
+    run.App().Gui().ShowPanelOnly("Cart Panel", true, nullptr);
+    ASSERT_TRUE(Busy());
+    // The offers for the profile's subdistrict are asked at once, beside the cities.
+    ASSERT_TRUE(PumpUntil([&] { return CostsAsked() > costsBefore; }));
+    run.App().Frames(2);
+    const std::size_t subdistrictsAsked = countOf("subdistrict?"), costsAsked = CostsAsked();
+    run.App().Gui().ShowPanelOnly("Shop Panel", true, nullptr);
+    EXPECT_TRUE(Busy()) << "the request out still holds the overlay";
+    Release("province=1");
+    ASSERT_TRUE(PumpUntil([this] { return !Busy(); }));
+    run.App().Frames(10);
+    EXPECT_FALSE(Busy()) << "no later step raises the overlay over the shop";
+    EXPECT_EQ(countOf("subdistrict?"), subdistrictsAsked);
+    EXPECT_EQ(CostsAsked(), costsAsked);
+
+    // Back in the cart, everything is asked afresh.
+    Show();
+    EXPECT_EQ(Panel().SubdistrictDropdown->Value(), 1);
+    EXPECT_EQ(Options(Panel().CarrierServiceDropDown), (std::vector<std::string>{"-", "OKE", "REG", "PROMO"}));
+}
+
 TEST_F(CheckoutPanelTest, AFailedCostReplyLeavesTheDashAndAUsableScreen) {
     const std::string replies[] = {
         loopback::Reply(400, R"({"rajaongkir":{"status":{"code":400,"description":"Invalid key"}}})", "application/json"),
