@@ -26,6 +26,7 @@
 #include "backend/courier/CourierService.h"
 #include "backend/database/Journal.h"
 #include "backend/database/RealtimeDatabase.h"
+#include "backend/database/socket/SocketSessions.h"
 #include "backend/functions/FunctionsService.h"
 #include "backend/analytics/AnalyticsService.h"
 #include "backend/hosting/HostingService.h"
@@ -108,6 +109,18 @@ struct Backend::Impl {
 // path that does not end in ".json".
 std::vector<Route> Backend::Impl::DatabaseRoutes() {
     return {
+        // The socket protocol of the platform's database clients.
+        {.methods = {"GET"},
+         .pattern = "/.ws",
+         .thread = RouteThread::Database,
+         .handler = ExchangeHandler([this](HttpRequest&& request, std::shared_ptr<server::Exchange> exchange) {
+             database->OpenSocket(
+                 request,
+                 [&request, exchange](database::SocketReceiver receiver) {
+                     return exchange->StartSocket(request, std::move(receiver.onMessage), std::move(receiver.onClosed));
+                 },
+                 [exchange](HttpResponse r) { exchange->Reply(std::move(r)); });
+         })},
         {.methods = {"GET"},
          .pattern = "/{path...}",
          .thread = RouteThread::Database,
@@ -323,6 +336,7 @@ void Backend::Start() {
 
     auto tick = [&impl] {
         impl.database->Streams().Tick(impl.clock->NowSeconds(), impl.keepAliveSeconds);
+        impl.database->Sockets().Tick(impl.clock->NowSeconds());
         impl.push->Tick(impl.clock->NowSeconds(), impl.keepAliveSeconds);
         impl.console->Tick(impl.clock->NowSeconds(), impl.keepAliveSeconds);
         impl.dispatcher->Tick();

@@ -165,6 +165,17 @@ const Json& SortValueOf(const Json& child, const Query& query) {
     return kNull;
 }
 
+namespace {
+
+// a's key against the key of a bound, with the two ends of all keys.
+int CompareToBoundKey(const std::string& key, const std::string& boundKey) {
+    if (boundKey == kMinKey) return 1;
+    if (boundKey == kMaxKey) return -1;
+    return CompareKeys(key, boundKey);
+}
+
+} // namespace
+
 bool WithinBounds(const std::string& key, const Json& sortValue, const Query& query) {
     static const Json kNull;
     auto compareBound = [&](const Json& bound) {
@@ -172,10 +183,24 @@ bool WithinBounds(const std::string& key, const Json& sortValue, const Query& qu
         if (query.orderBy == OrderBy::Priority) return CompareValues(kNull, bound);
         return CompareValues(sortValue, bound);
     };
+    // A tie with a bound's value: by key the tie is the bound itself;
+    // otherwise the bound's key, when it has one, decides.
+    auto tieOrder = [&](const std::optional<std::string>& boundKey) {
+        if (query.orderBy == OrderBy::Key || !boundKey) return 0;
+        return CompareToBoundKey(key, *boundKey);
+    };
     const Json* lower = query.equalTo ? &*query.equalTo : (query.startAt ? &*query.startAt : nullptr);
     const Json* upper = query.equalTo ? &*query.equalTo : (query.endAt ? &*query.endAt : nullptr);
-    if (lower && compareBound(*lower) < 0) return false;
-    if (upper && compareBound(*upper) > 0) return false;
+    if (lower) {
+        int c = compareBound(*lower);
+        if (c == 0) c = tieOrder(query.startKey);
+        if (c < 0 || (c == 0 && query.startExclusive)) return false;
+    }
+    if (upper) {
+        int c = compareBound(*upper);
+        if (c == 0) c = tieOrder(query.endKey);
+        if (c > 0 || (c == 0 && query.endExclusive)) return false;
+    }
     return true;
 }
 

@@ -14,6 +14,9 @@
 
 namespace backend::database {
 
+inline constexpr const char* kMinKey = "[MIN_NAME]";
+inline constexpr const char* kMaxKey = "[MAX_NAME]";
+
 enum class OrderBy { None, Child, Key, Value, Priority };
 enum class PrintMode { Normal, Pretty, Silent };
 
@@ -26,6 +29,15 @@ struct Query {
     std::optional<Json> equalTo;
     std::optional<long> limitToFirst;
     std::optional<long> limitToLast;
+    // Where a child's sort value ties a bound, its key decides: it must come
+    // at or after startKey, at or before endKey; an exclusive bound leaves out
+    // the tie itself. REST queries set none of these (every tie is in); the
+    // socket protocol's queries do (startAt(value, key), startAfter, ...).
+    // kMinKey and kMaxKey stand before and after every key.
+    std::optional<std::string> startKey;
+    std::optional<std::string> endKey;
+    bool startExclusive = false;
+    bool endExclusive = false;
 
     bool Active() const { return orderBy != OrderBy::None; }
 };

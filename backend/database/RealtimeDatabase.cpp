@@ -6,6 +6,8 @@
 #include "backend/database/ETag.h"
 #include "backend/database/PushId.h"
 #include "backend/database/Query.h"
+#include "backend/database/QueryRules.h"
+#include "backend/database/socket/SocketSessions.h"
 
 namespace backend::database {
 
@@ -18,18 +20,6 @@ const std::string kTooDeepPath = "Invalid path: more than " + std::to_string(kMa
 const std::string kTooDeepData = "Invalid data; it would lie more than " + std::to_string(kMaxDepth) + " levels deep";
 
 const std::string kTooManyKeys = "Invalid data; a patch may set at most " + std::to_string(kMaxPatchKeys) + " keys";
-
-// Two entries of a patch where the first's path is the second's or lies above
-// it. In the order of paths a path's descendants follow it directly, so
-// comparing neighbours is enough.
-std::optional<std::pair<std::size_t, std::size_t>> FindAncestorPair(const std::vector<std::pair<DbPath, Json>>& entries) {
-    std::vector<std::size_t> order(entries.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return entries[a].first < entries[b].first; });
-    for (std::size_t i = 1; i < order.size(); ++i)
-        if (IsPrefix(entries[order[i - 1]].first, entries[order[i]].first)) return std::pair(order[i - 1], order[i]);
-    return std::nullopt;
-}
 
 HttpResponse Unavailable() {
     return DatabaseError(503, "The database could not store the last writes and refuses requests; restart the backend.");
@@ -49,19 +39,6 @@ struct Conditions {
 };
 
 void AddETag(HttpResponse& response, std::string etag) { response.headers.emplace_back("ETag", std::move(etag)); }
-
-rules::QueryInfo ToQueryInfo(const Query& q) {
-    rules::QueryInfo info;
-    if (q.orderBy == OrderBy::Child) info.orderByChild = q.childText;
-    info.orderByKey = q.orderBy == OrderBy::Key;
-    info.orderByValue = q.orderBy == OrderBy::Value;
-    info.equalTo = q.equalTo;
-    info.startAt = q.startAt;
-    info.endAt = q.endAt;
-    if (q.limitToFirst) info.limitToFirst = static_cast<int>(std::min<long>(*q.limitToFirst, 1 << 30));
-    if (q.limitToLast) info.limitToLast = static_cast<int>(std::min<long>(*q.limitToLast, 1 << 30));
-    return info;
-}
 
 } // namespace
 
@@ -113,7 +90,8 @@ RealtimeDatabase::RealtimeDatabase(EngineOptions options)
     : _wireCache(std::make_unique<WireCache>()),
       _engine(std::make_unique<Engine>(std::move(options))),
       _streams(std::make_unique<StreamHub>(*_engine)),
-      _pushIds(std::make_unique<PushIdGenerator>()) {
+      _pushIds(std::make_unique<PushIdGenerator>()),
+      _sockets(std::make_unique<SocketSessions>(*_engine, *_streams)) {
     _engine->SetWriteObserver([this](const WriteOp& op) {
         _wireCache->Invalidate(op);
         _streams->OnWrite(op);
@@ -121,7 +99,13 @@ RealtimeDatabase::RealtimeDatabase(EngineOptions options)
     });
 }
 
+void RealtimeDatabase::SetVerifier(const IdTokenVerifier* verifier) {
+    _verifier = verifier;
+    _sockets->SetVerifier(verifier);
+}
+
 RealtimeDatabase::~RealtimeDatabase() {
+    _sockets.reset(); // their on-disconnect writes go in before the streams close
     _streams->CloseAll();
     _engine->SetWriteObserver(nullptr);
 }
@@ -157,13 +141,9 @@ namespace {
 // The 400 reply to a query on a child without ".indexOn", as the hosted
 // service words it; nothing when the index exists.
 std::optional<HttpResponse> CheckIndex(const Engine& engine, const DbPath& path, const Query& query) {
-    std::string needed;
-    if (query.orderBy == OrderBy::Child) needed = query.childText;
-    else if (query.orderBy == OrderBy::Value) needed = ".value";
-    else return std::nullopt;
-    auto indexes = engine.Rules().IndexOn(path);
-    if (std::find(indexes.begin(), indexes.end(), needed) != indexes.end()) return std::nullopt;
-    return DatabaseError(400, "Index not defined, add \".indexOn\": \"" + needed + "\", for path \"" + JoinPath(path) +
+    auto needed = MissingIndex(engine.Rules(), path, query);
+    if (!needed) return std::nullopt;
+    return DatabaseError(400, "Index not defined, add \".indexOn\": \"" + *needed + "\", for path \"" + JoinPath(path) +
                                   "\", to the rules");
 }
 
@@ -350,6 +330,29 @@ void RealtimeDatabase::OpenStream(const HttpRequest& request, const std::functio
     stream.queryInfo = std::move(target.queryInfo);
     stream.auth = std::move(target.auth);
     _streams->Open(makeSink(), std::move(stream));
+}
+
+void RealtimeDatabase::OpenSocket(const HttpRequest& request,
+                                  const std::function<std::shared_ptr<SocketPeer>(SocketReceiver)>& start,
+                                  const Reply& refuse) {
+    if (_engine->Failed()) return refuse(Unavailable());
+    std::string upgrade = request.Header("upgrade") ? *request.Header("upgrade") : std::string();
+    for (char& c : upgrade) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (upgrade != "websocket")
+        return refuse(DatabaseError(400, "The database's socket protocol needs a WebSocket upgrade"));
+    const std::string* host = request.Header("host");
+    auto session = _sockets->Create(host ? *host : std::string());
+    std::weak_ptr<SocketSession> weak = session;
+    SocketReceiver receiver;
+    receiver.onMessage = [weak](std::string message) {
+        if (auto alive = weak.lock()) alive->OnText(message);
+    };
+    receiver.onClosed = [this, weak] {
+        if (auto alive = weak.lock()) _sockets->Closed(alive.get());
+    };
+    auto peer = start(std::move(receiver));
+    if (!peer) return _sockets->Closed(session.get());
+    session->Start(std::move(peer));
 }
 
 void RealtimeDatabase::AdminRead(const DbPath& path, std::function<void(bool, Json)> done) {

@@ -12,11 +12,19 @@
 #include "backend/common/ErrorReplies.h"
 #include "backend/database/Engine.h"
 #include "backend/database/StreamHub.h"
+#include "backend/database/socket/SocketPeer.h"
 #include "backend/http/HttpMessage.h"
 
 namespace backend::database {
 
 class PushIdGenerator;
+class SocketSessions;
+
+// Where a socket-protocol connection's messages go (database thread).
+struct SocketReceiver {
+    std::function<void(std::string message)> onMessage;
+    std::function<void()> onClosed;
+};
 
 // The most keys one PATCH may set: each costs rules, events and journal work
 // on the database thread, which every client shares.
@@ -30,7 +38,7 @@ public:
     explicit RealtimeDatabase(EngineOptions options);
     ~RealtimeDatabase();
 
-    void SetVerifier(const IdTokenVerifier* verifier) { _verifier = verifier; }
+    void SetVerifier(const IdTokenVerifier* verifier);
 
     // A REST request; reply is called on the database thread, possibly later
     // (after the commit of what it depends on).
@@ -43,6 +51,12 @@ public:
     void OpenStream(const HttpRequest& request, const std::function<std::shared_ptr<StreamSink>()>& makeSink,
                     const Reply& refuse);
 
+    // A connection of the socket protocol (GET /.ws, an upgrade to a
+    // WebSocket): either refuse(error reply) now, or start(receiver) turns
+    // the request into a WebSocket whose messages go to receiver.
+    void OpenSocket(const HttpRequest& request,
+                    const std::function<std::shared_ptr<SocketPeer>(SocketReceiver)>& start, const Reply& refuse);
+
     // The shop's own access, without rules. done(false) when not durable.
     void AdminRead(const DbPath& path, std::function<void(bool ok, Json value)> done);
     void AdminWrite(WriteOp op, std::function<void(bool ok)> done);
@@ -53,6 +67,7 @@ public:
 
     Engine& GetEngine() { return *_engine; }
     StreamHub& Streams() { return *_streams; }
+    SocketSessions& Sockets() { return *_sockets; }
 
 private:
     struct Target;
@@ -69,6 +84,7 @@ private:
     std::unique_ptr<Engine> _engine;
     std::unique_ptr<StreamHub> _streams;
     std::unique_ptr<PushIdGenerator> _pushIds;
+    std::unique_ptr<SocketSessions> _sockets;
     const IdTokenVerifier* _verifier = nullptr;
     std::function<void(const WriteOp&)> _writeListener;
 };

@@ -29,6 +29,36 @@ std::shared_ptr<const std::string> MakeFrame(const char* event, const std::strin
     return std::make_shared<const std::string>(std::move(frame));
 }
 
+std::optional<FrameParts> SplitFrame(const std::string& frame) {
+    constexpr std::string_view kEvent = "event: ", kData = "\ndata: ", kEnd = "\n\n";
+    std::string_view text(frame);
+    if (text.substr(0, kEvent.size()) != kEvent || text.size() < kEnd.size() ||
+        text.substr(text.size() - kEnd.size()) != kEnd)
+        return std::nullopt;
+    const std::size_t dataAt = text.find(kData);
+    if (dataAt == std::string_view::npos) return std::nullopt;
+    FrameParts parts;
+    parts.event = text.substr(kEvent.size(), dataAt - kEvent.size());
+    std::string_view data = text.substr(dataAt + kData.size(), text.size() - dataAt - kData.size() - kEnd.size());
+    if (parts.event != "put" && parts.event != "patch") {
+        parts.data = data;
+        return parts;
+    }
+    // {"path":<string>,"data":<value>}, as PutData writes it.
+    constexpr std::string_view kPath = "{\"path\":", kValue = ",\"data\":";
+    if (data.substr(0, kPath.size()) != kPath || data.empty() || data.back() != '}') return std::nullopt;
+    std::size_t at = kPath.size();
+    if (at >= data.size() || data[at] != '"') return std::nullopt;
+    std::size_t end = at + 1;
+    while (end < data.size() && data[end] != '"') end += data[end] == '\\' ? 2 : 1;
+    if (end >= data.size()) return std::nullopt;
+    parts.pathJson = data.substr(at, end + 1 - at);
+    if (data.substr(end + 1, kValue.size()) != kValue) return std::nullopt;
+    const std::size_t valueAt = end + 1 + kValue.size();
+    parts.data = data.substr(valueAt, data.size() - 1 - valueAt);
+    return parts;
+}
+
 namespace {
 
 std::string PutData(const std::string& path, const Json* value) {
@@ -136,6 +166,18 @@ void StreamHub::Erase(Stream* stream) {
 void StreamHub::Remove(StreamSink* sink) {
     auto it = _byId.find(sink);
     if (it != _byId.end()) Erase(it->second.get());
+}
+
+bool StreamHub::Reauthorize(StreamSink* sink, std::optional<AuthClaims> auth) {
+    auto it = _byId.find(sink);
+    if (it == _byId.end()) return false;
+    Stream& stream = *it->second;
+    stream.request.auth = std::move(auth);
+    const AuthClaims* claims = stream.request.auth ? &*stream.request.auth : nullptr;
+    const rules::QueryInfo* query = stream.request.query.Active() ? &stream.request.queryInfo : nullptr;
+    if (_engine.CanRead(stream.request.path, claims, query)) return true;
+    Erase(&stream);
+    return false;
 }
 
 void StreamHub::Cancel(Stream& stream, const char* event, const char* data) {

@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -56,6 +57,10 @@ public:
     void Open(std::shared_ptr<StreamSink> sink, StreamRequest request);
     // The sink is gone (client disconnected); forget it.
     void Remove(StreamSink* sink);
+    // The client behind sink signed in again (or out): its stream reads as
+    // auth from now on. False, and the stream is forgotten without a word to
+    // the sink, when auth may not read it.
+    bool Reauthorize(StreamSink* sink, std::optional<AuthClaims> auth);
     // Sends "cancel" to every stream and closes it.
     void CloseAll();
 
@@ -113,5 +118,15 @@ private:
 
 // "event: <name>\ndata: <data>\n\n"
 std::shared_ptr<const std::string> MakeFrame(const char* event, const std::string& data);
+
+// A frame of the hub read back: its event, and for "put" and "patch" the
+// path relative to the listened node (JSON text of a string) and the data
+// (JSON text). Views into frame; nothing when it is not a frame of the hub.
+struct FrameParts {
+    std::string_view event;
+    std::string_view pathJson;
+    std::string_view data;
+};
+std::optional<FrameParts> SplitFrame(const std::string& frame);
 
 } // namespace backend::database

@@ -1,5 +1,6 @@
 #include "backend/database/WriteOp.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "backend/database/Tree.h"
@@ -19,6 +20,17 @@ WriteOp WriteOp::Update(DbPath path, std::vector<std::pair<DbPath, Json>> entrie
     op.entries = std::move(entries);
     op.isUpdate = true;
     return op;
+}
+
+// In the order of paths a path's descendants follow it directly, so
+// comparing neighbours is enough.
+std::optional<std::pair<std::size_t, std::size_t>> FindAncestorPair(const std::vector<std::pair<DbPath, Json>>& entries) {
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return entries[a].first < entries[b].first; });
+    for (std::size_t i = 1; i < order.size(); ++i)
+        if (IsPrefix(entries[order[i - 1]].first, entries[order[i]].first)) return std::pair(order[i - 1], order[i]);
+    return std::nullopt;
 }
 
 void Apply(Tree& tree, const WriteOp& op) {

@@ -3,6 +3,7 @@
 // a set of a node, or an update of several children below one node.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,10 @@ struct WriteOp {
 };
 
 void Apply(Tree& tree, const WriteOp& op);
+
+// Two entries of an update (their indexes) where the first's path is the
+// second's or lies above it: such an update says two things of one node.
+std::optional<std::pair<std::size_t, std::size_t>> FindAncestorPair(const std::vector<std::pair<DbPath, Json>>& entries);
 
 // The journal's text of a write and back. FromRecord throws std::runtime_error
 // on a record it cannot read; the values it returns are in the stored form.

@@ -22,6 +22,8 @@
 #include "backend/common/BurstLog.h"
 #include "backend/common/ThreadName.h"
 #include "backend/common/Utf8.h"
+#include "backend/server/SocketConnection.h"
+#include "backend/server/StreamWriter.h"
 #include "backend/server/UrlTarget.h"
 
 namespace backend::server {
@@ -105,14 +107,6 @@ class Session;
 
 class StreamConnection;
 
-// A thread that writes event streams. The database thread hands it frames;
-// its connections are touched on its own thread only.
-struct StreamWriter {
-    net::io_context ioc{1};
-    std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
-    std::set<std::weak_ptr<StreamConnection>, std::owner_less<std::weak_ptr<StreamConnection>>> connections;
-    std::thread thread;
-};
 
 struct HttpServer::Impl {
     ServerOptions options;
@@ -170,6 +164,8 @@ public:
     // Network thread.
     void Respond(HttpResponse response, bool keepAlive);
     std::shared_ptr<database::StreamSink> StartStream(std::function<void(database::StreamSink*)> onGone);
+    std::shared_ptr<database::SocketPeer> StartSocket(const HttpRequest& upgrade, std::function<void(std::string)> onMessage,
+                                                      std::function<void()> onGone);
 
     HttpServer::Impl& Server() { return _server; }
     int NativeHandle() { return _stream.socket().native_handle(); }
@@ -210,7 +206,7 @@ private:
 // One event stream on a writer thread: the header, then the frames the
 // database hands over, in order; a client that leaves (or reads too slowly)
 // is reported to the database thread.
-class StreamConnection : public std::enable_shared_from_this<StreamConnection> {
+class StreamConnection final : public WriterConnection, public std::enable_shared_from_this<StreamConnection> {
 public:
     StreamConnection(StreamWriter& writer, tcp::socket socket, HttpServer::Impl& server, std::string path)
         : _writer(writer), _socket(std::move(socket)), _server(server), _path(std::move(path)) {}
@@ -244,7 +240,7 @@ public:
         _closing = true;
         if (!_writing) Write();
     }
-    void End() {
+    void End() override {
         if (_ended) return;
         _ended = true;
         _frames.clear();
@@ -352,6 +348,11 @@ public:
         if (_done) return;
         _done = true;
         net::post(_session->Server().ioc, [session = _session] { session->Close(); });
+    }
+    std::shared_ptr<database::SocketPeer> StartSocket(const HttpRequest& upgrade, std::function<void(std::string)> onMessage,
+                                                      std::function<void()> onGone) override {
+        _done = true;
+        return _session->StartSocket(upgrade, std::move(onMessage), std::move(onGone));
     }
 
 private:
@@ -612,6 +613,24 @@ std::shared_ptr<database::StreamSink> Session::StartStream(std::function<void(da
     });
     net::post(writer.ioc, [connection] { connection->Start(); });
     return sink;
+}
+
+std::shared_ptr<database::SocketPeer> Session::StartSocket(const HttpRequest& upgrade,
+                                                          std::function<void(std::string)> onMessage,
+                                                          std::function<void()> onGone) {
+    _streaming = true;
+    ReleaseBody();
+    StreamWriter& writer = _server.NextWriter();
+    beast::error_code ec;
+    auto endpoint = _stream.socket().local_endpoint(ec);
+    auto fd = ec ? -1 : _stream.socket().release(ec);
+    tcp::socket socket(writer.ioc);
+    if (!ec && fd >= 0) socket.assign(endpoint.protocol(), fd, ec);
+    SocketLimits limits;
+    limits.maxMessageBytes = _server.options.maxBodyBytes;
+    limits.backlogBytes = _server.options.streamBacklogBytes;
+    SocketHandlers handlers{std::move(onMessage), std::move(onGone), _server.options.log};
+    return StartSocketConnection(writer, _server.ioc, std::move(socket), upgrade, limits, std::move(handlers));
 }
 
 void HttpServer::Impl::Accept() {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "backend/database/StreamSink.h"
+#include "backend/database/socket/SocketPeer.h"
 #include "backend/http/HttpMessage.h"
 
 namespace backend::server {
@@ -31,6 +32,13 @@ public:
     virtual bool ClientGone() const { return false; }
     // Any thread, instead of a reply: closes the connection.
     virtual void Abandon() {}
+    // Network thread: answers upgrade (the request, as the handler got it)
+    // with a WebSocket; each message the client sends goes to onMessage, and
+    // onGone runs once it is closed (both on the network thread). The
+    // returned peer carries the messages to the client.
+    virtual std::shared_ptr<database::SocketPeer> StartSocket(const HttpRequest& upgrade,
+                                                              std::function<void(std::string)> onMessage,
+                                                              std::function<void()> onGone) = 0;
 };
 
 using RequestHandler = std::function<void(HttpRequest&& request, std::shared_ptr<Exchange> exchange)>;

@@ -205,6 +205,10 @@ public:
     }
     bool ClientGone() const override { return gone; }
     void Abandon() override { ++abandoned; }
+    std::shared_ptr<database::SocketPeer> StartSocket(const HttpRequest&, std::function<void(std::string)>,
+                                                      std::function<void()>) override {
+        return nullptr;
+    }
     std::vector<HttpResponse> replies;
     bool gone = false;
     int abandoned = 0;
