@@ -283,6 +283,7 @@ void Backend::Start() {
     impl.accounts = std::make_unique<accounts::AccountsService>(impl.context, nowMs);
     impl.context.verifier = impl.accounts.get();
     impl.database->SetVerifier(impl.accounts.get());
+    impl.database->Sockets().SetMaxMessageBytes(parsed.maxBodyBytes);
     impl.storage = std::make_unique<storage::StorageService>(impl.context, nowMs);
     impl.ads = std::make_unique<ads::AdsService>(impl.context, nowMs);
     push::PushOptions pushOptions;
