@@ -4,6 +4,11 @@
 // percentiles. Anchor in the same run: redis-server SET + PUBLISH to 1,000
 // subscribers of one channel.
 //
+// The database's socket protocol in the same run: the same 5,000
+// connections as WebSockets, 1,000 of them listening on the node, and the
+// same write; then 10,000 idle socket connections held by the backend
+// program, with its resident memory before and after.
+//
 // Push delivery in the same run: 10,000 registered devices, each holding its
 // delivery stream, and 1,000 pushes a second through the send endpoint, each
 // to another device; the latency is send -> push read on the device's stream.
@@ -16,6 +21,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 #include <benchmark/benchmark.h>
@@ -169,6 +175,77 @@ void BM_StreamFanout(benchmark::State& state) {
     state.counters["writer_threads"] = static_cast<double>(state.range(1));
     for (int fd : all) ::close(fd);
 }
+// A socket of the database's protocol over a plain socket: the upgrade,
+// then requests as masked text frames (the mask of zeros leaves the text as
+// it is); the server's frames are not masked, so its messages can be found
+// in the bytes read as they are.
+int OpenDatabaseSocket(std::uint16_t port) {
+    int fd = Connect(port);
+    SendAll(fd, "GET /.ws?v=5&ns=bench HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    return fd;
+}
+
+void SendSocketText(int fd, const std::string& text) {
+    std::string frame(1, '\x81');
+    if (text.size() < 126) {
+        frame += static_cast<char>(0x80 | text.size());
+    } else {
+        frame += static_cast<char>(0x80 | 126);
+        frame += static_cast<char>((text.size() >> 8) & 0xff);
+        frame += static_cast<char>(text.size() & 0xff);
+    }
+    frame.append(4, '\0');
+    SendAll(fd, frame + text);
+}
+
+void Listen(int fd, const std::string& path) {
+    SendSocketText(fd, R"({"t":"d","d":{"r":1,"a":"q","b":{"p":")" + path + R"(","h":""}}})");
+}
+
+void Drain(const std::vector<int>& fds) {
+    for (int fd : fds) {
+        char drain[8192];
+        while (::recv(fd, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+        }
+    }
+}
+
+// As BM_StreamFanout, through the socket protocol; the write itself is the
+// same REST PUT.
+void BM_SocketFanout(benchmark::State& state) {
+    BenchBackend backend(nlohmann::json{{"databaseSync", state.range(0) ? "normal" : "full"},
+                                        {"streamThreads", state.range(1)}});
+    HttpConnection writer(backend.Port());
+    writer.Call(HttpConnection::Request("PUT", "/room.json", R"({"t": 0})"));
+    std::vector<int> all;
+    std::vector<int> listeners;
+    for (int i = 0; i < kStreams; ++i) all.push_back(OpenDatabaseSocket(backend.Port()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Drain(all);
+    for (int i = 0; i < kStreams; ++i) {
+        Listen(all[static_cast<std::size_t>(i)], i < kListeners ? "/room" : "/other/s" + std::to_string(i));
+        if (i < kListeners) listeners.push_back(all[static_cast<std::size_t>(i)]);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Drain(all);
+    Receivers receivers(listeners, "\"p\":\"room/t\",\"d\":");
+    std::size_t expected = 0;
+    for (auto _ : state) {
+        writer.Call(HttpConnection::Request("PUT", "/room/t.json?print=silent", std::to_string(NowNs())));
+        expected += kListeners;
+        if (!receivers.WaitFor(expected)) {
+            state.SkipWithError("a listener missed a write");
+            break;
+        }
+    }
+    Report(state, receivers.Samples());
+    state.counters["sockets"] = kStreams;
+    state.counters["writer_threads"] = static_cast<double>(state.range(1));
+    for (int fd : all) ::close(fd);
+}
+BENCHMARK(BM_SocketFanout)->Args({0, 1})->Args({0, 2})->Args({0, 4})->Args({1, 2})->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_StreamFanout)->Args({0, 1})->Args({0, 2})->Args({0, 4})->Args({1, 2})->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_RedisPublishFanout(benchmark::State& state) {
@@ -216,7 +293,13 @@ constexpr int kSenders = 4;
 // server's side of it would not fit under one process's file limit.
 class BackendProgram {
 public:
-    BackendProgram() {
+    // rules: the text of the rules file to serve with; empty for the shipped one.
+    explicit BackendProgram(const std::string& rules = "") {
+        std::string rulesFile;
+        if (!rules.empty()) {
+            rulesFile = (_dir.path() / "bench.rules.json").string();
+            std::ofstream(rulesFile) << rules;
+        }
         int out[2];
         if (::pipe(out) != 0) throw std::runtime_error("pipe");
         const std::string program = std::string(DUNMAREL_BINARY_DIR) + "/cmd/dunmarel-backend";
@@ -225,7 +308,11 @@ public:
         if (_pid == 0) {
             ::dup2(out[1], 1);
             ::close(out[0]);
-            ::execl(program.c_str(), program.c_str(), "serve", "--port", "0", "--data-dir", data.c_str(), nullptr);
+            if (rulesFile.empty())
+                ::execl(program.c_str(), program.c_str(), "serve", "--port", "0", "--data-dir", data.c_str(), nullptr);
+            else
+                ::execl(program.c_str(), program.c_str(), "serve", "--port", "0", "--data-dir", data.c_str(), "--rules",
+                        rulesFile.c_str(), nullptr);
             ::_exit(127);
         }
         ::close(out[1]);
@@ -245,6 +332,14 @@ public:
     }
     std::uint16_t Port() const { return _port; }
     const std::filesystem::path& DataDir() const { return _dataDir; }
+    // The program's resident memory, from /proc.
+    double RssMB() const {
+        std::ifstream status("/proc/" + std::to_string(_pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+        return 0;
+    }
 
 private:
     TempDir _dir;
@@ -315,6 +410,50 @@ void BM_PushDelivery(benchmark::State& state) {
     for (int fd : devices) ::close(fd);
 }
 BENCHMARK(BM_PushDelivery)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kIdleSockets = 10000;
+
+// 10,000 socket connections that each listen on a node of their own and
+// then stay idle: the backend program's resident memory before they open,
+// once they are open, and after they idled a while (it must not grow).
+void BM_IdleSockets(benchmark::State& state) {
+    RaiseFileLimit();
+    BackendProgram backend(R"({"rules": {"idle": {".read": true}}})");
+    std::vector<int> sockets;
+    const double before = backend.RssMB();
+    double open = 0, idle = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kIdleSockets; ++i) {
+            int fd = OpenDatabaseSocket(backend.Port());
+            Listen(fd, "/idle/n" + std::to_string(i));
+            sockets.push_back(fd);
+            if (i % 500 == 499) Drain(sockets);
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        Drain(sockets);
+        open = backend.RssMB();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        Drain(sockets);
+        idle = backend.RssMB();
+    }
+    // Every connection still answers: a ping gets its pong.
+    int answered = 0;
+    for (int fd : sockets) SendSocketText(fd, R"({"t":"c","d":{"t":"p","d":{}}})");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (int fd : sockets) {
+        char reply[512];
+        ssize_t n = ::recv(fd, reply, sizeof reply, MSG_DONTWAIT);
+        if (n > 0 && std::string(reply, static_cast<std::size_t>(n)).find("\"t\":\"o\"") != std::string::npos) ++answered;
+    }
+    state.counters["sockets"] = kIdleSockets;
+    state.counters["answered"] = answered;
+    state.counters["rss_before_MB"] = before;
+    state.counters["rss_open_MB"] = open;
+    state.counters["rss_idle_MB"] = idle;
+    state.counters["KB_per_socket"] = (open - before) * 1024.0 / kIdleSockets;
+    for (int fd : sockets) ::close(fd);
+}
+BENCHMARK(BM_IdleSockets)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
