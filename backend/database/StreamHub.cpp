@@ -250,12 +250,10 @@ void StreamHub::RunQueryStream(Group& group, Stream& stream) {
     const auto& before = stream.lastResult.get_ref<const Json::object_t&>();
     const auto& after = result.get_ref<const Json::object_t&>();
     const bool holds = SelectsChildByChild(stream.request.query);
+    // Children that left first: a client that keeps the window itself (the
+    // socket protocol's) would drop a child coming in while the window still
+    // looks full.
     std::vector<std::shared_ptr<const std::string>> frames;
-    for (const auto& [key, value] : after) {
-        auto old = before.find(key);
-        if (old == before.end() && holds) group.holders[key].push_back(&stream);
-        if (old == before.end() || old->second != value) frames.push_back(MakeFrame("put", PutData("/" + key, &value)));
-    }
     for (const auto& [key, value] : before) {
         if (after.count(key)) continue;
         frames.push_back(MakeFrame("put", PutData("/" + key, nullptr)));
@@ -264,6 +262,11 @@ void StreamHub::RunQueryStream(Group& group, Stream& stream) {
         if (held == group.holders.end()) continue;
         Drop(held->second, &stream);
         if (held->second.empty()) group.holders.erase(held);
+    }
+    for (const auto& [key, value] : after) {
+        auto old = before.find(key);
+        if (old == before.end() && holds) group.holders[key].push_back(&stream);
+        if (old == before.end() || old->second != value) frames.push_back(MakeFrame("put", PutData("/" + key, &value)));
     }
     stream.lastResult = std::move(result);
     for (auto& frame : frames) SendLater(_engine, {stream.sink}, std::move(frame));

@@ -209,6 +209,14 @@ TEST_F(DatabaseSocketTest, ATaggedListenFollowsItsWindow) {
     EXPECT_TRUE(changes.count(Json{{"a", "d"}, {"p", "open/items/d"}, {"d", {{"score", 0}}}, {"t", 7}}));
     EXPECT_TRUE(changes.count(Json{{"a", "d"}, {"p", "open/items/a"}, {"d", nullptr}, {"t", 7}}));
 
+    // "d" leaves and "a" comes back: the client, which keeps the window
+    // itself, hears of the leaving first (else "a" finds the window full).
+    ASSERT_EQ(StatusOf("p", {{"p", "/open/items/d"}, {"d", nullptr}}), "ok");
+    data = DataMessages();
+    ASSERT_EQ(data.size(), 5u);
+    EXPECT_EQ(data[3], (Json{{"a", "d"}, {"p", "open/items/d"}, {"d", nullptr}, {"t", 7}}));
+    EXPECT_EQ(data[4], (Json{{"a", "d"}, {"p", "open/items/a"}, {"d", {{"score", 5}}}, {"t", 7}}));
+
     // An unindexed query is answered all the same, with a warning.
     reply = Call("q", {{"p", "/open/items"}, {"q", {{"i", "name"}, {"sp", "x"}, {"sin", true}}}, {"t", 8}, {"h", ""}});
     EXPECT_EQ(reply["s"], "ok");
