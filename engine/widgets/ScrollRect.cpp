@@ -143,8 +143,11 @@ void ScrollRect::OnScroll(const PointerEvent&, Vec2 delta) {
 }
 
 void ScrollRect::Update() {
-    // The scrollbar fading out is a change on the screen: draw until it is gone.
-    if (_movedAt >= 0 && GetScene().UnscaledTime() - _movedAt <= ScrollbarHoldSeconds + ScrollbarFadeSeconds + 0.05)
+    // The scrollbar fading out is a change on the screen: draw until it is
+    // gone. Only a vertical view has one (a paged strip sliding on asks for
+    // no frames after its slide).
+    if (_allowed[1] && _range[1] > 0 && _movedAt >= 0 &&
+        GetScene().UnscaledTime() - _movedAt <= ScrollbarHoldSeconds + ScrollbarFadeSeconds + 0.05)
         GetScene().Touch();
     float dt = static_cast<float>(GetScene().DeltaTime());
     if (dt <= 0) return;

@@ -267,6 +267,20 @@ TEST_F(DrawListTest, AThinScrollbarShowsWhileTheViewScrollsAndFadesAfter) {
     const auto version = scene.TreeVersion();
     for (int i = 0; i < 10; ++i) scene.Tick(1.0 / 60);
     EXPECT_EQ(scene.TreeVersion(), version) << "an idle view asks for no frames";
+
+    // A view that moves only sideways (a paged strip) has no bar: once it
+    // stops it asks for no more frames.
+    scroll->SetDirections(true, false);
+    content->Rect().SetFixed({0, 0}, {0, 0}, {1200, 200});
+    scene.Tick(1.0 / 60);
+    events.Wheel({195, 200}, {0, -3});
+    scene.Tick(1.0 / 60);
+    ASSERT_GT(scroll->ScrollOffset().x, 0.0f);
+    scene.Tick(1.0 / 60);
+    const auto still = scene.TreeVersion();
+    for (int i = 0; i < 10; ++i) scene.Tick(1.0 / 60);
+    EXPECT_EQ(scene.TreeVersion(), still);
+    EXPECT_TRUE(bars().empty());
 }
 
 TEST_F(DrawListTest, ButtonsLookPressedHoveredAndDisabled) {
