@@ -85,12 +85,20 @@ private:
         float gap = _theme.focusRingGap, w = _theme.focusRingWidth;
         Rect r = _ringed->WorldRect();
         Rect outer{r.x - gap - w, r.y - gap - w, r.width + 2 * (gap + w), r.height + 2 * (gap + w)};
+        // Its corners follow the control's own, kept apart by the gap.
+        float radius = 0;
+        if (auto* image = _ringed->GetComponent<engine::Image>(); image && image->CornerRadius() > 0) radius = image->CornerRadius() + gap + w;
         PushClip(*_ringClip);
-        const Rect bars[] = {{outer.x, outer.y, outer.width, w},
-                             {outer.x, outer.y + outer.height - w, outer.width, w},
-                             {outer.x, outer.y + w, w, outer.height - 2 * w},
-                             {outer.x + outer.width - w, outer.y + w, w, outer.height - 2 * w}};
-        for (const Rect& bar : bars) Fill(bar, _theme.focusRing, 0, *_ringed);
+        if (Visible(outer)) {
+            DrawCommand c;
+            c.kind = DrawKind::Outline;
+            c.rect = outer;
+            c.color = _theme.focusRing;
+            c.radius = radius;
+            c.lineWidth = w;
+            c.source = _ringed;
+            _out.commands.push_back(std::move(c));
+        }
         PopClip();
     }
 

@@ -27,6 +27,7 @@ struct Theme;
 
 enum class DrawKind {
     Fill,     // rect in color, rounded by radius
+    Outline,  // the edge of rect, lineWidth wide inside it, in color, rounded by radius
     Picture,  // texture scaled into rect, tinted by color; uv picks the part shown
     Text,     // one line: text at (rect.x, baseline), font size and weight
     PushClip, // clip to rect (already intersected with the clip around it)
@@ -38,6 +39,7 @@ struct DrawCommand {
     engine::Rect rect;
     engine::Color color;
     float radius = 0;
+    float lineWidth = 0;
     std::shared_ptr<const engine::Texture> texture;
     engine::Rect uv{0, 0, 1, 1};
     std::string_view text;

@@ -30,6 +30,8 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, FontFiles fonts)
 SdlCanvas::~SdlCanvas() {
     for (auto& [radius, texture] : _discs)
         if (texture) SDL_DestroyTexture(texture);
+    for (auto& [key, texture] : _rings)
+        if (texture) SDL_DestroyTexture(texture);
 }
 
 // A white disc of the radius with soft edges; its quarters are the corners of
@@ -50,6 +52,32 @@ SDL_Texture* SdlCanvas::Disc(int radius) {
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     }
     _discs[radius] = texture;
+    return texture;
+}
+
+// A white ring of the outer radius and width with soft edges: the corners of
+// rounded outlines.
+SDL_Texture* SdlCanvas::Ring(int radius, int width) {
+    int key = radius * 1024 + width;
+    if (auto it = _rings.find(key); it != _rings.end()) return it->second;
+    int side = radius * 2, inner = radius - width;
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4, 255);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            int qx = x < radius ? x : side - 1 - x, qy = y < radius ? y : side - 1 - y;
+            int outer = CornerCoverage(qx, qy, radius);
+            // What the inner rounded rect covers of the pixel; its corner starts width further in.
+            int hole = 0;
+            if (qx >= width && qy >= width) hole = inner > 0 ? CornerCoverage(qx - width, qy - width, inner) : 255;
+            rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(x)) * 4 + 3] =
+                static_cast<std::uint8_t>(std::max(0, outer - hole));
+        }
+    SDL_Texture* texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STATIC, side, side);
+    if (texture) {
+        SDL_UpdateTexture(texture, nullptr, rgba.data(), side * 4);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    }
+    _rings[key] = texture;
     return texture;
 }
 
@@ -89,6 +117,36 @@ void SdlCanvas::Fill(const DrawCommand& c) {
                               {{0, r, r, r}, {p.x, p.Bottom() - r, r, r}},
                               {{r, r, r, r}, {p.Right() - r, p.Bottom() - r, r, r}}};
     for (auto& [src, dst] : corners) SDL_RenderCopy(_renderer, disc, &src, &dst);
+}
+
+void SdlCanvas::Outline(const DrawCommand& c) {
+    PixelRect p = ToPixels(c.rect, _scale);
+    int w = std::max(1, static_cast<int>(std::lround(c.lineWidth * _scale)));
+    if (p.Empty() || p.width < 2 * w || p.height < 2 * w) return;
+    int r = std::min({static_cast<int>(std::lround(c.radius * _scale)), p.width / 2, p.height / 2});
+    r = r > w ? r : 0;
+    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(_renderer, Channel(c.color.r), Channel(c.color.g), Channel(c.color.b), Channel(c.color.a));
+    int corner = std::max(r, w);
+    // Four edges between the corners, then the corners (square ones without a radius).
+    SDL_Rect edges[4] = {{p.x + corner, p.y, p.width - 2 * corner, w},
+                         {p.x + corner, p.Bottom() - w, p.width - 2 * corner, w},
+                         {p.x, p.y + corner, w, p.height - 2 * corner},
+                         {p.Right() - w, p.y + corner, w, p.height - 2 * corner}};
+    for (auto& edge : edges)
+        if (edge.w > 0 && edge.h > 0) SDL_RenderFillRect(_renderer, &edge);
+    SDL_Texture* ring = r > 0 ? Ring(r, w) : nullptr;
+    if (!ring) {
+        SDL_Rect squares[4] = {{p.x, p.y, w, w}, {p.Right() - w, p.y, w, w}, {p.x, p.Bottom() - w, w, w}, {p.Right() - w, p.Bottom() - w, w, w}};
+        for (auto& square : squares) SDL_RenderFillRect(_renderer, &square);
+        return;
+    }
+    Tint(ring, c.color);
+    SDL_Rect corners[4][2] = {{{0, 0, r, r}, {p.x, p.y, r, r}},
+                              {{r, 0, r, r}, {p.Right() - r, p.y, r, r}},
+                              {{0, r, r, r}, {p.x, p.Bottom() - r, r, r}},
+                              {{r, r, r, r}, {p.Right() - r, p.Bottom() - r, r, r}}};
+    for (auto& [src, dst] : corners) SDL_RenderCopy(_renderer, ring, &src, &dst);
 }
 
 void SdlCanvas::Picture(const DrawCommand& c) {
@@ -138,6 +196,7 @@ void SdlCanvas::Draw(const DrawList& list, engine::Color background) {
     for (const auto& c : list.commands) {
         switch (c.kind) {
         case DrawKind::Fill: Fill(c); break;
+        case DrawKind::Outline: Outline(c); break;
         case DrawKind::Picture: Picture(c); break;
         case DrawKind::Text: Text(c); break;
         case DrawKind::PushClip:

@@ -1,5 +1,5 @@
 #pragma once
-// Draws a DrawList with an SDL renderer: fills (rounded, with alpha),
+// Draws a DrawList with an SDL renderer: fills and outlines (rounded, with alpha),
 // pictures, text lines through the text cache, and nested clip rectangles.
 // Logical pixels are multiplied by the scale, so high-density screens get
 // sharp text rasterised at their own resolution. Internal to render/.
@@ -39,7 +39,9 @@ public:
 
 private:
     SDL_Texture* Disc(int radius);
+    SDL_Texture* Ring(int radius, int width);
     void Fill(const DrawCommand& c);
+    void Outline(const DrawCommand& c);
     void Picture(const DrawCommand& c);
     void Text(const DrawCommand& c);
     void ApplyClip();
@@ -49,6 +51,7 @@ private:
     TextCache _texts;
     PictureCache _pictures;
     std::unordered_map<int, SDL_Texture*> _discs;
+    std::unordered_map<int, SDL_Texture*> _rings; // by radius * 1024 + width
     std::vector<PixelRect> _clips;
 };
 

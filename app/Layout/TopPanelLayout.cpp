@@ -67,6 +67,7 @@ engine::Object* BuildTopPanel(engine::Object& parent) {
     auto* hide = kit::Box(*root, "HideButton", {0, 0}, {1, 1}, {0, barHeight}, {0, -bottomBarHeight});
     hide->AddComponent<engine::Image>()->SetColor(engine::Color{0, 0, 0, 0.35f});
     auto* hideButton = hide->AddComponent<engine::Button>();
+    hideButton->TabStop = false; // the back key closes the menu for the keyboard
     hideButton->OnClick.AddListener([self] {
         if (auto* panel = self.Get()) panel->ToggleMoreDetailPanel();
     });

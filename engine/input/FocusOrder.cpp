@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "engine/input/EventSystem.h"
 #include "engine/input/FocusTarget.h"
 #include "engine/layout/GridLayoutGroup.h"
 #include "engine/layout/LayoutSystem.h"
@@ -24,6 +25,9 @@ struct Stop {
     FocusTarget* target;
     Rect rect;
     std::vector<const Object*> chain; // the objects from the root down to the target's
+    Rect shown;                       // the part of it inside the clips above it (may be empty)
+    const Object* scroller = nullptr; // the nearest scroll view that can bring it into view
+    Rect scrollerShown;
 };
 
 bool Overlap(const Rect& a, const Rect& b) {
@@ -47,7 +51,9 @@ class Collector {
 public:
     explicit Collector(Scene& scene) : _screen{0, 0, scene.ScreenWidth(), scene.ScreenHeight()} {}
 
-    void Visit(const Object& object, bool raycasts, const Rect& clip, bool scrollable) {
+    void Visit(const Object& object, bool raycasts, const Rect& clip, bool scrollable) { Visit(object, raycasts, clip, scrollable, nullptr, {}); }
+
+    void Visit(const Object& object, bool raycasts, const Rect& clip, bool scrollable, const Object* scroller, Rect scrollerShown) {
         if (!object.ActiveSelf() || object.IsDestroyed()) return;
         _chain.push_back(&object);
         bool allowed = raycasts;
@@ -68,7 +74,7 @@ public:
         if (allowed && shown && !CoversScreen(rect, _screen))
             for (auto& component : object.Components())
                 if (auto* target = ComponentCast<FocusTarget>(component.get()); target && target->IsTabStop() && target->CanFocus())
-                    _stops.push_back({target, rect, _chain});
+                    _stops.push_back({target, rect, _chain, Intersect(rect, clip), scroller, scrollerShown});
         Rect inner = masks ? Intersect(clip, rect) : clip;
         // What a visible scroll view holds can be scrolled into view.
         bool innerScrollable = scrollable || (scroll && Overlap(rect, clip));
@@ -76,7 +82,8 @@ public:
             _chain.pop_back();
             return;
         }
-        for (auto& child : object.Children()) Visit(*child, allowed, inner, innerScrollable);
+        if (scroll && Overlap(rect, clip)) scroller = &object, scrollerShown = Intersect(rect, clip);
+        for (auto& child : object.Children()) Visit(*child, allowed, inner, innerScrollable, scroller, scrollerShown);
         _chain.pop_back();
     }
 
@@ -143,11 +150,26 @@ void Order(std::vector<Stop>& stops, std::size_t begin, std::size_t end, std::si
     std::move(ordered.begin(), ordered.end(), stops.begin() + static_cast<std::ptrdiff_t>(begin));
 }
 
+bool Empty(const Rect& r) { return r.width <= 0 || r.height <= 0; }
+
+// Whether the pointer gets to the stop: a press at the middle of what shows
+// of it reaches it; one scrolled out of view counts when its scroll view can
+// be pressed.
+bool PointerReaches(EventSystem& events, const Stop& stop) {
+    const Object* object = stop.chain.back();
+    if (!Empty(stop.shown)) return events.PressTargetAt(stop.shown.Center()) == object;
+    if (!stop.scroller || Empty(stop.scrollerShown)) return false;
+    const Object* hit = events.HitTest(stop.scrollerShown.Center());
+    return hit && (hit == stop.scroller || hit->IsDescendantOf(stop.scroller));
+}
+
 std::vector<Stop> CollectStops(Scene& scene) {
     layout::UpdateIfDirty(scene);
     Collector collector(scene);
     collector.Visit(scene.Root(), true, {0, 0, scene.ScreenWidth(), scene.ScreenHeight()}, false);
     auto& stops = collector.Stops();
+    auto& events = EventSystem::Of(scene);
+    std::erase_if(stops, [&](const Stop& stop) { return !PointerReaches(events, stop); });
     Order(stops, 0, stops.size(), 0);
     return std::move(stops);
 }

@@ -5,7 +5,8 @@
 // A Tab stop is an active control that can take the focus and that the
 // pointer could reach: not below a canvas group that lets raycasts through,
 // not covered by something drawn above it that fills the whole screen (the
-// background of the screen on top, a dialog's shade, the busy cover), not
+// background of the screen on top, a dialog's shade, the busy cover) nor by
+// anything else where it shows (a press at its middle reaches it), not
 // outside the screen or clipped away, unless a scroll view above it can
 // bring it into view. A control that fills the whole screen is a backdrop,
 // never a stop.

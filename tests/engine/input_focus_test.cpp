@@ -100,10 +100,10 @@ TEST_F(FocusTest, TabGoesThroughTheReachableControlsInReadingOrderAndWraps) {
     EXPECT_EQ(TabRound(1, {.Shift = true}), std::vector<std::string>{"Link"}) << "and wraps round";
 }
 
-TEST_F(FocusTest, WhatCoversTheWholeScreenKeepsTheFocusFromWhatLiesBeneath) {
+TEST_F(FocusTest, WhatCoversAControlKeepsTheFocusFromIt) {
     Object* dialog = ui::Panel(scene.Root(), "Dialog", Color{0, 0, 0, 0.4f});
     Object* backdrop = ButtonBox(*dialog, "FullScreenBackdrop", {0, 0, 400, 800}, nullptr)->GetObject();
-    ButtonBox(*dialog, "Ok", {100, 400, 200, 44}, nullptr);
+    ButtonBox(*dialog, "Ok", {100, 600, 200, 44}, nullptr);
     Frames();
     EXPECT_EQ(StopNames(scene), std::vector<std::string>{"Ok"}) << "a control as large as the screen is a backdrop";
 
@@ -115,6 +115,11 @@ TEST_F(FocusTest, WhatCoversTheWholeScreenKeepsTheFocusFromWhatLiesBeneath) {
     dialog->SetActive(false);
     Frames();
     EXPECT_EQ(StopNames(scene).front(), "Menu");
+
+    // A sheet over part of the screen hides what lies under it, and only that.
+    ImageBox(scene.Root(), "Sheet", {0, 280, 400, 100});
+    Frames();
+    EXPECT_EQ(StopNames(scene), (std::vector<std::string>{"Menu", "Cart", "Email", "Password", "Remember", "Gender", "Link"}));
 }
 
 TEST_F(FocusTest, AClickFocusesUnseenAndTabGoesOnFromThereShowingTheRing) {

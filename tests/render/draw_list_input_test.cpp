@@ -13,6 +13,7 @@
 #include "engine/text/TextMeasure.h"
 #include "engine/widgets/Builders.h"
 #include "engine/widgets/Dropdown.h"
+#include "engine/widgets/Image.h"
 #include "engine/widgets/InputField.h"
 #include "engine/widgets/Text.h"
 #include "render/DrawList.h"
@@ -220,57 +221,46 @@ TEST_F(InputDrawTest, AnOpenListHasItsLineOnTopOfTheRowsAndItsShadowJustBeneathI
 namespace render {
 namespace {
 
-// The fills of the focus ring, as one rect round them all; nothing without a ring.
-std::optional<engine::Rect> RingBounds(const DrawList& list, const Theme& theme) {
-    std::optional<engine::Rect> bounds;
-    for (const auto& c : list.commands) {
-        if (c.kind != DrawKind::Fill || !(c.color == theme.focusRing)) continue;
-        if (!bounds) {
-            bounds = c.rect;
-            continue;
-        }
-        float right = std::max(bounds->x + bounds->width, c.rect.x + c.rect.width);
-        float bottom = std::max(bounds->y + bounds->height, c.rect.y + c.rect.height);
-        bounds->x = std::min(bounds->x, c.rect.x);
-        bounds->y = std::min(bounds->y, c.rect.y);
-        bounds->width = right - bounds->x;
-        bounds->height = bottom - bounds->y;
-    }
-    return bounds;
+// The outline of the focus ring; nothing without a ring.
+const DrawCommand* Ring(const DrawList& list) {
+    for (const auto& c : list.commands)
+        if (c.kind == DrawKind::Outline) return &c;
+    return nullptr;
 }
 
 TEST_F(InputDrawTest, TheFocusRingGoesRoundTheKeyboardsControlAboveWhatFollowsIt) {
     auto& events = engine::EventSystem::Of(scene);
     Build();
-    EXPECT_FALSE(RingBounds(list, theme)) << "no focus, no ring";
+    EXPECT_FALSE(Ring(list)) << "no focus, no ring";
 
     events.SetFocus(dropdown);
     Build();
-    EXPECT_FALSE(RingBounds(list, theme)) << "the focus a click gives shows no ring";
+    EXPECT_FALSE(Ring(list)) << "the focus a click gives shows no ring";
 
+    dropdown->GetObject()->GetComponent<engine::Image>()->SetCornerRadius(6);
     events.SetFocus(dropdown, true);
     Build();
-    auto ring = RingBounds(list, theme);
+    const DrawCommand* ring = Ring(list);
     ASSERT_TRUE(ring);
     engine::Rect box = dropdown->GetObject()->WorldRect();
     float out = theme.focusRingGap + theme.focusRingWidth;
-    EXPECT_FLOAT_EQ(ring->x, box.x - out);
-    EXPECT_FLOAT_EQ(ring->y, box.y - out);
-    EXPECT_FLOAT_EQ(ring->width, box.width + 2 * out);
-    EXPECT_FLOAT_EQ(ring->height, box.height + 2 * out);
+    EXPECT_FLOAT_EQ(ring->rect.x, box.x - out);
+    EXPECT_FLOAT_EQ(ring->rect.y, box.y - out);
+    EXPECT_FLOAT_EQ(ring->rect.width, box.width + 2 * out);
+    EXPECT_FLOAT_EQ(ring->rect.height, box.height + 2 * out);
+    EXPECT_FLOAT_EQ(ring->lineWidth, theme.focusRingWidth);
+    EXPECT_FLOAT_EQ(ring->radius, 6 + out) << "its corners follow the control's";
+    EXPECT_EQ(ring->color, theme.focusRing);
     // The footer, drawn after the drop-down and touching it, lies beneath the ring.
     auto footer = Of(scene.Root().Find("Form/Footer"), DrawKind::Fill);
     ASSERT_FALSE(footer.empty());
-    std::size_t lastRing = 0;
-    for (std::size_t i = 0; i < list.commands.size(); ++i)
-        if (list.commands[i].kind == DrawKind::Fill && list.commands[i].color == theme.focusRing) lastRing = i;
-    EXPECT_GT(lastRing, IndexOf(footer.front()));
+    EXPECT_GT(IndexOf(ring), IndexOf(footer.front()));
 
     events.SetFocus(input);
     Build();
-    ring = RingBounds(list, theme);
+    ring = Ring(list);
     ASSERT_TRUE(ring) << "a text input shows its focus";
-    EXPECT_FLOAT_EQ(ring->y, input->GetObject()->WorldRect().y - out);
+    EXPECT_FLOAT_EQ(ring->rect.y, input->GetObject()->WorldRect().y - out);
 }
 
 } // namespace

@@ -12,11 +12,13 @@
 #include "engine/input/EventSystem.h"
 #include "engine/layout/LayoutSystem.h"
 #include "engine/text/TextMeasure.h"
+#include "engine/widgets/Button.h"
 #include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/RectMask.h"
 #include "engine/widgets/Text.h"
 #include "render/Snapshot.h"
+#include "render/Theme.h"
 
 namespace render {
 namespace {
@@ -117,6 +119,32 @@ TEST_F(SnapshotTest, PixelsShowColourAlphaClipsAndRoundCorners) {
     EXPECT_EQ(sharp.At(60, 60), 0xFF0000FFu);
     EXPECT_EQ(sharp.At(118, 118), 0xFF0000FFu);
     EXPECT_EQ(sharp.At(121, 121), 0xFFFFFFFFu) << "the red box ends at 60 logical pixels";
+}
+
+TEST_F(SnapshotTest, TheFocusRingIsARoundedFrameThatLeavesTheControlAndItsGapAlone) {
+    Box(scene.Root(), "White", {0, 0, 390, 844}, Color::White());
+    Object* object = Box(scene.Root(), "Button", {100, 100, 200, 60}, Color::Black());
+    object->GetComponent<engine::Image>()->SetCornerRadius(12);
+    auto* button = object->AddComponent<engine::Button>();
+    engine::EventSystem::Of(scene).SetFocus(button, true);
+    Theme theme;
+    ASSERT_EQ(theme.focusRingGap, 2);
+    ASSERT_EQ(theme.focusRingWidth, 2);
+    const std::uint32_t ring = 0x1A5ED9FFu; // the theme's ring colour
+
+    Pixels p = Render();
+    auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift = 8; shift < 32; shift += 8)
+            if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 3) return false;
+        return true;
+    };
+    EXPECT_TRUE(near(p.At(200, 96), ring)) << std::hex << p.At(200, 96) << ": the top edge, 4 px above the control";
+    EXPECT_TRUE(near(p.At(96, 130), ring)) << std::hex << p.At(96, 130);
+    EXPECT_TRUE(near(p.At(200, 163), ring)) << std::hex << p.At(200, 163);
+    EXPECT_EQ(p.At(200, 98), 0xFFFFFFFFu) << "the gap";
+    EXPECT_EQ(p.At(200, 101), 0x000000FFu) << "the control";
+    EXPECT_EQ(p.At(97, 97), 0xFFFFFFFFu) << "the corner is round, not square";
+    EXPECT_EQ(p.At(200, 92), 0xFFFFFFFFu) << "nothing beyond the ring";
 }
 
 TEST_F(SnapshotTest, AnUnchangedLabelIsRasterisedOnce) {
