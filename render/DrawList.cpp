@@ -86,8 +86,17 @@ private:
         Rect r = _ringed->WorldRect();
         Rect outer{r.x - gap - w, r.y - gap - w, r.width + 2 * (gap + w), r.height + 2 * (gap + w)};
         // Its corners follow the control's own, kept apart by the gap.
-        float radius = 0;
-        if (auto* image = _ringed->GetComponent<engine::Image>(); image && image->CornerRadius() > 0) radius = image->CornerRadius() + gap + w;
+        float cornerRadius = 0;
+        if (auto* image = _ringed->GetComponent<engine::Image>()) cornerRadius = image->CornerRadius();
+        float radius = cornerRadius > 0 ? cornerRadius + gap + w : 0;
+        // A control that fills the room it is shown in (a slideshow's page) gets the ring on its own edge.
+        const Rect& clip = *_ringClip;
+        bool fits = outer.x >= clip.x && outer.y >= clip.y && outer.x + outer.width <= clip.x + clip.width &&
+                    outer.y + outer.height <= clip.y + clip.height;
+        if (!fits) {
+            outer = engine::Intersect(r, clip);
+            radius = cornerRadius;
+        }
         PushClip(*_ringClip);
         if (Visible(outer)) {
             DrawCommand c;

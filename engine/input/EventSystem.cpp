@@ -349,7 +349,7 @@ void EventSystem::OnKeyDown(Key key, KeyModifiers modifiers) {
     case Key::Left:
     case Key::Right:
         if (focused)
-            if (FocusTarget* next = GridNeighbour(_scene, *focused, key)) {
+            if (FocusTarget* next = GridNeighbour(_scene, *focused, key); next || (next = PageNeighbour(_scene, *focused, key))) {
                 SetFocus(next, true);
                 if (Focused() == next && next->FocusComponent()) ScrollIntoView(*next->FocusComponent()->GetObject());
             }

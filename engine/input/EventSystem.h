@@ -18,7 +18,8 @@
 // Shift+Tab move it through the Tab stops of the screen on top in reading
 // order (see FocusOrder.h) and show it. The focused control gets the keys
 // first (a text input edits, Enter and Space press a button, ...); what it
-// leaves, the event system uses: arrows move between the tiles of a grid;
+// leaves, the event system uses: arrows move between the tiles of a grid and
+// Left and Right turn the pages of a paged view;
 // Page Up, Page Down, Home and End scroll the scroll view of the focused
 // control, or the one under the pointer. Escape goes to the back-key
 // consumers, then ends the editing of a text input, then is the back key.

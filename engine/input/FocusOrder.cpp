@@ -14,6 +14,7 @@
 #include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/ComponentCast.h"
 #include "engine/widgets/Graphic.h"
+#include "engine/widgets/PagedScrollView.h"
 #include "engine/widgets/RectMask.h"
 #include "engine/widgets/ScrollRect.h"
 
@@ -83,13 +84,30 @@ public:
             return;
         }
         if (scroll && Overlap(rect, clip)) scroller = &object, scrollerShown = Intersect(rect, clip);
-        for (auto& child : object.Children()) Visit(*child, allowed, inner, innerScrollable, scroller, scrollerShown);
+        // Of a paged view only the page shown takes part; the arrows turn the pages.
+        if (auto* paged = dynamic_cast<const PagedScrollView*>(scroll); paged && paged->Content())
+            _shownPages.push_back({paged->Content(), CurrentPage(*paged)});
+        const Object* onlyChild = nullptr;
+        for (auto& [content, page] : _shownPages)
+            if (content == &object) onlyChild = page;
+        for (auto& child : object.Children())
+            if (!onlyChild || child.get() == onlyChild) Visit(*child, allowed, inner, innerScrollable, scroller, scrollerShown);
         _chain.pop_back();
     }
 
     std::vector<Stop>& Stops() { return _stops; }
 
+    static const Object* CurrentPage(const PagedScrollView& view) {
+        int index = 0;
+        for (auto& page : view.Content()->Children()) {
+            if (!page->ActiveSelf() || page->IsDestroyed()) continue;
+            if (index++ == view.CurrentPage()) return page.get();
+        }
+        return nullptr;
+    }
+
 private:
+    std::vector<std::pair<const Object*, const Object*>> _shownPages; // a paged view's content, its page shown
     Rect _screen;
     std::vector<const Object*> _chain;
     std::vector<Stop> _stops;
@@ -216,6 +234,23 @@ FocusTarget* GridNeighbour(Scene& scene, FocusTarget& from, Key arrow) {
         if (score < bestScore) bestScore = score, best = stop.target;
     }
     return best;
+}
+
+FocusTarget* PageNeighbour(Scene& scene, FocusTarget& from, Key arrow) {
+    if (arrow != Key::Left && arrow != Key::Right) return nullptr;
+    Component* component = from.FocusComponent();
+    if (!component || !component->GetObject()) return nullptr;
+    const Object* object = component->GetObject();
+    PagedScrollView* view = nullptr;
+    for (const Object* o = object->Parent(); o && !view; o = o->Parent())
+        if (auto* paged = o->GetComponent<PagedScrollView>(); paged && paged->Content() && object->IsDescendantOf(paged->Content())) view = paged;
+    if (!view || view->PageCount() < 2) return nullptr;
+    if (arrow == Key::Right) view->NextPage();
+    else view->PreviousPage();
+    // The first stop of the page turned to.
+    for (auto& stop : CollectStops(scene))
+        if (std::find(stop.chain.begin(), stop.chain.end(), view->Content()) != stop.chain.end()) return stop.target;
+    return nullptr;
 }
 
 } // namespace engine

@@ -11,6 +11,8 @@
 // bring it into view. A control that fills the whole screen is a backdrop,
 // never a stop.
 //
+// Of a paged view (a slideshow) only the page shown holds stops.
+//
 // Reading order: the stops under each object are kept together; such groups
 // go from top to bottom, and groups beside one another (overlapping in
 // height) from left to right. A control comes before the controls inside it.
@@ -31,5 +33,10 @@ std::vector<FocusTarget*> TabStops(Scene& scene);
 // in the direction of an arrow key; nothing when `from` is in no grid or has
 // no neighbour that way.
 FocusTarget* GridNeighbour(Scene& scene, FocusTarget& from, Key arrow);
+
+// For Left and Right on a page of a paged view: turns to the previous or next
+// page (round at the ends) and gives its first stop; nothing when `from` is on
+// no page of a view with several.
+FocusTarget* PageNeighbour(Scene& scene, FocusTarget& from, Key arrow);
 
 } // namespace engine

@@ -12,6 +12,7 @@
 #include "engine/widgets/CanvasGroup.h"
 #include "engine/widgets/Dropdown.h"
 #include "engine/widgets/InputField.h"
+#include "engine/widgets/PagedScrollView.h"
 #include "engine/widgets/ScrollRect.h"
 #include "engine/widgets/Toggle.h"
 
@@ -330,4 +331,27 @@ TEST_F(ScrollKeysTest, PageKeysScrollTheViewUnderThePointerOrTheFocusedOne) {
     Press(Key::Tab);
     Press(Key::End);
     EXPECT_FLOAT_EQ(view->ScrollOffset().y, view->ScrollRange().y);
+}
+
+TEST_F(UiTest, OnlyTheShownPageOfASlideshowIsATabStopAndTheSideArrowsTurnThePages) {
+    auto* slides = ui::PagedView(scene.Root(), "Slides");
+    ui::Place(*slides->GetObject()).Top(200, 0);
+    slides->PageDuration = 0;
+    for (int i = 0; i < 3; ++i) ui::Button(*slides->Content(), "Page" + std::to_string(i), "Offer " + std::to_string(i));
+    ButtonBox(scene.Root(), "Below", {0, 300, 400, 44}, nullptr);
+    Frames();
+    EXPECT_EQ(StopNames(scene), (std::vector<std::string>{"Page0", "Below"}));
+    slides->Content()->Find("Page0")->GetComponent<Button>()->Focus();
+    const struct {
+        Key key;
+        const char* focused;
+        int page;
+    } steps[] = {{Key::Right, "Page1", 1}, {Key::Right, "Page2", 2}, {Key::Right, "Page0", 0}, {Key::Left, "Page2", 2}};
+    for (const auto& step : steps) {
+        events.PressKey(step.key);
+        Frames();
+        EXPECT_EQ(FocusedName(events), step.focused);
+        EXPECT_EQ(slides->CurrentPage(), step.page);
+    }
+    EXPECT_EQ(StopNames(scene), (std::vector<std::string>{"Page2", "Below"}));
 }

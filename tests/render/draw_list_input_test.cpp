@@ -12,8 +12,10 @@
 #include "engine/layout/LayoutSystem.h"
 #include "engine/text/TextMeasure.h"
 #include "engine/widgets/Builders.h"
+#include "engine/widgets/Button.h"
 #include "engine/widgets/Dropdown.h"
 #include "engine/widgets/Image.h"
+#include "engine/widgets/RectMask.h"
 #include "engine/widgets/InputField.h"
 #include "engine/widgets/Text.h"
 #include "render/DrawList.h"
@@ -261,6 +263,20 @@ TEST_F(InputDrawTest, TheFocusRingGoesRoundTheKeyboardsControlAboveWhatFollowsIt
     ring = Ring(list);
     ASSERT_TRUE(ring) << "a text input shows its focus";
     EXPECT_FLOAT_EQ(ring->rect.y, input->GetObject()->WorldRect().y - out);
+
+    // A control that fills a clipped room (a slideshow's page) has the ring on its own edge.
+    Object* room = engine::ui::Panel(scene.Root(), "Room");
+    engine::ui::Place(*room).Top(100, 500);
+    room->AddComponent<engine::RectMask>();
+    auto* page = engine::ui::Button(*room, "Page", "Offer");
+    engine::ui::Place(*page->GetObject()).Stretch();
+    events.SetFocus(page, true);
+    Build();
+    ring = Ring(list);
+    ASSERT_TRUE(ring);
+    EXPECT_FLOAT_EQ(ring->rect.y, 500);
+    EXPECT_FLOAT_EQ(ring->rect.height, 100);
+    EXPECT_FLOAT_EQ(ring->rect.width, scene.ScreenWidth());
 }
 
 } // namespace
