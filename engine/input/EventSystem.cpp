@@ -125,7 +125,7 @@ void EventSystem::Dispatch(const Event& event) {
     case Event::Kind::Up: OnUp(event.position); break;
     case Event::Kind::Wheel: OnWheel(event.position, event.delta); break;
     case Event::Kind::Text:
-        if (auto* target = Focused()) target->OnTextInput(event.text);
+        if (auto* target = KeyTarget()) target->OnTextInput(event.text);
         break;
     case Event::Kind::KeyDown: OnKeyDown(event.key, event.modifiers); break;
     case Event::Kind::KeyUp:
@@ -266,6 +266,14 @@ void EventSystem::UpdateHover(Vec2 position) {
 
 FocusTarget* EventSystem::Focused() const { return _focus ? _focusTarget : nullptr; }
 
+FocusTarget* EventSystem::KeyTarget() {
+    FocusTarget* target = Focused();
+    if (!target || target->TakesKeysWhenCovered()) return target;
+    // Keys do not get past what the pointer cannot get past (a dialog, the busy cover).
+    Component* component = target->FocusComponent();
+    return component && component->GetObject() && PointerReaches(_scene, *component->GetObject()) ? target : nullptr;
+}
+
 FocusTarget* EventSystem::TextFocused() const {
     FocusTarget* target = Focused();
     return target && target->TakesText() ? target : nullptr;
@@ -340,7 +348,7 @@ void EventSystem::OnKeyDown(Key key, KeyModifiers modifiers) {
         _backHeld = true;
         return;
     }
-    FocusTarget* focused = Focused();
+    FocusTarget* focused = KeyTarget();
     if (focused && focused->OnKey(key, modifiers)) return;
     switch (key) {
     case Key::Tab: MoveFocus(modifiers.Shift ? -1 : 1); return;

@@ -23,6 +23,8 @@
 // Page Up, Page Down, Home and End scroll the scroll view of the focused
 // control, or the one under the pointer. Escape goes to the back-key
 // consumers, then ends the editing of a text input, then is the back key.
+// Keys and text do not reach a focused control that something covers (a
+// dialog, the busy cover), as the pointer does not.
 
 #include <array>
 #include <deque>
@@ -133,6 +135,9 @@ private:
     void OnUp(Vec2 position);
     void OnWheel(Vec2 position, Vec2 delta);
     void OnKeyDown(Key key, KeyModifiers modifiers);
+    // The focused target when keys may reach it: nothing while something the
+    // pointer cannot get past covers it.
+    FocusTarget* KeyTarget();
     void MoveFocus(int step);
     // Page Up / Page Down / Home / End on the scroll view the keys are meant for.
     bool ScrollByKey(Key key);

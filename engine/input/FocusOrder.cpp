@@ -170,15 +170,22 @@ void Order(std::vector<Stop>& stops, std::size_t begin, std::size_t end, std::si
 
 bool Empty(const Rect& r) { return r.width <= 0 || r.height <= 0; }
 
-// Whether the pointer gets to the stop: a press at the middle of what shows
-// of it reaches it; one scrolled out of view counts when its scroll view can
-// be pressed.
+// Whether the pointer gets to the stop: nothing else lies over the middle of
+// what shows of it; one scrolled out of view counts when nothing lies over
+// its scroll view.
+// Nothing else is hit there: the object itself, something inside it, what it lies on, or nothing.
+bool Uncovered(EventSystem& events, const Object& object, Vec2 at) {
+    const Object* hit = events.HitTest(at);
+    return !hit || hit == &object || hit->IsDescendantOf(&object) || object.IsDescendantOf(hit);
+}
+
+bool PointerReaches(EventSystem& events, const Object& object, const Rect& shown, const Object* scroller, const Rect& scrollerShown) {
+    if (!Empty(shown)) return Uncovered(events, object, shown.Center());
+    return scroller && !Empty(scrollerShown) && Uncovered(events, *scroller, scrollerShown.Center());
+}
+
 bool PointerReaches(EventSystem& events, const Stop& stop) {
-    const Object* object = stop.chain.back();
-    if (!Empty(stop.shown)) return events.PressTargetAt(stop.shown.Center()) == object;
-    if (!stop.scroller || Empty(stop.scrollerShown)) return false;
-    const Object* hit = events.HitTest(stop.scrollerShown.Center());
-    return hit && (hit == stop.scroller || hit->IsDescendantOf(stop.scroller));
+    return PointerReaches(events, *stop.chain.back(), stop.shown, stop.scroller, stop.scrollerShown);
 }
 
 std::vector<Stop> CollectStops(Scene& scene) {
@@ -193,6 +200,21 @@ std::vector<Stop> CollectStops(Scene& scene) {
 }
 
 } // namespace
+
+bool PointerReaches(Scene& scene, const Object& object) {
+    layout::UpdateIfDirty(scene);
+    const Rect screen{0, 0, scene.ScreenWidth(), scene.ScreenHeight()};
+    Rect shown = Intersect(object.WorldRect(), screen);
+    const Object* scroller = nullptr;
+    for (const Object* o = object.Parent(); o; o = o->Parent()) {
+        if (o->GetComponent<RectMask>()) shown = Intersect(shown, o->WorldRect());
+        if (auto* view = o->GetComponent<ScrollRect>(); !scroller && view && view->IsEnabled() && view->Content() &&
+                                                        object.IsDescendantOf(view->Content()))
+            scroller = o;
+    }
+    Rect scrollerShown = scroller ? Intersect(scroller->WorldRect(), screen) : Rect{};
+    return PointerReaches(EventSystem::Of(scene), object, shown, scroller, scrollerShown);
+}
 
 std::vector<FocusTarget*> TabStops(Scene& scene) {
     std::vector<FocusTarget*> out;

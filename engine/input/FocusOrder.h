@@ -6,7 +6,7 @@
 // pointer could reach: not below a canvas group that lets raycasts through,
 // not covered by something drawn above it that fills the whole screen (the
 // background of the screen on top, a dialog's shade, the busy cover) nor by
-// anything else where it shows (a press at its middle reaches it), not
+// anything else where it shows (nothing else is hit at its middle), not
 // outside the screen or clipped away, unless a scroll view above it can
 // bring it into view. A control that fills the whole screen is a backdrop,
 // never a stop.
@@ -28,6 +28,11 @@ class Object;
 class Scene;
 
 std::vector<FocusTarget*> TabStops(Scene& scene);
+
+// Whether nothing else lies over the object now, where the pointer would
+// press it: the middle of what shows of it, or for one scrolled out of view,
+// its scroll view.
+bool PointerReaches(Scene& scene, const Object& object);
 
 // The stop of the same grid (the nearest layout grid above `from`) next to it
 // in the direction of an arrow key; nothing when `from` is in no grid or has

@@ -26,6 +26,10 @@ public:
     // submitted: ended by Enter rather than by leaving it.
     virtual void OnFocusLost(bool submitted) = 0;
     virtual void OnTextInput(std::string_view /*utf8*/) {}
+    // Whether it still gets the keys while something above it keeps the pointer
+    // from it (a drop-down under its own open list); otherwise a covered target
+    // (under a dialog, the busy cover) gets neither keys nor text.
+    virtual bool TakesKeysWhenCovered() const { return false; }
     // True when the key was used; the event system then does nothing more with it.
     virtual bool OnKey(Key key, KeyModifiers modifiers) = 0;
 };

@@ -83,6 +83,7 @@ public:
 
     void OnPointerClick(const PointerEvent&) override;
     bool Activate() override;
+    bool TakesKeysWhenCovered() const override { return IsExpanded(); }
     bool OnKey(Key key, KeyModifiers modifiers) override;
     void OnDisable() override;
     void OnDestroy() override;

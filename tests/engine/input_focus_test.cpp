@@ -176,6 +176,31 @@ TEST_F(FocusTest, EnterAndSpaceOperateTheFocusedControl) {
     EXPECT_EQ(signIns, 3) << "a disabled button is not pressed by the keyboard either";
 }
 
+TEST_F(FocusTest, KeysDoNotGetPastACoverThePointerCannotGetPast) {
+    signIn->Focus();
+    Object* busy = ImageBox(scene.Root(), "BusyCover", {0, 0, 400, 800})->GetObject();
+    busy->GetComponent<Image>()->SetColor(Color::Clear());
+    Frames();
+    Press(Key::Enter);
+    Press(Key::Space);
+    EXPECT_EQ(signIns, 0) << "the busy cover takes the keys as it takes the pointer";
+    email->Focus();
+    events.TextInput("typed under the cover");
+    Press(Key::Backspace);
+    Frames();
+    EXPECT_EQ(email->GetText(), "");
+    EXPECT_TRUE(StopNames(scene).empty());
+
+    busy->SetActive(false);
+    Frames();
+    events.TextInput("ana");
+    Frames();
+    EXPECT_EQ(email->GetText(), "ana");
+    signIn->Focus();
+    Press(Key::Enter);
+    EXPECT_EQ(signIns, 1);
+}
+
 TEST_F(FocusTest, EscapeEndsTheEditingFirstAndIsOtherwiseTheBackKey) {
     email->Focus();
     events.KeyDown(Key::Escape);

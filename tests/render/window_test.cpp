@@ -16,10 +16,12 @@
 #include "engine/input/Clipboard.h"
 #include "engine/input/EventSystem.h"
 #include "engine/layout/LayoutSystem.h"
+#include "engine/text/TextMeasure.h"
 #include "engine/widgets/Builders.h"
 #include "engine/widgets/Button.h"
 #include "engine/widgets/Image.h"
 #include "engine/widgets/ScrollRect.h"
+#include "engine/widgets/Text.h"
 #include "render/SdlInput.h"
 #include "render/Window.h"
 
@@ -243,6 +245,26 @@ TEST_F(WindowTest, TheEditingShortcutsSelectCopyCutAndPasteThroughTheSystemClipb
     EXPECT_EQ(email->GetText(), "z") << "Ctrl+A selects everything";
     SDL_SetClipboardText("");
     engine::Clipboard::SetHost(nullptr);
+}
+
+TEST_F(WindowTest, AClickPutsTheCaretBetweenTheLettersItLandsOn) {
+    auto* name = engine::ui::Input(scene.Root(), "Name", "Name");
+    engine::ui::Place(*name->GetObject()).Top(44, 100).Inset(24, 24);
+    name->SetText("Kota Baru");
+    Turn();
+    const engine::Text& label = *name->TextComponent();
+    float between = label.Lines().front().X + engine::text::MeasureWidth("Kota", label.FontSize(), label.Bold());
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, static_cast<int>(between + 1), 122));
+    Push(Mouse(SDL_MOUSEBUTTONUP, static_cast<int>(between + 1), 122));
+    Typed("-");
+    Turn();
+    EXPECT_EQ(name->GetText(), "Kota- Baru") << "not at the end, where a click used to put it";
+    Push(Mouse(SDL_MOUSEBUTTONDOWN, 30, 122));
+    Push(Mouse(SDL_MOUSEBUTTONUP, 30, 122));
+    Stroke(SDLK_RIGHT, KMOD_LSHIFT);
+    Typed("R");
+    Turn();
+    EXPECT_EQ(name->GetText(), "Rota- Baru") << "a click left of the text: the start";
 }
 
 TEST_F(WindowTest, ShiftTabGoesBackAndSpaceAndEnterPressTheFocusedButton) {
