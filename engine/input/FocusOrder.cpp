@@ -29,6 +29,9 @@ struct Stop {
     Rect shown;                       // the part of it inside the clips above it (may be empty)
     const Object* scroller = nullptr; // the nearest scroll view that can bring it into view
     Rect scrollerShown;
+    // The scroll views above it (their depth in the chain, what shows of them), outermost first:
+    // seen from outside one, it lies where that view shows.
+    std::vector<std::pair<std::size_t, Rect>> views;
 };
 
 bool Overlap(const Rect& a, const Rect& b) {
@@ -75,7 +78,7 @@ public:
         if (allowed && shown && !CoversScreen(rect, _screen))
             for (auto& component : object.Components())
                 if (auto* target = ComponentCast<FocusTarget>(component.get()); target && target->IsTabStop() && target->CanFocus())
-                    _stops.push_back({target, rect, _chain, Intersect(rect, clip), scroller, scrollerShown});
+                    _stops.push_back({target, rect, _chain, Intersect(rect, clip), scroller, scrollerShown, _views});
         Rect inner = masks ? Intersect(clip, rect) : clip;
         // What a visible scroll view holds can be scrolled into view.
         bool innerScrollable = scrollable || (scroll && Overlap(rect, clip));
@@ -83,7 +86,11 @@ public:
             _chain.pop_back();
             return;
         }
-        if (scroll && Overlap(rect, clip)) scroller = &object, scrollerShown = Intersect(rect, clip);
+        bool scrolls = scroll && Overlap(rect, clip);
+        if (scrolls) {
+            scroller = &object, scrollerShown = Intersect(rect, clip);
+            _views.push_back({_chain.size() - 1, scrollerShown});
+        }
         // Of a paged view only the page shown takes part; the arrows turn the pages.
         if (auto* paged = dynamic_cast<const PagedScrollView*>(scroll); paged && paged->Content())
             _shownPages.push_back({paged->Content(), CurrentPage(*paged)});
@@ -92,6 +99,7 @@ public:
             if (content == &object) onlyChild = page;
         for (auto& child : object.Children())
             if (!onlyChild || child.get() == onlyChild) Visit(*child, allowed, inner, innerScrollable, scroller, scrollerShown);
+        if (scrolls) _views.pop_back();
         _chain.pop_back();
     }
 
@@ -110,8 +118,17 @@ private:
     std::vector<std::pair<const Object*, const Object*>> _shownPages; // a paged view's content, its page shown
     Rect _screen;
     std::vector<const Object*> _chain;
+    std::vector<std::pair<std::size_t, Rect>> _views;
     std::vector<Stop> _stops;
 };
+
+// Where a stop lies for ordering groups keyed at this depth: where the
+// outermost scroll view inside the group shows, else where it is.
+const Rect& OrderRect(const Stop& stop, std::size_t depth) {
+    for (const auto& [viewDepth, shown] : stop.views)
+        if (viewDepth >= depth) return shown;
+    return stop.rect;
+}
 
 // Puts stops[begin, end) (all below chain[depth - 1]) in reading order.
 void Order(std::vector<Stop>& stops, std::size_t begin, std::size_t end, std::size_t depth) {
@@ -127,9 +144,9 @@ void Order(std::vector<Stop>& stops, std::size_t begin, std::size_t end, std::si
         std::size_t j = i + 1;
         // Consecutive in tree order: all stops below one object are next to each other.
         while (j < end && key && stops[j].chain.size() > depth && stops[j].chain[depth] == key) ++j;
-        Rect box = stops[i].rect;
+        Rect box = OrderRect(stops[i], depth);
         for (std::size_t k = i + 1; k < j; ++k) {
-            const Rect& r = stops[k].rect;
+            const Rect& r = OrderRect(stops[k], depth);
             float right = std::max(box.x + box.width, r.x + r.width), bottom = std::max(box.y + box.height, r.y + r.height);
             box.x = std::min(box.x, r.x);
             box.y = std::min(box.y, r.y);
@@ -146,11 +163,12 @@ void Order(std::vector<Stop>& stops, std::size_t begin, std::size_t end, std::si
         Order(stops, first, group.end, depth + 1);
     }
     if (groups.size() < 2) return;
-    // Wholly above goes first, side by side the one further left. An insertion
-    // sort: stable, and sound for an order that need not be transitive.
+    // The one that starts higher goes first; two that start within half the
+    // lower one's height of each other are in one row, the left one first. An
+    // insertion sort: stable, and sound for an order that need not be transitive.
     auto above = [](const Group& a, const Group& b) {
-        bool overlap = a.box.y < b.box.y + b.box.height - 0.5f && b.box.y < a.box.y + a.box.height - 0.5f;
-        return overlap ? a.box.x < b.box.x : a.box.y < b.box.y;
+        float row = std::min(a.box.height, b.box.height) / 2;
+        return std::abs(a.box.y - b.box.y) <= row ? a.box.x < b.box.x : a.box.y < b.box.y;
     };
     for (std::size_t i = 1; i < groups.size(); ++i) {
         Group g = groups[i];

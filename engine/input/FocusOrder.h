@@ -14,8 +14,10 @@
 // Of a paged view (a slideshow) only the page shown holds stops.
 //
 // Reading order: the stops under each object are kept together; such groups
-// go from top to bottom, and groups beside one another (overlapping in
-// height) from left to right. A control comes before the controls inside it.
+// go from top to bottom by where they start, and groups in one row (starting
+// within half the lower one's height of each other) from left to right; a
+// group holding a scroll view counts where the view shows, not where its
+// content reaches. A control comes before the controls inside it.
 
 #include <vector>
 

@@ -380,3 +380,20 @@ TEST_F(UiTest, OnlyTheShownPageOfASlideshowIsATabStopAndTheSideArrowsTurnThePage
     }
     EXPECT_EQ(StopNames(scene), (std::vector<std::string>{"Page2", "Below"}));
 }
+
+TEST_F(UiTest, AListBetweenTwoBarsIsReadBetweenThemHoweverFarItReachesOrIsScrolled) {
+    // The bars come first in the tree; the list reaches far below the bottom one.
+    ButtonBox(scene.Root(), "Bottom", {0, 740, 400, 60}, nullptr);
+    ButtonBox(scene.Root(), "Top", {0, 0, 400, 60}, nullptr);
+    auto* list = ui::ScrollView(scene.Root(), "List");
+    ui::Place(*list->GetObject()).Top(600, 80);
+    for (int i = 0; i < 40; ++i) ui::Element(*ButtonBox(*list->Content(), "Row" + std::to_string(i), {0, 0, 400, 50}, nullptr)->GetObject(), -1, 50);
+    Frames();
+    std::vector<std::string> expected{"Top"};
+    for (int i = 0; i < 40; ++i) expected.push_back("Row" + std::to_string(i));
+    expected.push_back("Bottom");
+    EXPECT_EQ(StopNames(scene), expected);
+    list->SetVerticalNormalizedPosition(0.5f);
+    Frames();
+    EXPECT_EQ(StopNames(scene), expected) << "scrolled half way";
+}
