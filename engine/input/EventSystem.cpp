@@ -319,7 +319,7 @@ void EventSystem::MoveFocus(int step) {
     FocusTarget* target = stops[static_cast<std::size_t>(next)];
     SetFocus(target, true);
     if (Focused() == target)
-        if (Component* component = target->FocusComponent(); component && component->GetObject()) ScrollIntoView(*component->GetObject());
+        if (Component* component = target->FocusComponent(); component && component->GetObject()) ScrollIntoView(*component->GetObject(), FocusRevealMargin);
 }
 
 void EventSystem::AddBackKeyConsumer(const Trackable* owner, std::function<bool()> consume) {
@@ -359,7 +359,7 @@ void EventSystem::OnKeyDown(Key key, KeyModifiers modifiers) {
         if (focused)
             if (FocusTarget* next = GridNeighbour(_scene, *focused, key); next || (next = PageNeighbour(_scene, *focused, key))) {
                 SetFocus(next, true);
-                if (Focused() == next && next->FocusComponent()) ScrollIntoView(*next->FocusComponent()->GetObject());
+                if (Focused() == next && next->FocusComponent()) ScrollIntoView(*next->FocusComponent()->GetObject(), FocusRevealMargin);
             }
         return;
     case Key::PageUp:

@@ -112,6 +112,8 @@ public:
     void RemoveBackKeyConsumer(const Trackable* owner);
 
     float DragThreshold = 10;
+    // Room kept round a control the keyboard scrolls into view (for its focus ring).
+    float FocusRevealMargin = 6;
 
 private:
     struct Event {

@@ -19,11 +19,12 @@ std::vector<ScrollRect*> ScrollViewsAround(const Object& object) {
     return views;
 }
 
-bool ScrollIntoView(const Object& object) {
+bool ScrollIntoView(const Object& object, float margin) {
     bool moved = false;
     for (ScrollRect* scroll : ScrollViewsAround(object)) {
         layout::UpdateIfDirty(object.GetScene());
-        if (scroll->Reveal(object.WorldRect())) {
+        Rect r = object.WorldRect();
+        if (scroll->Reveal({r.x - margin, r.y - margin, r.width + 2 * margin, r.height + 2 * margin})) {
             layout::UpdateNow(object.GetScene());
             moved = true;
         }

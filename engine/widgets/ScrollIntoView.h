@@ -13,7 +13,8 @@ class ScrollRect;
 std::vector<ScrollRect*> ScrollViewsAround(const Object& object);
 
 // Scrolls each of them, the innermost first, the least distance that shows
-// the object, laying out again after each move; true when anything moved.
-bool ScrollIntoView(const Object& object);
+// the object with `margin` pixels round it, laying out again after each move;
+// true when anything moved.
+bool ScrollIntoView(const Object& object, float margin = 0);
 
 } // namespace engine

@@ -328,7 +328,7 @@ TEST_F(ScrollKeysTest, TabBringsARowBelowTheFoldIntoView) {
     Press(Key::Tab);
     ASSERT_EQ(FocusedName(events), "Row10");
     Rect row = scene.Root().Find("List/Viewport/Content/Row10")->WorldRect();
-    EXPECT_FLOAT_EQ(row.y + row.height, 500) << "just into view at the bottom";
+    EXPECT_FLOAT_EQ(row.y + row.height, 500 - events.FocusRevealMargin) << "into view at the bottom, with room for its ring";
     for (int i = 0; i < 10; ++i) Press(Key::Tab, {.Shift = true});
     ASSERT_EQ(FocusedName(events), "Row0");
     EXPECT_FLOAT_EQ(view->ScrollOffset().y, 0) << "back at the top";
