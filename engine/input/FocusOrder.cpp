@@ -212,7 +212,16 @@ std::vector<Stop> CollectStops(Scene& scene) {
     collector.Visit(scene.Root(), true, {0, 0, scene.ScreenWidth(), scene.ScreenHeight()}, false);
     auto& stops = collector.Stops();
     auto& events = EventSystem::Of(scene);
-    std::erase_if(stops, [&](const Stop& stop) { return !PointerReaches(events, stop); });
+    // Stops scrolled out of view are judged by their scroll view: once for each view.
+    std::vector<std::pair<const Object*, bool>> views;
+    std::erase_if(stops, [&](const Stop& stop) {
+        if (!Empty(stop.shown) || !stop.scroller) return !PointerReaches(events, stop);
+        for (auto& [view, reached] : views)
+            if (view == stop.scroller) return !reached;
+        bool reached = PointerReaches(events, stop);
+        views.push_back({stop.scroller, reached});
+        return !reached;
+    });
     Order(stops, 0, stops.size(), 0);
     return std::move(stops);
 }
