@@ -3,33 +3,7 @@
 // ProfileData/<uid>; the other cases use the shop's own record shapes under
 // its access rules.
 
-function cart(cartId, userId, pieces = 2) {
-  return {
-    CartId: cartId,
-    UserId: userId,
-    CreatedOn: 1_700_000_000_000,
-    ItemDataList: [{ ShopItemId: 'item-1', CartItemSizeList: [{ Size: 'M', Total: pieces }] }],
-  };
-}
-
-function order(orderId, userId) {
-  return {
-    OrderStatus: 0,
-    OrderId: orderId,
-    UserId: userId,
-    Resi: '',
-    PaymentMethod: 'Bank transfer',
-    CarrierMethod: 'jne REG',
-    CreatedOn: 1_700_000_000_000,
-    Province: 'Bali',
-    Address: 'Jalan Sunset 1',
-    City: 'Badung',
-    Subdistrict: 'Kuta',
-    CourierCost: 18000,
-    CartItemList: [{ ShopItemId: 'item-1', CartItemSizeList: [{ Size: 'M', Total: 1 }] }],
-    indexOn: 'UserId',
-  };
-}
+import { cart, order } from '../lib/records.mjs';
 
 // A signed-in customer with the database client of their own app.
 async function customer(t) {

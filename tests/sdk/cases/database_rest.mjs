@@ -3,6 +3,8 @@
 // database.mjs). A customer's free-form node is ProfileData/<uid>; the other
 // cases use the shop's own record shapes under its access rules.
 
+import { cart, order } from '../lib/records.mjs';
+
 async function customer(t) {
   const { getIdToken } = t.firebase('auth');
   const account = await t.newUser();
@@ -10,34 +12,6 @@ async function customer(t) {
   const uid = account.user.uid;
   const call = (relative, options = {}) => t.rest(`/ProfileData/${uid}${relative}`, { idToken, ...options });
   return { ...account, uid, idToken, call };
-}
-
-function cart(cartId, userId, pieces = 2) {
-  return {
-    CartId: cartId,
-    UserId: userId,
-    CreatedOn: 1_700_000_000_000,
-    ItemDataList: [{ ShopItemId: 'item-1', CartItemSizeList: [{ Size: 'M', Total: pieces }] }],
-  };
-}
-
-function order(orderId, userId) {
-  return {
-    OrderStatus: 0,
-    OrderId: orderId,
-    UserId: userId,
-    Resi: '',
-    PaymentMethod: 'Bank transfer',
-    CarrierMethod: 'jne REG',
-    CreatedOn: 1_700_000_000_000,
-    Province: 'Bali',
-    Address: 'Jalan Sunset 1',
-    City: 'Badung',
-    Subdistrict: 'Kuta',
-    CourierCost: 18000,
-    CartItemList: [{ ShopItemId: 'item-1', CartItemSizeList: [{ Size: 'M', Total: 1 }] }],
-    indexOn: 'UserId',
-  };
 }
 
 // Reads an event stream until `until(events)` holds; events are {event, data}.
