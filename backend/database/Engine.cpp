@@ -83,6 +83,9 @@ Engine::Engine(EngineOptions options)
     _appliedSeq = _durableSeq = state.lastSeq;
     _logBytes = state.logBytes;
     _snapshotBytes = state.snapshotBytes;
+    if (state.droppedLogBytes > 0)
+        Log("database: dropped " + std::to_string(state.droppedLogBytes) +
+            " bytes at the end of the write log: a write a crash cut short, never acknowledged");
 
     std::weak_ptr<bool> alive = _alive;
     auto post = _options.post;

@@ -1,7 +1,10 @@
 #pragma once
-// The database's durable state in one SQLite file (WAL): the last snapshot of
-// the tree plus the writes acknowledged since. Not thread-safe: one thread
-// (the committer) uses it after Load.
+// The database's durable state: the last snapshot of the tree in an SQLite
+// file (WAL), the writes acknowledged since in the write log beside it (an
+// append-only file, one sync per commit). A file from before the write log
+// keeps its writes in the SQLite file's own log table: they are replayed
+// first and dropped by the next snapshot. Not thread-safe: one thread (the
+// committer) uses it after Load.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "backend/database/JsonValue.h"
+#include "backend/database/WriteLog.h"
 
 namespace backend::database {
 
@@ -28,6 +32,7 @@ struct JournalState {
     std::uint64_t lastSeq = 0;  // sequence number of the last write
     std::size_t logBytes = 0;   // size of the writes after the snapshot
     std::size_t snapshotBytes = 0;
+    std::uint64_t droppedLogBytes = 0; // an unfinished write a crash left at the log's end
 };
 
 class Journal {
@@ -41,14 +46,13 @@ public:
     // Reads the snapshot and replays the writes after it. Throws JournalError.
     JournalState Load();
 
-    struct Record {
-        std::uint64_t seq;
-        std::string text;
-    };
-    // Commits the records in one transaction. Throws JournalError.
+    using Record = WriteLog::Record;
+    // Commits the records (numbered on from the last one) together: on disk
+    // when it returns, unless the sync mode is Normal. Throws JournalError;
+    // after a failed write or sync every later Append throws too.
     void Append(const std::vector<Record>& records);
     // Replaces the snapshot with `tree` (text of the stored form) taken after
-    // write `seq` and drops the writes up to it, in one transaction.
+    // write `seq`, the last one appended, and starts the write log over.
     void Checkpoint(std::uint64_t seq, const std::string& tree);
 
 private:

@@ -81,8 +81,7 @@ TEST(LostDatabaseTest, ADamagedDatabaseIsNamedNotTheRulesFile) {
             std::ofstream(file) << std::string(8192, 'x'); // no database at all
         },
         [](const std::filesystem::path& file) {
-            sql::SqliteFile raw(file);
-            raw.Execute("DELETE FROM log WHERE seq = 1");
+            std::filesystem::remove(file.string() + "-writes"); // the writes since the snapshot
         },
     };
     for (const auto& damage : damages) {

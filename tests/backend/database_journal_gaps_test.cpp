@@ -17,11 +17,19 @@ Journal::Record Write(std::uint64_t seq) {
     return {seq, ToRecord(WriteOp::Set({"Note", "n" + std::to_string(seq)}, Json(static_cast<int>(seq))))};
 }
 
-// Five writes in two commits, then the journal closed.
+// Five writes in the SQLite file's own log table, as files from before the
+// write log hold them.
 void WriteFive(const std::filesystem::path& file) {
-    Journal journal(file, SyncMode::Full);
-    journal.Append({Write(1), Write(2), Write(3)});
-    journal.Append({Write(4), Write(5)});
+    sql::SqliteFile old(file);
+    old.Execute("CREATE TABLE log(seq INTEGER PRIMARY KEY, record TEXT NOT NULL);"
+                "CREATE TABLE head(id INTEGER PRIMARY KEY CHECK (id = 1), last_seq INTEGER NOT NULL);"
+                "INSERT INTO head VALUES(1, 5);");
+    for (std::uint64_t seq = 1; seq <= 5; ++seq) {
+        old.Prepare("INSERT INTO log(seq, record) VALUES(?, ?)")
+            .Bind(1, static_cast<std::int64_t>(seq))
+            .Bind(2, Write(seq).text)
+            .Run();
+    }
 }
 
 // What loading the file throws; "" when it loads.
