@@ -312,8 +312,7 @@ protected:
     // A record read from a child's JSON; nothing (logged) when the child is
     // not a JSON object.
     Record ReadRecord(const Snapshot& snapshot) const {
-        auto record = std::make_shared<T>();
-        if (engine::json::ReadRecordText(snapshot.RawJson(), *record)) return record;
+        if (auto record = engine::json::ReadRecordText<T>(snapshot.RawJson(), snapshot.TextAfterRawJson())) return record;
         // What the text reader refuses, the tree reader reads or explains.
         engine::json::Json value;
         try {
@@ -327,6 +326,7 @@ protected:
                                              " record: " + std::string(snapshot.RawJson()));
             return nullptr;
         }
+        auto record = std::make_shared<T>();
         engine::json::FromJson(value, *record);
         return record;
     }

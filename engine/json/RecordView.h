@@ -1,13 +1,15 @@
 #pragma once
-// Plain records read straight from JSON text: the same results as FromJson
-// on the parsed tree (unknown keys ignored, missing keys and values of the
-// wrong kind keep the defaults, enumerations as integers, numbers out of the
-// field's range keep the default, the last of repeated keys counts), without
-// building the tree. ReadRecordText refuses what its parser does not read
-// (malformed text, invalid UTF-8, integers beyond 64 bits, very deep nesting)
-// and a value that is no object; the tree reader then decides and explains.
+// Plain records read straight from JSON text, member by member into their
+// fields: the same results as FromJson on the parsed tree (unknown keys
+// ignored, missing keys and values of the wrong kind keep the defaults,
+// enumerations as integers, numbers out of the field's range keep the
+// default, the last of repeated keys counts), without building the tree.
+// ReadRecordText gives no record for what it does not read (malformed text,
+// invalid UTF-8, integers beyond 64 bits, very deep nesting, a record field
+// given twice) and for a value that is no object; the tree reader then
+// decides and explains.
 
-#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,141 +19,222 @@
 #include <utility>
 #include <vector>
 
-#include "engine/json/JsonView.h"
+#include "engine/json/OnDemand.h"
 #include "engine/json/Record.h"
 
 namespace engine::json {
 
-template <class T> void FromView(const JsonView& in, T& value);
+template <class T> bool ReadValue(OnDemandValue& in, T& value);
 
-// visit(key, value) for each member or element of in.
+namespace ondemand_detail {
+
+using Kind = OnDemandValue::Kind;
+
+// Calls visit(key, value) for each member of in.
 template <class F>
-void ForEachIn(const JsonView& in, F&& visit) {
-    in.ForEach([](void* context, std::string_view key, const JsonView& value) { (*static_cast<std::remove_reference_t<F>*>(context))(key, value); },
-               static_cast<void*>(&visit));
+bool ForEachMember(OnDemandValue& in, F& visit) {
+    return in.ForEachMember([](void* context, std::string_view key, OnDemandValue& value) { return (*static_cast<F*>(context))(key, value); },
+                            &visit);
+}
+template <class F>
+bool ForEachElement(OnDemandValue& in, F& visit) {
+    return in.ForEachElement([](void* context, OnDemandValue& value) { return (*static_cast<F*>(context))(value); }, &visit);
 }
 
-// Gathers an object's members once, so that each field is looked up among
-// them rather than by another walk over the object.
-class ViewFieldReader {
+// The field names of a record type in the order of its field list, taken
+// once from the first record read.
+template <class T>
+class FieldNames {
 public:
-    explicit ViewFieldReader(const JsonView& in) {
-        ForEachIn(in, [this](std::string_view key, const JsonView& value) {
-            if (_count < _inline.size()) _inline[_count] = {key, value};
-            else _overflow.push_back({key, value});
-            ++_count;
-        });
+    static constexpr std::size_t kMaxFields = 128;
+    static const FieldNames& Of(T& record) {
+        static const FieldNames names(record);
+        return names;
     }
-    template <class F>
-    void operator()(const char* name, F& value) {
-        const std::string_view wanted(name);
-        // From the last member back: of repeated keys the last one counts.
-        for (std::size_t i = _count; i-- > 0;) {
-            const Member& member = i < _inline.size() ? _inline[i] : _overflow[i - _inline.size()];
-            if (member.key == wanted) {
-                FromView(member.value, value);
-                return;
-            }
-        }
+    std::size_t Count() const { return _names.size(); }
+    // The index of the field named key; after is the field found last, whose
+    // successor is looked at first (members usually come in field order).
+    int Find(std::string_view key, int after) const {
+        const int count = static_cast<int>(_names.size());
+        for (int i = after + 1; i < count; ++i)
+            if (_names[static_cast<std::size_t>(i)] == key) return i;
+        for (int i = 0; i <= after && i < count; ++i)
+            if (_names[static_cast<std::size_t>(i)] == key) return i;
+        return -1;
     }
 
 private:
-    struct Member {
-        std::string_view key;
-        JsonView value;
-    };
-    std::array<Member, 16> _inline;
-    std::vector<Member> _overflow;
-    std::size_t _count = 0;
+    explicit FieldNames(T& record) {
+        auto collect = [this](const char* name, auto&) { _names.emplace_back(name); };
+        record.Fields(collect);
+    }
+    std::vector<std::string_view> _names;
+};
+
+// Reads the value into the field at Index of a record's field list.
+struct IndexedFieldReader {
+    int Index;
+    bool Repeated;
+    OnDemandValue& Value;
+    bool Ok = true;
+    int _at = 0;
+    template <class F>
+    void operator()(const char*, F& field) {
+        if (_at++ != Index) return;
+        // A record field read once more would start from what the first
+        // reading left, where the tree reads only the last one.
+        if constexpr (IsRecord<F>)
+            if (Repeated) {
+                Ok = false;
+                return;
+            }
+        Ok = ReadValue(Value, field);
+    }
 };
 
 template <class T>
-bool ReadNumber(const JsonView& in, T& value) {
-    const JsonView::Kind kind = in.GetKind();
-    if (in.IsNumber()) {
-        if constexpr (std::is_integral_v<T>) {
-            const double d = in.Number();
-            if (!InRange<T>(d)) return false;
-        }
-        switch (kind) {
-        case JsonView::Kind::Int: value = static_cast<T>(in.Int()); break;
-        case JsonView::Kind::Unsigned: value = static_cast<T>(in.Unsigned()); break;
-        default: value = static_cast<T>(in.Number()); break;
-        }
-        return true;
-    }
-    if (kind == JsonView::Kind::String) return ReadNumberText(std::string(in.String()), value);
-    return false;
+bool ReadFields(OnDemandValue& in, T& record) {
+    const auto& names = FieldNames<T>::Of(record);
+    if (names.Count() > FieldNames<T>::kMaxFields) return false;
+    std::uint64_t seen[FieldNames<T>::kMaxFields / 64] = {};
+    int last = -1;
+    auto member = [&](std::string_view key, OnDemandValue& value) {
+        const int index = names.Find(key, last);
+        if (index < 0) return value.Skip();
+        last = index;
+        std::uint64_t& word = seen[index / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (index % 64);
+        IndexedFieldReader reader{index, (word & bit) != 0, value};
+        word |= bit;
+        record.Fields(reader);
+        return reader.Ok;
+    };
+    return ForEachMember(in, member);
 }
 
+// assigned, when given, tells whether value took the number.
 template <class T>
-void FromView(const JsonView& in, T& value) {
-    using Kind = JsonView::Kind;
-    const Kind kind = in.GetKind();
+bool ReadNumber(OnDemandValue& in, Kind kind, T& value, bool* assigned = nullptr) {
+    if (kind == Kind::Number) {
+        OnDemandValue::Number number;
+        if (!in.ReadNumber(number)) return false;
+        if constexpr (std::is_integral_v<T>) {
+            if (!InRange<T>(number.AsDouble())) return true;
+        }
+        switch (number.Kind) {
+        case OnDemandValue::Number::Type::Int: value = static_cast<T>(number.Int); break;
+        case OnDemandValue::Number::Type::Unsigned: value = static_cast<T>(number.Unsigned); break;
+        case OnDemandValue::Number::Type::Double: value = static_cast<T>(number.Double); break;
+        }
+        if (assigned) *assigned = true;
+        return true;
+    }
+    if (kind == Kind::String) {
+        std::string_view text;
+        if (!in.ReadString(text)) return false;
+        const bool took = ReadNumberText(std::string(text), value);
+        if (assigned) *assigned = took;
+        return true;
+    }
+    return in.Skip();
+}
+
+} // namespace ondemand_detail
+
+// Reads one value into value as FromJson would from the tree; false when the
+// text is not what this reader reads (value may then hold part of it).
+template <class T>
+bool ReadValue(OnDemandValue& in, T& value) {
+    using ondemand_detail::Kind;
+    Kind kind;
+    if (!in.GetKind(kind)) return false;
     if constexpr (std::is_same_v<T, Json>) {
-        value = in.ToTree();
+        return in.ReadTree(value);
     } else if constexpr (IsRecord<T>) {
-        if (kind != Kind::Object) return;
-        ViewFieldReader reader(in);
-        value.Fields(reader);
+        if (kind != Kind::Object) return in.Skip();
+        return ondemand_detail::ReadFields(in, value);
     } else if constexpr (std::is_enum_v<T>) {
         std::underlying_type_t<T> raw{};
-        if (ReadNumber(in, raw)) value = static_cast<T>(raw);
+        bool assigned = false;
+        if (!ondemand_detail::ReadNumber(in, kind, raw, &assigned)) return false;
+        if (assigned) value = static_cast<T>(raw);
+        return true;
     } else if constexpr (std::is_same_v<T, bool>) {
-        if (kind == Kind::Bool) value = in.Bool();
+        if (kind == Kind::Bool) return in.ReadBool(value);
+        return in.Skip();
     } else if constexpr (std::is_arithmetic_v<T>) {
-        ReadNumber(in, value);
+        return ondemand_detail::ReadNumber(in, kind, value);
     } else if constexpr (std::is_same_v<T, std::string>) {
-        if (kind == Kind::String) value = std::string(in.String());
-        else if (in.IsNumber()) value = in.NumberText();
+        if (kind == Kind::String) {
+            std::string_view text;
+            if (!in.ReadString(text)) return false;
+            value.assign(text);
+            return true;
+        }
+        if (kind == Kind::Number) {
+            OnDemandValue::Number number;
+            if (!in.ReadNumber(number)) return false;
+            value = number.Text();
+            return true;
+        }
+        return in.Skip();
     } else if constexpr (IsVector<T>::value) {
-        if (kind != Kind::Array) return;
+        if (kind != Kind::Array) return in.Skip();
         value.clear();
-        ForEachIn(in, [&](std::string_view, const JsonView& item) {
-            typename T::value_type element{};
-            FromView(item, element);
-            value.push_back(std::move(element));
-        });
+        std::size_t count = 0;
+        if (!in.CountElements(count)) return false;
+        value.reserve(count);
+        auto element = [&](OnDemandValue& item) {
+            typename T::value_type read{};
+            if (!ReadValue(item, read)) return false;
+            value.push_back(std::move(read));
+            return true;
+        };
+        return ondemand_detail::ForEachElement(in, element);
     } else if constexpr (IsSharedPtr<T>::value) {
         if (kind == Kind::Null) {
             value = nullptr;
-            return;
+            return in.ReadNull();
         }
         auto record = std::make_shared<typename T::element_type>();
-        FromView(in, *record);
+        if (!ReadValue(in, *record)) return false;
         value = std::move(record);
+        return true;
     } else if constexpr (IsOptional<T>::value) {
         if (kind == Kind::Null) {
             value.reset();
-            return;
+            return in.ReadNull();
         }
         typename T::value_type inner{};
-        FromView(in, inner);
+        if (!ReadValue(in, inner)) return false;
         value = std::move(inner);
+        return true;
     } else if constexpr (IsStringMap<T>::value) {
-        if (kind != Kind::Object) return;
+        if (kind != Kind::Object) return in.Skip();
         value.clear();
-        ForEachIn(in, [&](std::string_view key, const JsonView& item) {
+        auto member = [&](std::string_view key, OnDemandValue& item) {
             auto& slot = value[std::string(key)];
             slot = typename T::mapped_type{}; // a repeated key: only its last value counts
-            FromView(item, slot);
-        });
+            return ReadValue(item, slot);
+        };
+        return ondemand_detail::ForEachMember(in, member);
     } else {
         static_assert(sizeof(T) == 0, "no JSON reading for this field type");
     }
 }
 
-// The parser of this thread, reused from record to record.
-JsonDocument& ThreadJsonDocument();
-
-// Reads one record from text; false (record untouched) when the text is not
-// an object this reader reads.
+// A record read from text; nothing when the text is not an object this
+// reader reads. readableAfter: how many bytes of the same buffer follow the
+// text (the parser may look at them, never use them); with
+// OnDemandDocument::kLookAhead or more the text is read without a copy.
 template <class T>
-bool ReadRecordText(std::string_view text, T& record) {
-    JsonView root;
-    if (!ThreadJsonDocument().Parse(text, root) || root.GetKind() != JsonView::Kind::Object) return false;
-    FromView(root, record);
-    return true;
+std::shared_ptr<T> ReadRecordText(std::string_view text, std::size_t readableAfter = 0) {
+    auto& document = OnDemandDocument::ForThisThread();
+    OnDemandValue root;
+    if (!document.Start(text, readableAfter, root)) return nullptr;
+    auto record = std::make_shared<T>();
+    if (!ondemand_detail::ReadFields(root, *record) || !document.AtEnd()) return nullptr;
+    return record;
 }
 
 } // namespace engine::json

@@ -32,6 +32,9 @@ public:
     bool Exists() const { return _length > 0; }
     // The value as JSON text; "" when there is none.
     std::string_view RawJson() const;
+    // How many bytes of the shared text follow RawJson() (a reader that looks
+    // past a text's end may read them without a copy).
+    std::size_t TextAfterRawJson() const { return Exists() ? _text->size() - (_offset + _length) : 0; }
     // The parsed value; null when there is none. Parsing a large node whole
     // is slow (a tree keeping key order): read its Children() instead.
     engine::json::Json Value() const;

@@ -37,6 +37,7 @@ struct Everything {
     State Status = State::Done;
     Small Tiny = Small::Zero;
     std::vector<Line> Lines;
+    Line Main;
     std::shared_ptr<Line> Extra;
     std::optional<int> Maybe;
     std::map<std::string, Line> ByName;
@@ -54,6 +55,7 @@ struct Everything {
         v("Status", Status);
         v("Tiny", Tiny);
         v("Lines", Lines);
+        v("Main", Main);
         v("Extra", Extra);
         v("Maybe", Maybe);
         v("ByName", ByName);
@@ -97,19 +99,33 @@ TEST(JsonRecordView, ReadsExactlyWhatTheTreeReaderReads) {
         // unicode and escapes
         R"({"Id":"Kemeja \u00e9t\u00e9 \ud83d\ude00 \"q\" \\ \/","Lines":[{"Size":"\u0000"}]})",
         "{\"Id\":\"Baju b\xc3\xa1tik\"}",
+        // escaped keys, an empty key, members out of field order, whitespace everywhere
+        R"({"\u0049d":"escaped","":1,"Count":4,"Id\u0000":"not Id"})",
+        R"({"Raw":3,"Maybe":2,"Lines":[],"Flag":false,"Id":"backwards"})",
+        R"({"Raw":-12.5e3,"Lines":[{"Size":"S"}],"Id":"after a number kept as it is"})",
+        " \n{ \"Id\" : \"w\" ,\t\"Raw\" : [ 1 , { \"a\" : 2 } ] ,\"Lines\":[ {\"Size\" :\"S\"} ] }\r\n",
+        // a record field inside, of the wrong kind and right; unknown members of every kind
+        R"({"Main":{"Size":"S","Quantity":2.5},"Lines":[1,"x",null,{"Size":5},[],{"Quantity":"3"}]})",
+        R"({"Main":[1],"Zzz":{"a":[[[{"b":null}]]],"c":-1.5e-7,"d":"\u00e9"},"Yyy":[true,false,null],"Id":"c"})",
+        // repeated lists, maps and kept JSON: the last one counts
+        R"({"Lines":[{"Size":"S"}],"Lines":[{"Size":"M"},{"Size":"L"}],"ByName":{"a":{}},"ByName":{"b":{}}})",
+        R"({"Raw":[1],"Raw":{"x":1,"x":2},"Maybe":1,"Maybe":null,"Extra":{"Size":"S"},"Extra":null})",
+        // more number forms
+        R"({"Id":-0.0,"Count":1E2,"Big":-1.0e-2,"Huge":1e19,"Price":12345678901234567890,"Ratio":-0})",
+        R"({"Id":123456789012345678,"Huge":9223372036854775808,"Big":"  42","Count":"4x"})",
     };
     for (const char* text : cases) {
-        Everything viewed;
-        ASSERT_TRUE(engine::json::ReadRecordText(text, viewed)) << text;
-        EXPECT_EQ(engine::json::ToJsonText(viewed), TreeRead(text)) << text;
+        auto viewed = engine::json::ReadRecordText<Everything>(text);
+        ASSERT_TRUE(viewed) << text;
+        EXPECT_EQ(engine::json::ToJsonText(*viewed), TreeRead(text)) << text;
     }
     std::string nested = R"({"Raw":)" + deep + "}";
-    Everything viewed;
-    ASSERT_TRUE(engine::json::ReadRecordText(nested, viewed));
-    EXPECT_EQ(engine::json::ToJsonText(viewed), TreeRead(nested));
+    auto viewed = engine::json::ReadRecordText<Everything>(nested);
+    ASSERT_TRUE(viewed);
+    EXPECT_EQ(engine::json::ToJsonText(*viewed), TreeRead(nested));
 }
 
-TEST(JsonRecordView, RefusesWhatItCannotReadAndLeavesTheRecordAlone) {
+TEST(JsonRecordView, GivesNoRecordForWhatItCannotRead) {
     const std::string tooDeep = R"({"Raw":)" + std::string(2000, '[') + std::string(2000, ']') + "}";
     const std::string refused[] = {
         "",
@@ -122,12 +138,45 @@ TEST(JsonRecordView, RefusesWhatItCannotReadAndLeavesTheRecordAlone) {
         "{\"Id\":\"\xff\xfe\"}",                 // invalid UTF-8
         R"({"Huge":123456789012345678901234567890})", // beyond 64 bits: the tree reader takes it
         tooDeep,
+        R"({"Zzz":)" + std::string(2000, '[') + std::string(2000, ']') + R"(,"Id":"a"})",
+        // malformed where the reader looks only to pass over
+        R"({"Zzz":tru,"Id":"a"})",
+        R"({"Zzz":nul})",
+        R"({"Zzz":01})",
+        R"({"Zzz":1.})",
+        R"({"Zzz":"\x"})",
+        R"({"Zzz":"\u12"})",
+        R"({"Zzz":{"a" 1}})",
+        R"({"Zzz":[1,],"Id":"a"})",
+        R"({"Id":"a",})",
+        R"({"Id" "a"})",
+        R"({"Id":"a" "Count":1})",
+        R"({"Id":"a"]})",
+        "{\"Zzz\":\"\xc3\"}",      // invalid UTF-8 in a value passed over
+        "{\"\xe2\x82\":1}",           // and in a key
+        "{\"Id\":\"a\tb\"}",         // a control character unescaped
+        R"({"Id":"\ud800"})",     // half a surrogate pair
+        R"({"Zzz":"\udc00x"})",
+        // a record field given twice: the tree reads only the last one
+        R"({"Main":{"Size":"S","Quantity":1},"Main":{"Quantity":2}})",
     };
-    for (const auto& text : refused) {
-        Everything record;
-        record.Id = "untouched";
-        EXPECT_FALSE(engine::json::ReadRecordText(text, record)) << text.substr(0, 60);
-        EXPECT_EQ(record.Id, "untouched");
-    }
+    for (const auto& text : refused) EXPECT_FALSE(engine::json::ReadRecordText<Everything>(text)) << text.substr(0, 60);
+}
+
+// A text inside a larger buffer is read in place: what follows it is looked
+// at, never taken for part of it.
+TEST(JsonRecordView, ReadsATextInPlaceWithoutItsNeighbours) {
+    const std::string padding(80, ' ');
+    const std::string buffer = R"({"Id":"a","Count":12})" R"(34,"Id":"b"})" + padding;
+    const std::size_t first = std::string_view(R"({"Id":"a","Count":12})").size();
+    auto record = engine::json::ReadRecordText<Everything>(std::string_view(buffer).substr(0, first), buffer.size() - first);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->Id, "a");
+    EXPECT_EQ(record->Count, 12);
+    // Cut short, it is refused though the buffer goes on with what would close it.
+    EXPECT_FALSE(engine::json::ReadRecordText<Everything>(std::string_view(buffer).substr(0, first - 1), buffer.size() - first + 1));
+    const std::string cut = R"({"Id":"a")";
+    const std::string closing = cut + "}" + padding;
+    EXPECT_FALSE(engine::json::ReadRecordText<Everything>(std::string_view(closing).substr(0, cut.size()), closing.size() - cut.size()));
 }
 
