@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include "backend/push/ServerKeyFile.h"
+#include "bench_backend_program.h"
 #include "bench_backend_support.h"
 
 using namespace benchsupport;
@@ -288,65 +289,6 @@ constexpr int kDevices = 10000;
 constexpr int kPushesPerSecond = 1000;
 constexpr int kPushes = 5000;
 constexpr int kSenders = 4;
-
-// The backend program in a process of its own: each device's socket and the
-// server's side of it would not fit under one process's file limit.
-class BackendProgram {
-public:
-    // rules: the text of the rules file to serve with; empty for the shipped one.
-    explicit BackendProgram(const std::string& rules = "") {
-        std::string rulesFile;
-        if (!rules.empty()) {
-            rulesFile = (_dir.path() / "bench.rules.json").string();
-            std::ofstream(rulesFile) << rules;
-        }
-        int out[2];
-        if (::pipe(out) != 0) throw std::runtime_error("pipe");
-        const std::string program = std::string(DUNMAREL_BINARY_DIR) + "/cmd/dunmarel-backend";
-        const std::string data = (_dir.path() / "data").string();
-        _pid = ::fork();
-        if (_pid == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            if (rulesFile.empty())
-                ::execl(program.c_str(), program.c_str(), "serve", "--port", "0", "--data-dir", data.c_str(), nullptr);
-            else
-                ::execl(program.c_str(), program.c_str(), "serve", "--port", "0", "--data-dir", data.c_str(), "--rules",
-                        rulesFile.c_str(), nullptr);
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        std::string line;
-        char c;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
-        ::close(out[0]);
-        const auto colon = line.rfind(':');
-        if (line.rfind("listening on", 0) != 0 || colon == std::string::npos)
-            throw std::runtime_error("the backend program did not start: " + line);
-        _port = static_cast<std::uint16_t>(std::stoi(line.substr(colon + 1)));
-        _dataDir = data;
-    }
-    ~BackendProgram() {
-        ::kill(_pid, SIGTERM);
-        ::waitpid(_pid, nullptr, 0);
-    }
-    std::uint16_t Port() const { return _port; }
-    const std::filesystem::path& DataDir() const { return _dataDir; }
-    // The program's resident memory, from /proc.
-    double RssMB() const {
-        std::ifstream status("/proc/" + std::to_string(_pid) + "/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.rfind("VmRSS:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-        return 0;
-    }
-
-private:
-    TempDir _dir;
-    pid_t _pid = -1;
-    std::uint16_t _port = 0;
-    std::filesystem::path _dataDir;
-};
 
 std::string SendRequest(const std::string& serverKey, const std::string& token, std::int64_t sentNs) {
     const std::string body = "{\"to\":\"" + token + "\",\"data\":{\"t\":\"" + std::to_string(sentNs) + "\"}}";

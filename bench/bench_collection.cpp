@@ -1,9 +1,16 @@
-// The synchronised collection against the local backend on loopback:
+// The synchronised collection against the backend program on loopback, in a
+// process of its own, so that this process's memory is the client's alone:
 //   BM_CatalogueLoad      a 10,000-item catalogue node loaded by the catalogue
 //                         collection (fetch, parse, sort, the two debug lines
 //                         per child), with the heap the load holds when its
-//                         records are in the list (reply text included) and after;
-//   BM_RawCatalogueFetch  the same node fetched by the database client alone;
+//                         records are in the list (reply text included) and
+//                         after, and the client's peak resident memory while
+//                         loading (peak_rss_MB; rss_before_MB before the first load);
+//   BM_RawCatalogueFetch  the same node fetched by the database client alone.
+// Both run twice: trimmed:1 hands the free heap back to the system before
+// each load, as a fresh run's first load finds it (every page of the reply
+// and the records is faulted in anew); trimmed:0 reuses the heap of the
+// load before.
 //   BM_ChangeLatency      a change written by another client (the shop's admin
 //                         endpoint) until the collection's OnDatabaseChanged,
 //                         with the frame loop ticking as fast as it can; p50 and
@@ -17,62 +24,76 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/Managers/FirebaseDatabaseManager.h"
 #include "app/Managers/FirebaseServices.h"
 #include "app/Managers/GuiManager.h"
 #include "app/Managers/LoadingManager.h"
-#include "backend/Backend.h"
 #include "backend/admin/AdminSecret.h"
 #include "backend/admin/ClientConfig.h"
 #include "engine/core/Scene.h"
 #include "firebase/database/DatabaseClient.h"
 #include "platform/http/HttpClient.h"
+#include "bench_backend_program.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kItems = 10000;
 
-// A backend with a catalogue of kItems articles and one app run bound to it.
+// The catalogue node's text: items articles, written straight as text so
+// that setting up costs this process no tree.
+std::string CatalogueText(int items) {
+    std::string text = "{";
+    char item[512];
+    for (int i = 0; i < items; ++i) {
+        const int id = 100000 + i;
+        std::snprintf(item, sizeof item,
+                      "%s\"SHOP%d\":{\"Favorite\":%s,\"ItemId\":\"SHOP%d\",\"ItemName\":\"Linen shirt number %d\","
+                      "\"ItemCategory\":\"%s\",\"ItemIconUrl\":\"/v0/b/shop/o/ShopItemData%%2FSHOP%d%%2Ficon.jpg?alt=media\","
+                      "\"ItemDescription\":\"A light shirt of washed linen with a relaxed fit and mother-of-pearl buttons.\","
+                      "\"ItemPrice\":%d,\"SizeQuantity\":[{\"Size\":\"S\",\"Quantity\":3},{\"Size\":\"M\",\"Quantity\":5},"
+                      "{\"Size\":\"L\",\"Quantity\":2}]}",
+                      i ? "," : "", id, i % 7 == 0 ? "true" : "false", id, i, i % 2 ? "Shirt" : "Dress", id, 150000 + i);
+        text += item;
+    }
+    return text + "}";
+}
+
+// This process's resident memory now (VmRSS) or at its peak (VmHWM), from /proc.
+double ResidentMB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::strtod(line.c_str() + std::string_view(field).size(), nullptr) / 1024.0;
+    return 0;
+}
+// Starts a new peak of resident memory from what is resident now.
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The backend program with a catalogue of items articles and one app run bound to it.
 class CatalogueRun {
 public:
     explicit CatalogueRun(int items) {
-        _folder = std::filesystem::temp_directory_path() / ("dunmarel-bench-collection-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(_folder);
-        backend::BackendOptions options;
-        options.dataDir = _folder / "backend";
-        options.seedDemoShop = false;
-        options.log = [](const std::string&) {};
-        _server = std::make_unique<backend::Backend>(options);
-        _server->Start();
-        _secret = backend::admin::ReadSecret(_folder / "backend");
+        _secret = backend::admin::ReadSecret(_server.DataDir());
+        _baseUrl = "http://127.0.0.1:" + std::to_string(_server.Port());
         _scene = std::make_unique<engine::Scene>();
         _scene->Root().CreateChild("GuiManager")->AddComponent<Dunmarel::Assets::Scripts::Managers::GuiManager>();
         _scene->Root().CreateChild("LoadingManager")->AddComponent<LoadingManager>();
-        FirebaseServices::Configure(firebase::FirebaseConfig::FromJson(backend::admin::ClientConfig(_server->BaseUrl(), nlohmann::json::object())),
+        _folder = std::filesystem::temp_directory_path() / ("dunmarel-bench-collection-" + std::to_string(::getpid()));
+        FirebaseServices::Configure(firebase::FirebaseConfig::FromJson(backend::admin::ClientConfig(_baseUrl, nlohmann::json::object())),
                                     (_folder / "private").string());
         _scene->Root().CreateChild("FirebaseDatabaseManager")->AddComponent<FirebaseDatabaseManager>()->Initialize();
-        nlohmann::json node = nlohmann::json::object();
-        for (int i = 0; i < items; ++i) {
-            std::string id = "SHOP" + std::to_string(100000 + i);
-            node[id] = {{"Favorite", i % 7 == 0},
-                        {"ItemId", id},
-                        {"ItemName", "Linen shirt number " + std::to_string(i)},
-                        {"ItemCategory", i % 2 ? "Shirt" : "Dress"},
-                        {"ItemIconUrl", "/v0/b/shop/o/ShopItemData%2F" + id + "%2Ficon.jpg?alt=media"},
-                        {"ItemDescription", "A light shirt of washed linen with a relaxed fit and mother-of-pearl buttons."},
-                        {"ItemPrice", 150000 + i},
-                        {"SizeQuantity", {{{"Size", "S"}, {"Quantity", 3}}, {{"Size", "M"}, {"Quantity", 5}}, {{"Size", "L"}, {"Quantity", 2}}}}};
-        }
-        AdminPut("ShopItemData", node.dump());
+        AdminPut("ShopItemData", CatalogueText(items));
     }
     ~CatalogueRun() {
         _scene.reset();
-        _server->Stop();
         std::filesystem::remove_all(_folder);
     }
 
@@ -85,7 +106,7 @@ public:
     // Starts a write as the shop; done() tells when it was answered.
     std::shared_ptr<bool> AdminPut(const std::string& path, std::string body, bool wait = true) {
         auto answered = std::make_shared<bool>(false);
-        platform::HttpRequest request = platform::HttpRequest::Put(_server->BaseUrl() + "/.admin/db/" + path, std::move(body), "application/json");
+        platform::HttpRequest request = platform::HttpRequest::Put(_baseUrl + "/.admin/db/" + path, std::move(body), "application/json");
         request.Headers.emplace_back("Authorization", "Bearer " + _secret);
         platform::HttpClient::ForScene(*_scene).Start(request, [answered](const platform::HttpResponse&) { *answered = true; });
         if (wait) PumpUntil([&] { return *answered; });
@@ -93,24 +114,33 @@ public:
     }
 
 private:
+    benchsupport::BackendProgram _server;
+    std::string _baseUrl;
     std::filesystem::path _folder;
-    std::unique_ptr<backend::Backend> _server;
     std::unique_ptr<engine::Scene> _scene;
     std::string _secret;
 };
 
 std::size_t HeapInUse() { return mallinfo2().uordblks; }
 
+// Before each load: the heap handed back to the system when the run asks for it.
+void PrepareHeap(const benchmark::State& state) {
+    if (state.range(0)) malloc_trim(0);
+}
+
 void BM_CatalogueLoad(benchmark::State& state) {
     CatalogueRun run(kItems);
     auto& catalogue = FirebaseDatabaseManager::ShopItemDatabase();
     catalogue.InitializeDatabase();
     double retainedMb = 0, atLoadMb = 0;
+    malloc_trim(0);
+    const double rssBefore = ResidentMB("VmRSS:");
+    ResetPeakResident();
     for (auto _ : state) {
         state.PauseTiming();
         catalogue.List.clear();
         catalogue.List.shrink_to_fit();
-        malloc_trim(0);
+        PrepareHeap(state);
         const std::size_t before = HeapInUse();
         state.ResumeTiming();
         bool loaded = false;
@@ -127,23 +157,28 @@ void BM_CatalogueLoad(benchmark::State& state) {
     state.counters["items"] = kItems;
     state.counters["retained_MB"] = retainedMb;
     state.counters["at_load_MB"] = atLoadMb;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["rss_before_MB"] = rssBefore;
+    state.counters["peak_rss_MB"] = ResidentMB("VmHWM:");
 }
-BENCHMARK(BM_CatalogueLoad)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CatalogueLoad)->ArgName("trimmed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_RawCatalogueFetch(benchmark::State& state) {
     CatalogueRun run(kItems);
+    std::optional<engine::Task<firebase::database::DataSnapshot>> read;
     for (auto _ : state) {
-        auto read = FirebaseServices::Database().Get("ShopItemData");
-        run.PumpUntil([&] { return read.IsCompleted(); });
-        if (!read.IsCompletedSuccessfully() || read.Result().ChildrenCount() != static_cast<std::size_t>(kItems))
+        // The reply of the fetch before is released untimed, as a load's records are.
+        state.PauseTiming();
+        read.reset();
+        PrepareHeap(state);
+        state.ResumeTiming();
+        read = FirebaseServices::Database().Get("ShopItemData");
+        run.PumpUntil([&] { return read->IsCompleted(); });
+        if (!read->IsCompletedSuccessfully() || read->Result().ChildrenCount() != static_cast<std::size_t>(kItems))
             state.SkipWithError("the raw fetch failed");
     }
     state.counters["items"] = kItems;
 }
-BENCHMARK(BM_RawCatalogueFetch)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RawCatalogueFetch)->ArgName("trimmed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_ChangeLatency(benchmark::State& state) {
     CatalogueRun run(100);
