@@ -98,6 +98,7 @@ Engine::Engine(EngineOptions options)
 }
 
 Engine::~Engine() {
+    if (!_pending.empty()) _committer->Submit(std::move(_pending));
     _committer.reset(); // commits what is queued
     _alive.reset();
 }
@@ -158,10 +159,45 @@ std::uint64_t Engine::Write(WriteOp op) {
     }
     const std::uint64_t seq = ++_appliedSeq;
     _logBytes += record.size();
-    _committer->Submit(seq, std::move(record));
+    _pending.push_back({seq, std::move(record)});
+    // Under load the committer takes each write at once, so that its sync
+    // overlaps the reading of the next requests. A lone write waits for the
+    // end of the turn: it may stay alone and be committed right here.
+    if (_pending.size() > 1 || !_lightLoad || _committer->Busy()) {
+        _committer->Submit(std::move(_pending));
+        _pending.clear();
+        MaybeCheckpoint();
+    } else {
+        ScheduleCommit();
+    }
     if (_observer) _observer(op);
-    MaybeCheckpoint();
     return seq;
+}
+
+void Engine::ScheduleCommit() {
+    if (_commitPosted) return;
+    _commitPosted = true;
+    _options.post([this, alive = std::weak_ptr<bool>(_alive)] {
+        if (alive.lock()) CommitPending();
+    });
+}
+
+// Committing here blocks this thread for one sync: worth it for one write
+// (the committer's wake-up and the hand-back saved), not for a turn of many,
+// whose next requests are better read while the committer syncs.
+void Engine::CommitPending() {
+    _commitPosted = false;
+    if (_pending.empty()) return;
+    std::optional<std::string> error;
+    const std::uint64_t last = _pending.back().seq;
+    if (_pending.size() == 1 && _committer->CommitIfIdle(_pending, error)) {
+        _pending.clear();
+        OnCommitted(last, error);
+    } else {
+        _committer->Submit(std::move(_pending));
+        _pending.clear();
+    }
+    MaybeCheckpoint(); // queued after the writes it holds
 }
 
 void Engine::MaybeCheckpoint() {
@@ -195,16 +231,13 @@ void Engine::OnCommitted(std::uint64_t seq, const std::optional<std::string>& er
         }
         return;
     }
+    _lightLoad = seq <= _durableSeq + 1;
     if (seq > _durableSeq) _durableSeq = seq;
     while (!_waiting.empty() && _waiting.front().seq <= _durableSeq) {
         auto fn = std::move(_waiting.front().fn);
         _waiting.pop_front();
         fn(true);
     }
-}
-
-void Engine::Flush() {
-    _committer->Flush();
 }
 
 } // namespace backend::database

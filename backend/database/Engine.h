@@ -1,10 +1,17 @@
 #pragma once
 // The tree, its access rules and its durability, on the database thread.
 //
-// A write is applied to the tree at once and submitted to the committer; its
+// A write is applied to the tree at once and queued for the journal; its
 // reply, and every reply or event produced after it, waits in order until the
 // write is committed (After). So no one sees data that a crash could still
 // take back, and a restart serves exactly what was acknowledged.
+//
+// Writes go to the committer thread, which commits whatever queued up while
+// its last sync ran (group commit, pipelined with the reading of the next
+// requests). At light load (no commit running, the last one held a single
+// write) a write waits for the end of its loop turn instead; when no other
+// came it is committed right on this thread, which saves two thread
+// wake-ups on its reply's way.
 
 #include <cstdint>
 #include <deque>
@@ -13,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backend/database/DbPath.h"
 #include "backend/database/Journal.h"
@@ -69,10 +77,9 @@ public:
     // durable is false when the commit failed.
     void After(std::function<void(bool durable)> fn);
 
-    // Blocks until everything submitted is committed (stop, tests).
-    void Flush();
-
 private:
+    void ScheduleCommit();
+    void CommitPending();
     void OnCommitted(std::uint64_t seq, const std::optional<std::string>& error);
     void MaybeCheckpoint();
 
@@ -94,6 +101,9 @@ private:
     WriteObserver _observer;
     std::shared_ptr<bool> _alive;
     std::unique_ptr<GroupCommitter> _committer;
+    std::vector<Journal::Record> _pending; // applied this turn, not yet handed to the journal
+    bool _commitPosted = false;
+    bool _lightLoad = true; // the last commit held one write
 };
 
 } // namespace backend::database

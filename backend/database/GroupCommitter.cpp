@@ -21,12 +21,33 @@ GroupCommitter::~GroupCommitter() {
     _thread.join();
 }
 
-void GroupCommitter::Submit(std::uint64_t seq, std::string record) {
+void GroupCommitter::Submit(std::vector<Journal::Record> records) {
     {
         std::lock_guard lock(_mutex);
-        _queue.push_back({seq, std::move(record), false});
+        for (auto& r : records) _queue.push_back({r.seq, std::move(r.text), false});
     }
     _wake.notify_one();
+}
+
+bool GroupCommitter::Busy() {
+    std::lock_guard lock(_mutex);
+    return _busy || !_queue.empty();
+}
+
+bool GroupCommitter::CommitIfIdle(const std::vector<Journal::Record>& records, std::optional<std::string>& error) {
+    {
+        std::lock_guard lock(_mutex);
+        if (_busy || !_queue.empty()) return false;
+        _busy = true; // the committer thread waits for a queue, which only this caller fills
+    }
+    try {
+        _journal->Append(records);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    std::lock_guard lock(_mutex);
+    _busy = false;
+    return true;
 }
 
 void GroupCommitter::SubmitCheckpoint(std::uint64_t seq, std::string tree) {
@@ -35,11 +56,6 @@ void GroupCommitter::SubmitCheckpoint(std::uint64_t seq, std::string tree) {
         _queue.push_back({seq, std::move(tree), true});
     }
     _wake.notify_one();
-}
-
-void GroupCommitter::Flush() {
-    std::unique_lock lock(_mutex);
-    _idle.wait(lock, [&] { return _queue.empty() && !_busy; });
 }
 
 void GroupCommitter::Run() {
@@ -85,7 +101,6 @@ void GroupCommitter::Run() {
 
         lock.lock();
         _busy = false;
-        if (_queue.empty()) _idle.notify_all();
     }
 }
 

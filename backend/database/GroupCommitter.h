@@ -1,7 +1,9 @@
 #pragma once
 // Commits journal records on a thread of its own. Records submitted while a
-// commit is running go into the next one, so many writes share one
-// transaction (group commit) and the caller's thread never waits on the disk.
+// commit is running go into the next one, so many writes share one sync
+// (group commit) and the caller's thread does not wait on the disk while
+// one is running. When none is, the caller may commit on its own thread
+// (CommitIfIdle): a lone write then costs no hand-over between threads.
 
 #include <condition_variable>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "backend/database/Journal.h"
 
@@ -27,11 +30,16 @@ public:
     // Commits what was submitted, then stops.
     ~GroupCommitter();
 
-    void Submit(std::uint64_t seq, std::string record);
+    // Records in order; the committed callback reports the last one.
+    void Submit(std::vector<Journal::Record> records);
+    // Commits the records on the calling thread when no commit is running or
+    // queued, and returns true (error says whether it failed; the committed
+    // callback is not called). Returns false, having done nothing, otherwise.
+    bool CommitIfIdle(const std::vector<Journal::Record>& records, std::optional<std::string>& error);
+    // Whether a commit is running or queued (a hint: it may end at once).
+    bool Busy();
     // A snapshot taken after write `seq`; the writes up to it are dropped.
     void SubmitCheckpoint(std::uint64_t seq, std::string tree);
-    // Waits until everything submitted so far is committed.
-    void Flush();
 
 private:
     struct Item {
@@ -45,7 +53,6 @@ private:
     Committed _committed;
     std::mutex _mutex;
     std::condition_variable _wake;
-    std::condition_variable _idle;
     std::deque<Item> _queue;
     bool _busy = false;
     bool _stop = false;

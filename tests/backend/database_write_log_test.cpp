@@ -271,37 +271,43 @@ TEST(WriteLogTest, AFailedWriteRefusesEveryLaterOne) {
     EXPECT_EQ(Journal(file, SyncMode::Full).Load().lastSeq, 1u);
 }
 
-// The engine answers the waiting request and every later one as not durable.
+// The engine answers the waiting requests and every later one as not
+// durable: whether the failed commit ran on its own thread (a lone write) or
+// on the committer's (several in one turn).
 TEST(WriteLogTest, TheEngineRefusesWritesOnceACommitFailed) {
-    TempDir dir;
-    streamtest::Loop loop;
-    EngineOptions options;
-    options.file = dir / "database.sqlite";
-    options.post = [&](std::function<void()> fn) { loop.Post(std::move(fn)); };
-    std::vector<std::string> lines;
-    options.log = [&](const std::string& line) { lines.push_back(line); };
-    Engine engine(std::move(options));
+    for (int writes : {1, 3}) {
+        TempDir dir;
+        streamtest::Loop loop;
+        EngineOptions options;
+        options.file = dir / "database.sqlite";
+        options.post = [&](std::function<void()> fn) { loop.Post(std::move(fn)); };
+        std::vector<std::string> lines;
+        options.log = [&](const std::string& line) { lines.push_back(line); };
+        Engine engine(std::move(options));
 
-    std::optional<bool> first;
-    engine.Write(WriteOp::Set({"a"}, 1));
-    engine.After([&](bool durable) { first = durable; });
-    ASSERT_TRUE(loop.RunUntil([&] { return first.has_value(); }));
-    EXPECT_TRUE(*first);
+        std::optional<bool> first;
+        engine.Write(WriteOp::Set({"a"}, 1));
+        engine.After([&](bool durable) { first = durable; });
+        ASSERT_TRUE(loop.RunUntil([&] { return first.has_value(); }));
+        EXPECT_TRUE(*first);
 
-    std::optional<bool> failed;
-    {
-        FileSizeLimit limit(std::filesystem::file_size(WriteLog::PathFor(dir / "database.sqlite")));
-        engine.Write(WriteOp::Set({"big"}, std::string(WriteLog::kAllocationStep, 'x')));
-        engine.After([&](bool durable) { failed = durable; });
-        ASSERT_TRUE(loop.RunUntil([&] { return failed.has_value(); }));
+        std::vector<bool> answers;
+        {
+            FileSizeLimit limit(std::filesystem::file_size(WriteLog::PathFor(dir / "database.sqlite")));
+            for (int i = 0; i < writes; ++i) {
+                engine.Write(WriteOp::Set({"big", std::to_string(i)}, std::string(WriteLog::kAllocationStep, 'x')));
+                engine.After([&](bool durable) { answers.push_back(durable); });
+            }
+            ASSERT_TRUE(loop.RunUntil([&] { return answers.size() == static_cast<std::size_t>(writes); })) << writes;
+        }
+        EXPECT_EQ(answers, std::vector<bool>(writes, false)) << writes;
+        EXPECT_TRUE(engine.Failed()) << writes;
+        ASSERT_FALSE(lines.empty()) << writes;
+        EXPECT_NE(lines.back().find("refusing further requests"), std::string::npos) << lines.back();
+        std::optional<bool> later;
+        engine.After([&](bool durable) { later = durable; });
+        EXPECT_EQ(later, false) << writes;
     }
-    EXPECT_FALSE(*failed);
-    EXPECT_TRUE(engine.Failed());
-    ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines.back().find("refusing further requests"), std::string::npos) << lines.back();
-    std::optional<bool> later;
-    engine.After([&](bool durable) { later = durable; });
-    EXPECT_EQ(later, false);
 }
 
 } // namespace
