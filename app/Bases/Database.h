@@ -372,7 +372,7 @@ private:
                 database_detail::ReportSortKeyFailure(ClassName(), key.Error);
                 marked = record;
             }
-            keyed.emplace_back(key.Key.value_or(std::numeric_limits<double>::infinity()), record);
+            keyed.emplace_back(key.Key.value_or(std::numeric_limits<double>::infinity()), std::move(record));
         }
         std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (std::size_t i = 0; i < keyed.size(); ++i) list[i] = std::move(keyed[i].second);

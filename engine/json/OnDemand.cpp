@@ -150,8 +150,15 @@ bool OnDemandValue::ForEachMember(MemberVisit visit, void* context) {
     OnDemandValue item;
     item._reader = _reader;
     for (auto field : object) {
-        std::string_view key;
-        if (field.unescaped_key().get(key)) return false;
+        od::raw_json_string raw;
+        if (field.key().get(raw)) return false;
+        // A key without escapes is its own text, up to its closing quote
+        // (the parser has found that quote); others are unescaped.
+        const char* text = raw.raw();
+        const char* stop = text;
+        while (*stop != '"' && *stop != '\\') ++stop;
+        std::string_view key(text, static_cast<std::size_t>(stop - text));
+        if (*stop != '"' && field.unescaped_key().get(key)) return false;
         od::value value;
         if (field.value().get(value)) return false;
         new (item._value) od::value(value);

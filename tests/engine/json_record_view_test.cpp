@@ -155,6 +155,7 @@ TEST(JsonRecordView, GivesNoRecordForWhatItCannotRead) {
         "{\"Zzz\":\"\xc3\"}",      // invalid UTF-8 in a value passed over
         "{\"\xe2\x82\":1}",           // and in a key
         "{\"Id\":\"a\tb\"}",         // a control character unescaped
+        "{\"I\x01\":1}",              // and in a key
         R"({"Id":"\ud800"})",     // half a surrogate pair
         R"({"Zzz":"\udc00x"})",
         // a record field given twice: the tree reads only the last one
