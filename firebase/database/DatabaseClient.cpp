@@ -68,16 +68,17 @@ engine::Failure StatusFailure(const std::string& what, const HttpResponse& respo
 }
 
 // Completes a read's task with the snapshot its reply holds, or fails it.
-std::function<void(const HttpResponse&)> SnapshotReply(engine::TaskCompletionSource<DataSnapshot> source, std::string what,
-                                                       std::string key) {
-    return [source, what = std::move(what), key = std::move(key)](const HttpResponse& response) mutable {
+// The reply's body becomes the snapshot's text without a copy.
+std::function<void(HttpResponse&)> SnapshotReply(engine::TaskCompletionSource<DataSnapshot> source, std::string what,
+                                                 std::string key) {
+    return [source, what = std::move(what), key = std::move(key)](HttpResponse& response) mutable {
         if (response.NetworkFailed()) {
             source.SetFailure(firebase::detail::NetworkFailure(what, response));
         } else if (!response.IsSuccess()) {
             source.SetFailure(StatusFailure(what, response));
         } else {
             std::string error;
-            auto snapshot = DataSnapshot::Parse(key, response.Body, &error);
+            auto snapshot = DataSnapshot::Parse(key, std::move(response.Body), &error);
             if (snapshot) source.SetResult(std::move(*snapshot));
             else source.SetFailure(MakeFailure(ErrorCode::Failure, what + ": the reply is not JSON (" + error + ")"));
         }
@@ -137,7 +138,7 @@ struct DatabaseClient::Impl : NodeListener::Detacher, std::enable_shared_from_th
     // Sends a request with the ID token; a reply that says the token expired
     // is answered by one refresh and a second try.
     void Request(HttpMethod method, std::string path, std::string parameters, std::string body, bool retried,
-                 std::function<void(const HttpResponse&)> done) {
+                 std::function<void(HttpResponse&)> done) {
         std::weak_ptr<Impl> weak = weak_from_this();
         firebase::detail::WithIdToken(
             auth, retried,
@@ -158,7 +159,7 @@ struct DatabaseClient::Impl : NodeListener::Detacher, std::enable_shared_from_th
                 request.TimeoutSeconds = self->config.RequestTimeoutSeconds;
                 bool signedIn = !token.empty();
                 self->http->Start(std::move(request), [weak, method, path, parameters, body, retried, signedIn,
-                                                       done](const HttpResponse& response) mutable {
+                                                       done](HttpResponse& response) mutable {
                     auto self = weak.lock();
                     if (self && !retried && signedIn && TokenExpiredReply(response)) {
                         self->Request(method, std::move(path), std::move(parameters), std::move(body), true,

@@ -44,7 +44,7 @@ HttpClient::~HttpClient() {
     if (_scene) std::erase_if(Registry(), [this](const auto& entry) { return entry.second == this; });
 }
 
-HttpRequestId HttpClient::Start(HttpRequest request, std::function<void(const HttpResponse&)> onDone) {
+HttpRequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse&)> onDone) {
     auto& transfer = _core->Make(std::move(request), false);
     transfer.OnDone = std::move(onDone);
     _core->Begin(transfer, 0);

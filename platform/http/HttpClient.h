@@ -89,7 +89,8 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    HttpRequestId Start(HttpRequest request, std::function<void(const HttpResponse&)> onDone);
+    // onDone is the last to see the reply: it may take the body out of it.
+    HttpRequestId Start(HttpRequest request, std::function<void(HttpResponse&)> onDone);
     engine::Task<HttpResponse> Send(HttpRequest request);
     // Ends the request (or stream) at once. False when it already finished.
     bool Cancel(HttpRequestId id);

@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "platform/http/HttpCore.h"
 
@@ -27,6 +29,16 @@ bool IsFollowedRedirect(const HttpTransfer& t) {
     long s = t.Response.Status;
     bool redirect = s == 301 || s == 302 || s == 303 || s == 307 || s == 308;
     return t.Request.FollowRedirects && redirect && t.Response.Header("Location").has_value();
+}
+
+constexpr unsigned long long kMaxReservedBody = 256ull << 20;
+
+bool IsContentLength(std::string_view name) {
+    constexpr std::string_view wanted = "content-length";
+    if (name.size() != wanted.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != wanted[i]) return false;
+    return true;
 }
 
 std::string_view Trim(std::string_view text) {
@@ -147,7 +159,14 @@ void HttpTransfer::OnHeaderLine(std::string_view line) {
     }
     auto colon = trimmed.find(':');
     if (colon == std::string_view::npos) return;
-    Response.Headers.emplace_back(std::string(Trim(trimmed.substr(0, colon))), std::string(Trim(trimmed.substr(colon + 1))));
+    const std::string_view name = Trim(trimmed.substr(0, colon)), value = Trim(trimmed.substr(colon + 1));
+    // A body whose size is announced arrives into one allocation rather than
+    // into ever larger copies (a size beyond kMaxReservedBody is not believed).
+    if (!Streaming && Response.Status >= 200 && IsContentLength(name)) {
+        const unsigned long long size = std::strtoull(std::string(value).c_str(), nullptr, 10);
+        if (size <= kMaxReservedBody) Response.Body.reserve(static_cast<std::size_t>(size));
+    }
+    Response.Headers.emplace_back(std::string(name), std::string(value));
 }
 
 } // namespace platform::detail

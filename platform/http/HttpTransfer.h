@@ -41,7 +41,7 @@ struct HttpTransfer {
     bool Dirty = false;        // in the core's list of streams with news
     bool Ended = false;        // finished, cancelled or closed
 
-    std::function<void(const HttpResponse&)> OnDone;
+    std::function<void(HttpResponse&)> OnDone; // set by Start, never with Completion
     std::optional<engine::TaskCompletionSource<HttpResponse>> Completion;
     StreamHandlers Stream;
 
