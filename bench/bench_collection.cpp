@@ -5,7 +5,9 @@
 //                         per child), with the heap the load holds when its
 //                         records are in the list (reply text included) and
 //                         after, and the client's peak resident memory while
-//                         loading (peak_rss_MB; rss_before_MB before the first load);
+//                         loading (peak_rss_MB; rss_before_MB before the first
+//                         load, with the listener's copy of the node; the peak
+//                         while the listener received it, listener_peak_MB);
 //   BM_RawCatalogueFetch  the same node fetched by the database client alone.
 // Both run twice: trimmed:1 hands the free heap back to the system before
 // each load, as a fresh run's first load finds it (every page of the reply
@@ -99,6 +101,11 @@ public:
 
     engine::Scene& Scene() { return *_scene; }
     void Frame() { _scene->Tick(1.0 / 60); }
+    // Runs frames for a while: for streams to open and deliver.
+    void Settle() {
+        const auto start = Clock::now();
+        while (Clock::now() - start < std::chrono::milliseconds(500)) Frame();
+    }
     template <class F>
     void PumpUntil(F done) {
         while (!done()) Frame();
@@ -131,7 +138,13 @@ void PrepareHeap(const benchmark::State& state) {
 void BM_CatalogueLoad(benchmark::State& state) {
     CatalogueRun run(kItems);
     auto& catalogue = FirebaseDatabaseManager::ShopItemDatabase();
+    // The collection's listener receives the whole node first and keeps a
+    // copy of it: that peak apart, and the copy held before the loads.
+    malloc_trim(0);
+    ResetPeakResident();
     catalogue.InitializeDatabase();
+    run.Settle();
+    const double listenerPeak = ResidentMB("VmHWM:");
     double retainedMb = 0, atLoadMb = 0;
     malloc_trim(0);
     const double rssBefore = ResidentMB("VmRSS:");
@@ -157,6 +170,7 @@ void BM_CatalogueLoad(benchmark::State& state) {
     state.counters["items"] = kItems;
     state.counters["retained_MB"] = retainedMb;
     state.counters["at_load_MB"] = atLoadMb;
+    state.counters["listener_peak_MB"] = listenerPeak;
     state.counters["rss_before_MB"] = rssBefore;
     state.counters["peak_rss_MB"] = ResidentMB("VmHWM:");
 }
@@ -165,6 +179,9 @@ BENCHMARK(BM_CatalogueLoad)->ArgName("trimmed")->Arg(0)->Arg(1)->Unit(benchmark:
 void BM_RawCatalogueFetch(benchmark::State& state) {
     CatalogueRun run(kItems);
     std::optional<engine::Task<firebase::database::DataSnapshot>> read;
+    malloc_trim(0);
+    const double rssBefore = ResidentMB("VmRSS:");
+    ResetPeakResident();
     for (auto _ : state) {
         // The reply of the fetch before is released untimed, as a load's records are.
         state.PauseTiming();
@@ -177,6 +194,8 @@ void BM_RawCatalogueFetch(benchmark::State& state) {
             state.SkipWithError("the raw fetch failed");
     }
     state.counters["items"] = kItems;
+    state.counters["rss_before_MB"] = rssBefore;
+    state.counters["peak_rss_MB"] = ResidentMB("VmHWM:");
 }
 BENCHMARK(BM_RawCatalogueFetch)->ArgName("trimmed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -190,8 +209,7 @@ void BM_ChangeLatency(benchmark::State& state) {
     int changes = 0;
     catalogue.OnDatabaseChanged.AddListener([&](std::shared_ptr<ShopItemData>, ChangeStatusEnum) { ++changes; });
     // Let the stream open and deliver the node before measuring.
-    const auto warm = Clock::now();
-    while (Clock::now() - warm < std::chrono::milliseconds(300)) run.Frame();
+    run.Settle();
     std::vector<double> latenciesMs;
     for (auto _ : state) {
         latenciesMs.clear();
