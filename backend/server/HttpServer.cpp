@@ -2,10 +2,13 @@
 
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <deque>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -22,6 +25,8 @@
 #include "backend/common/BurstLog.h"
 #include "backend/common/ThreadName.h"
 #include "backend/common/Utf8.h"
+#include "backend/server/ReplyBytes.h"
+#include "backend/server/ReplySenders.h"
 #include "backend/server/SocketConnection.h"
 #include "backend/server/StreamWriter.h"
 #include "backend/server/UrlTarget.h"
@@ -40,6 +45,9 @@ constexpr std::size_t kHeaderReadBytes = 4096;
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);  // before accepting again after a failure
 constexpr auto kAcceptReportInterval = std::chrono::seconds(10);
 constexpr std::uint64_t kDrainLimit = 64u << 20;        // body bytes discarded after a 413
+// Replies a turn sends itself; more go to the sender threads. One or two
+// are sent sooner here than a hand-over would take.
+constexpr std::size_t kRepliesSentHere = 2;
 
 HttpResponse ErrorReply(int status, const std::string& message) {
     return HttpResponse::Json(status, "{\n  \"error\" : " + nlohmann::json(message).dump() + "\n}\n");
@@ -122,6 +130,12 @@ struct HttpServer::Impl {
     std::vector<std::unique_ptr<StreamWriter>> writers;
     std::size_t nextWriter = 0;
     bool stopping = false;
+    // Sessions with replies to send, gathered over a turn and sent at its end.
+    std::vector<std::shared_ptr<Session>> toSend;
+    bool sendPosted = false;
+    std::unique_ptr<ReplySenders> senders; // declared after ioc: joined before it goes
+    void QueueSend(std::shared_ptr<Session> session);
+    void SendQueued();
     // Sessions drop their reservations on any thread (an exchange may end on
     // the service thread).
     std::atomic<std::size_t> bodyBytesInFlight{0};
@@ -150,16 +164,24 @@ struct HttpServer::Impl {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(HttpServer::Impl& server, tcp::socket socket) : _server(server), _stream(std::move(socket)) {}
+    Session(HttpServer::Impl& server, tcp::socket socket)
+        : _server(server), _stream(std::move(socket)), _fd(_stream.socket().native_handle()) {}
     ~Session() { ReleaseBody(); }
 
     void Start() { ReadHeader(); }
     void Close() {
         ReleaseBody();
+        {
+            std::lock_guard lock(_sendMutex); // no sender is mid-send on the descriptor
+            _socketGone = true;
+            _outbox.clear();
+        }
         beast::error_code ec;
         _stream.socket().shutdown(tcp::socket::shutdown_both, ec);
         _stream.socket().close(ec);
     }
+    // Any thread: sends what the outbox holds, in order, without blocking.
+    void SendOutbox();
 
     // Network thread.
     void Respond(HttpResponse response, bool keepAlive);
@@ -186,9 +208,28 @@ private:
         if (_reservedBody) _server.bodyBytesInFlight -= std::exchange(_reservedBody, 0);
     }
     void Drain();
+    // What happens once a reply is out.
+    enum class AfterSend { ReadOn, Close, DrainAndClose };
+    void Send(std::string bytes, AfterSend after);
+    void WriteRest();
+    void Finish(AfterSend after);
+    bool HandOverSocket();
 
     HttpServer::Impl& _server;
     beast::tcp_stream _stream;
+    // Replies on their way out. Filled on the network thread; sent from it or
+    // from a sender thread, one at a time (_sending), under _sendMutex.
+    struct Outgoing {
+        std::string bytes;
+        std::size_t sent = 0;
+        AfterSend after = AfterSend::ReadOn;
+    };
+    const int _fd;
+    std::mutex _sendMutex;
+    std::deque<Outgoing> _outbox;
+    bool _sending = false;      // queued for sending, being sent, or waiting for room
+    bool _writingRest = false;  // the network thread writes the front's rest (asio)
+    bool _socketGone = false;   // closed or handed over: the number may be another socket's now
     beast::flat_buffer _buffer;
     std::optional<http::request_parser<http::string_body>> _parser;
     HttpRequest _request;
@@ -541,23 +582,11 @@ void Session::Respond(HttpResponse response, bool keepAlive) {
     if (_streaming) return;
     ReleaseBody();
     if (response.status >= 400) _server.LogErrorReply(_request, response);
-    auto message = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(response.status), 11);
-    message->set(http::field::server, "dunmarel-backend");
-    if (!response.contentType.empty()) message->set(http::field::content_type, response.contentType);
-    for (const auto& [name, value] : response.headers) message->set(name, value);
-    message->body() = std::move(response.body);
-    message->keep_alive(keepAlive && !_server.stopping);
-    message->prepare_payload();
-    _stream.expires_after(std::chrono::seconds(_server.options.idleTimeoutSeconds));
-    http::async_write(_stream, *message, [self = shared_from_this(), message](beast::error_code ec, std::size_t) {
-        if (ec) return self->Close();
-        if (!message->keep_alive()) {
-            beast::error_code ignored;
-            self->_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-            return self->Close();
-        }
-        self->ReadHeader();
-    });
+    const bool keep = keepAlive && !_server.stopping;
+    Send(ReplyBytes(response, keep), keep ? AfterSend::ReadOn : AfterSend::Close);
+    // The next request is read while this reply is on its way: a client that
+    // sends it before taking the reply gets its replies in order all the same.
+    if (keep) ReadHeader();
 }
 
 void Session::RejectAndClose(HttpResponse response) {
@@ -569,20 +598,103 @@ void Session::RejectAndClose(HttpResponse response) {
         _request.path = target ? target->path : std::string("(unreadable target)");
     }
     _server.LogErrorReply(_request, response);
-    auto reply = std::make_shared<http::response<http::string_body>>(static_cast<http::status>(response.status), 11);
-    reply->set(http::field::server, "dunmarel-backend");
-    reply->set(http::field::content_type, response.contentType);
-    for (const auto& [name, value] : response.headers) reply->set(name, value);
-    reply->body() = std::move(response.body);
-    reply->keep_alive(false);
-    reply->prepare_payload();
-    _stream.expires_after(std::chrono::seconds(10));
-    http::async_write(_stream, *reply, [self = shared_from_this(), reply](beast::error_code ec, std::size_t) {
+    Send(ReplyBytes(response, false), AfterSend::DrainAndClose);
+}
+
+void Session::Send(std::string bytes, AfterSend after) {
+    {
+        std::lock_guard lock(_sendMutex);
+        if (_socketGone) return;
+        _outbox.push_back({std::move(bytes), 0, after});
+        if (_sending) return;
+        _sending = true;
+    }
+    _server.QueueSend(shared_from_this());
+}
+
+void Session::SendOutbox() {
+    std::unique_lock lock(_sendMutex);
+    while (!_outbox.empty() && !_socketGone) {
+        Outgoing& front = _outbox.front();
+        if (front.sent < front.bytes.size()) {
+            const ssize_t n = ::send(_fd, front.bytes.data() + front.sent, front.bytes.size() - front.sent,
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                front.sent += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            lock.unlock();
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return net::post(_server.ioc, [self = shared_from_this()] { self->WriteRest(); });
+            return net::post(_server.ioc, [self = shared_from_this()] { self->Close(); });
+        }
+        const AfterSend after = front.after;
+        _outbox.pop_front();
+        if (after != AfterSend::ReadOn) {
+            _outbox.clear();
+            _sending = false;
+            lock.unlock();
+            return net::post(_server.ioc, [self = shared_from_this(), after] { self->Finish(after); });
+        }
+    }
+    _sending = false;
+}
+
+// The client takes the reply more slowly than it comes: the rest waits for
+// room in an asio write, with the idle timeout, then the outbox goes on.
+void Session::WriteRest() {
+    std::unique_lock lock(_sendMutex);
+    if (_socketGone || _outbox.empty()) return;
+    Outgoing& front = _outbox.front();
+    auto rest = net::buffer(front.bytes.data() + front.sent, front.bytes.size() - front.sent);
+    _writingRest = true;
+    lock.unlock();
+    _stream.expires_after(std::chrono::seconds(_server.options.idleTimeoutSeconds));
+    net::async_write(_stream, rest, [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+        {
+            std::lock_guard lock(self->_sendMutex);
+            self->_writingRest = false;
+            if (!ec && !self->_outbox.empty()) self->_outbox.front().sent += n;
+        }
         if (ec) return self->Close();
-        beast::error_code ignored;
-        self->_stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        self->Drain();
+        self->SendOutbox();
     });
+}
+
+void Session::Finish(AfterSend after) {
+    beast::error_code ignored;
+    _stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    if (after == AfterSend::DrainAndClose) return Drain();
+    Close();
+}
+
+// Before the socket moves to a stream writer: what the outbox still holds
+// goes first, here (a client that asked for the stream before taking an
+// earlier reply). False when it cannot be sent; the socket is then closed.
+bool Session::HandOverSocket() {
+    std::lock_guard lock(_sendMutex);
+    bool sent = !_writingRest;
+    while (sent && !_outbox.empty() && !_socketGone) {
+        Outgoing& front = _outbox.front();
+        if (front.sent == front.bytes.size()) {
+            _outbox.pop_front();
+            continue;
+        }
+        const ssize_t n = ::send(_fd, front.bytes.data() + front.sent, front.bytes.size() - front.sent, MSG_NOSIGNAL);
+        if (n > 0) front.sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd room{_fd, POLLOUT, 0};
+            sent = ::poll(&room, 1, 5000) > 0;
+        } else {
+            sent = false;
+        }
+    }
+    _outbox.clear();
+    _sending = false;
+    _socketGone = true;
+    return sent;
 }
 
 // Reads and discards what the client still sends (so closing does not reset
@@ -599,6 +711,10 @@ void Session::Drain() {
 std::shared_ptr<database::StreamSink> Session::StartStream(std::function<void(database::StreamSink*)> onGone) {
     _streaming = true;
     ReleaseBody();
+    if (!HandOverSocket()) {
+        beast::error_code ignored;
+        _stream.socket().close(ignored); // the writer finds it closed and reports the client gone
+    }
     StreamWriter& writer = _server.NextWriter();
     beast::error_code ec;
     auto endpoint = _stream.socket().local_endpoint(ec);
@@ -620,6 +736,10 @@ std::shared_ptr<database::SocketPeer> Session::StartSocket(const HttpRequest& up
                                                           std::function<void()> onGone) {
     _streaming = true;
     ReleaseBody();
+    if (!HandOverSocket()) {
+        beast::error_code ignored;
+        _stream.socket().close(ignored);
+    }
     StreamWriter& writer = _server.NextWriter();
     beast::error_code ec;
     auto endpoint = _stream.socket().local_endpoint(ec);
@@ -631,6 +751,34 @@ std::shared_ptr<database::SocketPeer> Session::StartSocket(const HttpRequest& up
     limits.backlogBytes = _server.options.streamBacklogBytes;
     SocketHandlers handlers{std::move(onMessage), std::move(onGone), _server.options.log};
     return StartSocketConnection(writer, _server.ioc, std::move(socket), upgrade, limits, std::move(handlers));
+}
+
+void HttpServer::Impl::QueueSend(std::shared_ptr<Session> session) {
+    toSend.push_back(std::move(session));
+    if (sendPosted) return;
+    sendPosted = true;
+    net::post(ioc, [this] { SendQueued(); });
+}
+
+// At the end of a turn (after the handlers that were ready when the first
+// reply was queued): a few replies go out from here, more are split evenly
+// over the sender threads.
+void HttpServer::Impl::SendQueued() {
+    sendPosted = false;
+    std::vector<std::shared_ptr<Session>> sessions;
+    sessions.swap(toSend);
+    if (sessions.size() <= kRepliesSentHere || !senders) {
+        for (auto& session : sessions) session->SendOutbox();
+        return;
+    }
+    const std::size_t lanes = std::min<std::size_t>(static_cast<std::size_t>(senders->Size()), sessions.size());
+    for (std::size_t lane = 0; lane < lanes; ++lane) {
+        std::vector<std::shared_ptr<Session>> share;
+        for (std::size_t i = lane; i < sessions.size(); i += lanes) share.push_back(std::move(sessions[i]));
+        senders->Post(static_cast<int>(lane), [share = std::move(share)] {
+            for (const auto& session : share) session->SendOutbox();
+        });
+    }
 }
 
 void HttpServer::Impl::Accept() {
@@ -689,6 +837,7 @@ HttpServer::HttpServer(ServerOptions options, RequestHandler handler) : _impl(st
     _impl->refusals = std::make_unique<BurstLog>(_impl->options.log, "requests answered 503");
     for (int i = 0; i < std::max(1, _impl->options.streamThreads); ++i)
         _impl->writers.push_back(std::make_unique<StreamWriter>());
+    if (_impl->options.replyThreads > 0) _impl->senders = std::make_unique<ReplySenders>(_impl->options.replyThreads);
     beast::error_code ec;
     auto address = net::ip::make_address(_impl->options.address, ec);
     if (ec) throw std::runtime_error("listen address " + _impl->options.address + ": " + ec.message());
@@ -734,6 +883,7 @@ void HttpServer::Run() {
         });
         writer->thread.join();
     }
+    _impl->senders.reset(); // after the jobs it holds; what they post back is never run
 }
 
 void HttpServer::Stop() {

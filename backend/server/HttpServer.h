@@ -2,8 +2,10 @@
 // The backend's HTTP/1.1 server (Beast on Asio): keep-alive connections, a
 // request size limit (a larger body gets 413 and is never read into memory),
 // event streams. Requests are read and answered on one network thread that
-// also owns the database; handlers run there and must not block. An event
-// stream's socket moves to one of a few stream writer threads.
+// also owns the database; handlers run there and must not block. A turn's
+// replies go out at its end, from that thread or, when there are many, from
+// a few sender threads. An event stream's socket moves to one of a few
+// stream writer threads.
 
 #include <cstdint>
 #include <functional>
@@ -54,6 +56,9 @@ struct ServerOptions {
     // Threads that write event streams. The database thread hands frames
     // over; a write seen by many listeners goes out on all of them at once.
     int streamThreads = 4;
+    // Threads that send replies when a turn has more than a couple to send
+    // (a group commit answers many at once); 0: the network thread sends all.
+    int replyThreads = 3;
     // Bytes an event stream may have queued that its client has not taken;
     // past them the client reads too slowly and its stream is ended. Frames
     // are shared between streams, so this bounds what a client holds.
