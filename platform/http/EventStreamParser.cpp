@@ -1,6 +1,7 @@
 #include "platform/http/EventStreamParser.h"
 
 #include <charconv>
+#include <utility>
 
 namespace platform {
 
@@ -69,7 +70,14 @@ void EventStreamParser::ProcessLine(std::vector<ServerEvent>& out) {
     if (field == "event") {
         _event.assign(value);
     } else if (field == "data") {
-        _data.append(value);
+        if (!_hasData && !value.empty()) {
+            // The first data line becomes the data itself: a node of many
+            // megabytes arrives on one line, and is not copied once more.
+            _line.erase(0, static_cast<std::size_t>(value.data() - _line.data()));
+            _data = std::exchange(_line, {});
+        } else {
+            _data.append(value);
+        }
         _data += '\n';
         _hasData = true;
     } else if (field == "id") {

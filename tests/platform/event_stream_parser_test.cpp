@@ -29,6 +29,7 @@ const std::vector<Case>& Cases() {
         {"multi-line data", "data: first\ndata:second\ndata:  third\n\n", {{"message", "first\nsecond\n third", ""}}},
         {"comments and unknown fields", ": hello\nevent: keep-alive\nfoo: bar\ndata: null\n\n", {{"keep-alive", "null", ""}}},
         {"field without colon", "data\n\n", {{"message", "", ""}}},
+        {"empty first data line", "data\ndata: x\ndata\n\n", {{"message", "\nx\n", ""}}},
         {"value keeps inner colons", "data: a: b\n\n", {{"message", "a: b", ""}}},
         {"no data, no event", "event: put\n\nevent: put\ndata: x\n\n", {{"put", "x", ""}}},
         {"name resets after an event", "event: put\ndata: 1\n\ndata: 2\n\n", {{"put", "1", ""}, {"message", "2", ""}}},
