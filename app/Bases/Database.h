@@ -164,13 +164,13 @@ public:
             // Two lines a child: written out only when some log keeps them.
             const bool logChildren = database_detail::CollectionLogWanted();
             list.reserve(list.size() + count);
-            for (const auto& child : snapshot.Children()) {
+            snapshot.ForEachChild([&](const Snapshot& child) {
                 if (logChildren) database_detail::CollectionLog(child.RawJson());
                 auto record = ReadRecord(child);
-                if (!record) continue;
-                list.push_back(record);
+                if (!record) return;
                 if (logChildren) database_detail::CollectionLog(engine::json::ToJsonText(*record));
-            }
+                list.push_back(std::move(record));
+            });
             if (auto marked = SortByKey(list)) {
                 if (_dataReference) database_detail::DeleteMarkedRecord(*_dataReference, ClassName(), marked->Id());
                 std::erase(list, marked);

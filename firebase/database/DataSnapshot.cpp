@@ -16,11 +16,7 @@ std::optional<DataSnapshot> DataSnapshot::Parse(std::string key, std::string tex
     if (!detail::ScanJson(text, span, &members, error)) return std::nullopt;
     if (span.Kind == detail::JsonKind::Null) return DataSnapshot(std::move(key));
     DataSnapshot out(std::move(key), std::make_shared<const std::string>(std::move(text)), span.Offset, span.Length);
-    auto found = std::make_shared<std::vector<Member>>();
-    found->reserve(members.size());
-    for (auto& m : members)
-        if (m.Value.Kind != detail::JsonKind::Null) found->push_back({std::move(m.Key), m.Value.Offset, m.Value.Length});
-    out._members = std::move(found);
+    out._members = KeepMembers(std::move(members), 0);
     return out;
 }
 
@@ -49,21 +45,22 @@ engine::json::Json DataSnapshot::Value() const {
     return parsed.is_discarded() ? engine::json::Json(nullptr) : parsed;
 }
 
+std::shared_ptr<const std::vector<DataSnapshot::Member>> DataSnapshot::KeepMembers(std::vector<Member>&& scanned, std::size_t base) {
+    std::erase_if(scanned, [](const Member& m) { return m.Value.Kind == detail::JsonKind::Null; });
+    for (auto& m : scanned) m.Value.Offset += base;
+    // The scan grew the list by doubling; a large node keeps no such slack.
+    if (scanned.capacity() - scanned.size() > 1024) scanned.shrink_to_fit();
+    return std::make_shared<const std::vector<Member>>(std::move(scanned));
+}
+
 const std::vector<DataSnapshot::Member>& DataSnapshot::Members() const {
     if (_members) return *_members;
-    auto out = std::make_shared<std::vector<Member>>();
+    std::vector<Member> members;
     if (Exists() && ((*_text)[_offset] == '{' || (*_text)[_offset] == '[')) {
-        std::vector<detail::JsonMember> members;
         detail::JsonSpan span;
-        if (detail::ScanJson(RawJson(), span, &members, nullptr)) {
-            out->reserve(members.size());
-            for (auto& m : members) {
-                if (m.Value.Kind == detail::JsonKind::Null) continue; // a child holding null does not exist
-                out->push_back({std::move(m.Key), _offset + m.Value.Offset, m.Value.Length});
-            }
-        }
+        if (!detail::ScanJson(RawJson(), span, &members, nullptr)) members.clear();
     }
-    _members = std::move(out);
+    _members = KeepMembers(std::move(members), _offset);
     return *_members;
 }
 
@@ -71,7 +68,7 @@ std::vector<DataSnapshot> DataSnapshot::Children() const {
     std::vector<DataSnapshot> out;
     const auto& members = Members();
     out.reserve(members.size());
-    for (const auto& m : members) out.emplace_back(m.key, _text, m.offset, m.length);
+    for (const auto& m : members) out.emplace_back(m.Key, _text, m.Value.Offset, m.Value.Length);
     return out;
 }
 
@@ -79,7 +76,7 @@ std::size_t DataSnapshot::ChildrenCount() const { return Members().size(); }
 
 std::optional<DataSnapshot> DataSnapshot::Child(std::string_view key) const {
     for (const auto& m : Members())
-        if (m.key == key) return DataSnapshot(m.key, _text, m.offset, m.length);
+        if (m.Key == key) return DataSnapshot(m.Key, _text, m.Value.Offset, m.Value.Length);
     return std::nullopt;
 }
 

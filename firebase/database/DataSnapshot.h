@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/json/Record.h"
+#include "firebase/database/JsonScan.h"
 
 namespace firebase::database {
 
@@ -52,13 +53,20 @@ public:
     // A value inside shared text (used by the clients).
     DataSnapshot(std::string key, std::shared_ptr<const std::string> text, std::size_t offset, std::size_t length);
 
+    // visit(child) for each of Children(), without making the list.
+    template <class F>
+    void ForEachChild(F&& visit) const {
+        for (const auto& m : Members()) visit(DataSnapshot(m.Key, _text, m.Value.Offset, m.Value.Length));
+    }
+
 private:
-    struct Member {
-        std::string key;
-        std::size_t offset, length;
-    };
+    // A member of an object or array value, where it lies in the whole text.
+    using Member = detail::JsonMember;
     // The members of an object or array value, found once and shared by copies.
     const std::vector<Member>& Members() const;
+    // The scanned members that hold a value (a member holding null does not
+    // exist), moved to where they lie in the whole text: base + their offset.
+    static std::shared_ptr<const std::vector<Member>> KeepMembers(std::vector<Member>&& scanned, std::size_t base);
 
     std::string _key;
     std::shared_ptr<const std::string> _text;

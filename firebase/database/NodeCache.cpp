@@ -130,10 +130,10 @@ NodeChanges NodeCache::PutNode(const DataSnapshot& value) {
         char first = value.RawJson().front();
         if (first == '{' || first == '[') {
             _array = first == '[';
-            for (DataSnapshot& child : value.Children()) {
+            value.ForEachChild([this](DataSnapshot child) {
                 std::string key = child.Key();
                 _children.insert_or_assign(std::move(key), std::move(child));
-            }
+            });
         } else {
             _scalar = value;
         }
