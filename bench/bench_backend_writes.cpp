@@ -1,5 +1,6 @@
-// Durable small writes: PUT of a cart record, each committed to SQLite
-// before its reply (group commit), from N concurrent keep-alive clients.
+// Durable small writes: PUT of a cart record, each on disk (the database's
+// write log, fdatasync'd; group commit) before its reply, from N concurrent
+// keep-alive clients.
 // Anchor in the same run: redis-server SET of the same record, with the
 // append-only file synced on every write (durable like ours) and without.
 
@@ -27,7 +28,7 @@ void RunClients(int clients, const std::function<void(int)>& body) {
     for (auto& t : threads) t.join();
 }
 
-// Args: clients, and 1 for "databaseSync": "normal" (committed but not synced:
+// Args: clients, and 1 for "databaseSync": "normal" (written but not synced:
 // survives a killed process, not a power cut) to show the share of the sync.
 void BM_DurableCartPut(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
@@ -47,7 +48,7 @@ void BM_DurableCartPut(benchmark::State& state) {
     state.counters["synced"] = state.range(1) ? 0 : 1;
 }
 BENCHMARK(BM_DurableCartPut)
-    ->Args({1, 0})->Args({16, 0})->Args({64, 0})->Args({128, 0})->Args({64, 1})
+    ->Args({1, 0})->Args({1, 1})->Args({16, 0})->Args({64, 0})->Args({128, 0})->Args({64, 1})
     ->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_RedisCartSet(benchmark::State& state) {

@@ -31,7 +31,9 @@ Journal::Record Note(std::uint64_t seq) {
 
 std::string ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    std::string data(std::filesystem::file_size(file), '\0');
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    return data;
 }
 
 void Overwrite(const std::filesystem::path& file, std::uint64_t offset, const std::string& bytes) {
@@ -235,6 +237,35 @@ TEST(WriteLogTest, AFileFromBeforeTheWriteLogLoadsAndCarriesOn) {
     JournalState state = Journal(file, SyncMode::Full).Load();
     EXPECT_EQ(state.root, four);
     EXPECT_EQ(state.lastSeq, 4u);
+}
+
+// A write is answered only once it is in the log file: whether it was
+// committed on the engine's own thread (alone in its turn) or by the
+// committer (several in a turn, or more while a commit runs).
+TEST(WriteLogTest, TheEngineAnswersAWriteOnlyOnceItIsInTheLog) {
+    for (int perTurn : {1, 5}) {
+        TempDir dir;
+        streamtest::Loop loop;
+        EngineOptions options;
+        options.file = dir / "database.sqlite";
+        options.post = [&](std::function<void()> fn) { loop.Post(std::move(fn)); };
+        Engine engine(std::move(options));
+        int answered = 0;
+        int next = 0;
+        for (int turn = 0; turn < 4; ++turn) {
+            for (int i = 0; i < perTurn; ++i, ++next) {
+                const std::string value = "value-" + std::to_string(next);
+                engine.Write(WriteOp::Set({"w", std::to_string(next)}, value));
+                engine.After([&, value](bool durable) {
+                    EXPECT_TRUE(durable);
+                    EXPECT_NE(ReadFile(WriteLog::PathFor(dir / "database.sqlite")).find(value), std::string::npos)
+                        << value << " was answered before it was in the log (" << perTurn << " a turn)";
+                    ++answered;
+                });
+            }
+            ASSERT_TRUE(loop.RunUntil([&] { return answered == next; })) << perTurn;
+        }
+    }
 }
 
 // RLIMIT_FSIZE makes growing the file fail (EFBIG) as a full disk would.
