@@ -671,8 +671,11 @@ void Session::Finish(AfterSend after) {
 
 // Before the socket moves to a stream writer: what the outbox still holds
 // goes first, here (a client that asked for the stream before taking an
-// earlier reply). False when it cannot be sent; the socket is then closed.
+// earlier reply). False when it cannot be sent within a short while (this
+// blocks the network thread); the socket is then closed.
 bool Session::HandOverSocket() {
+    constexpr auto kHandOverLimit = std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + kHandOverLimit;
     std::lock_guard lock(_sendMutex);
     bool sent = !_writingRest;
     while (sent && !_outbox.empty() && !_socketGone) {
@@ -681,12 +684,15 @@ bool Session::HandOverSocket() {
             _outbox.pop_front();
             continue;
         }
-        const ssize_t n = ::send(_fd, front.bytes.data() + front.sent, front.bytes.size() - front.sent, MSG_NOSIGNAL);
+        const ssize_t n = ::send(_fd, front.bytes.data() + front.sent, front.bytes.size() - front.sent,
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) front.sent += static_cast<std::size_t>(n);
         else if (n < 0 && errno == EINTR) continue;
         else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             pollfd room{_fd, POLLOUT, 0};
-            sent = ::poll(&room, 1, 5000) > 0;
+            sent = left.count() > 0 && ::poll(&room, 1, static_cast<int>(left.count())) > 0;
         } else {
             sent = false;
         }
