@@ -2,7 +2,9 @@
 // fetch over the frame loop's HTTP, the client's read (fetch plus checking
 // the text and finding the children), and that read with every child made
 // into a record with the catalogue item's stored fields, with the heap each
-// one holds afterwards.
+// one holds afterwards. BM_RecordsFromText times the records alone, read
+// from a node already in memory: by the text reader the collections use,
+// and (reader:0) by the tree reader it falls back to.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -15,6 +17,7 @@
 #include "bench_backend_support.h"
 #include "engine/core/Scene.h"
 #include "engine/json/Record.h"
+#include "engine/json/RecordView.h"
 #include "firebase/database/DatabaseClient.h"
 #include "platform/http/HttpClient.h"
 
@@ -150,7 +153,8 @@ void BM_CatalogueReadIntoRecords(benchmark::State& state) {
             }
             auto children = task.Result().Children();
             list.reserve(children.size());
-            for (const auto& child : children) list.push_back(engine::json::FromJsonText<CatalogueRecord>(child.RawJson()));
+            for (const auto& child : children)
+                list.push_back(engine::json::ReadRecordText<CatalogueRecord>(child.RawJson(), child.TextAfterRawJson()));
         }
         heap = static_cast<double>(HeapInUse() - before) / 1e6; // the records alone, the text released
         benchmark::DoNotOptimize(list.data());
@@ -159,6 +163,29 @@ void BM_CatalogueReadIntoRecords(benchmark::State& state) {
     state.counters["records_heap_MB"] = heap;
 }
 BENCHMARK(BM_CatalogueReadIntoRecords)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_RecordsFromText(benchmark::State& state) {
+    const bool byText = state.range(0) != 0;
+    auto node = firebase::database::DataSnapshot::Parse("ShopItemData", Catalogue(10000).dump());
+    if (!node) {
+        state.SkipWithError("the catalogue does not parse");
+        return;
+    }
+    std::vector<std::shared_ptr<CatalogueRecord>> list;
+    for (auto _ : state) {
+        state.PauseTiming();
+        list.clear();
+        list.reserve(node->ChildrenCount());
+        state.ResumeTiming();
+        node->ForEachChild([&](const firebase::database::DataSnapshot& child) {
+            list.push_back(byText ? engine::json::ReadRecordText<CatalogueRecord>(child.RawJson(), child.TextAfterRawJson())
+                                  : engine::json::FromJsonText<CatalogueRecord>(child.RawJson()));
+        });
+        if (list.size() != 10000 || !list.back()) state.SkipWithError("records missing");
+    }
+    state.counters["ns_per_record"] = benchmark::Counter(10000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RecordsFromText)->ArgName("reader")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

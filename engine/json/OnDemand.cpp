@@ -2,9 +2,7 @@
 
 #include <simdjson.h>
 
-#include <new>
 #include <string>
-#include <type_traits>
 
 namespace engine::json {
 
@@ -13,16 +11,15 @@ namespace od = simdjson::ondemand;
 struct Reader {
     od::parser parser;
     od::document document;
+    od::value root;
     std::string padded; // a text with too little readable room after it, copied
     int depth = 0;
 };
 
 namespace {
-static_assert(sizeof(od::value) <= 32 && alignof(od::value) <= 8, "the value handle must fit an OnDemandValue");
-static_assert(std::is_trivially_copyable_v<od::value> && std::is_trivially_destructible_v<od::value>);
 static_assert(OnDemandDocument::kLookAhead >= simdjson::SIMDJSON_PADDING);
 
-od::value& ValueIn(unsigned char* storage) { return *std::launder(reinterpret_cast<od::value*>(storage)); }
+od::value& ValueIn(void* handle) { return *static_cast<od::value*>(handle); }
 
 // Counts one level of nesting for as long as it lives. Checked before the
 // parser descends: past its own limit it stops the program.
@@ -41,15 +38,6 @@ static_assert(OnDemandDocument::kMaxDepth + 2 < simdjson::DEFAULT_MAX_DEPTH);
 } // namespace
 
 #define VALUE ValueIn(_value)
-
-double OnDemandValue::Number::AsDouble() const {
-    switch (Kind) {
-    case Type::Int: return static_cast<double>(Int);
-    case Type::Unsigned: return static_cast<double>(Unsigned);
-    case Type::Double: return Double;
-    }
-    return 0;
-}
 
 std::string OnDemandValue::Number::Text() const {
     switch (Kind) {
@@ -97,6 +85,22 @@ bool OnDemandValue::ReadNumber(Number& value) {
 
 bool OnDemandValue::ReadString(std::string_view& value) { return !VALUE.get_string().get(value); }
 
+OnDemandValue::Try OnDemandValue::TryInt(std::int64_t& value) {
+    // Anything but an integer that fits (a fraction, an exponent, a larger
+    // number, another kind) is left unread for ReadNumber and GetKind.
+    if (VALUE.get_int64().get(value)) return Try::OtherKind;
+    return Try::Read;
+}
+
+OnDemandValue::Try OnDemandValue::TryString(std::string_view& value) {
+    // A value of another kind is left unread; the caller reads it as what it is.
+    switch (VALUE.get_string().get(value)) {
+    case simdjson::SUCCESS: return Try::Read;
+    case simdjson::INCORRECT_TYPE: return Try::OtherKind;
+    default: return Try::Failed;
+    }
+}
+
 bool OnDemandValue::ReadNull() {
     bool null = false;
     return !VALUE.is_null().get(null) && null;
@@ -135,7 +139,13 @@ bool OnDemandValue::Skip() {
         return ReadString(s);
     }
     case Kind::Array: return ForEachElement([](void*, OnDemandValue& item) { return item.Skip(); }, nullptr);
-    case Kind::Object: return ForEachMember([](void*, std::string_view, OnDemandValue& item) { return item.Skip(); }, nullptr);
+    case Kind::Object:
+        return ForEachMember(
+            [](void*, const OnDemandKey& key, OnDemandValue& item) {
+                std::string_view text; // checked like every key
+                return key.Text(text) && item.Skip();
+            },
+            nullptr);
     }
     return false;
 }
@@ -149,23 +159,20 @@ bool OnDemandValue::ForEachMember(MemberVisit visit, void* context) {
     if (VALUE.get_object().get(object)) return false;
     OnDemandValue item;
     item._reader = _reader;
-    for (auto field : object) {
-        od::raw_json_string raw;
-        if (field.key().get(raw)) return false;
-        // A key without escapes is its own text, up to its closing quote
-        // (the parser has found that quote); others are unescaped.
-        const char* text = raw.raw();
-        const char* stop = text;
-        while (*stop != '"' && *stop != '\\') ++stop;
-        std::string_view key(text, static_cast<std::size_t>(stop - text));
-        if (*stop != '"' && field.unescaped_key().get(key)) return false;
-        od::value value;
-        if (field.value().get(value)) return false;
-        new (item._value) od::value(value);
+    OnDemandKey key;
+    for (auto member : object) {
+        if (member.error()) return false;
+        // The member in place: copying the parser's handles costs more than reading a field.
+        od::field&& field = std::move(member).value_unsafe();
+        key._raw = field.key().raw();
+        key._field = &field;
+        item._value = &field.value();
         if (!visit(context, key, item)) return false;
     }
     return true;
 }
+
+bool OnDemandKey::Text(std::string_view& text) const { return !static_cast<od::field*>(_field)->unescaped_key().get(text); }
 
 bool OnDemandValue::ForEachElement(ElementVisit visit, void* context) {
     Nesting nesting(*_reader);
@@ -175,9 +182,9 @@ bool OnDemandValue::ForEachElement(ElementVisit visit, void* context) {
     OnDemandValue item;
     item._reader = _reader;
     for (auto element : array) {
-        od::value value;
-        if (element.get(value)) return false;
-        new (item._value) od::value(value);
+        if (element.error()) return false;
+        od::value&& value = std::move(element).value_unsafe();
+        item._value = &value;
         if (!visit(context, item)) return false;
     }
     return true;
@@ -207,9 +214,8 @@ bool OnDemandDocument::Start(std::string_view text, std::size_t readableAfter, O
     if (reader.parser.iterate(simdjson::padded_string_view(data, text.size(), capacity)).get(reader.document)) return false;
     od::json_type type;
     if (reader.document.type().get(type) || type != od::json_type::object) return false;
-    od::value value;
-    if (reader.document.get_value().get(value)) return false;
-    new (root._value) od::value(value);
+    if (reader.document.get_value().get(reader.root)) return false;
+    root._value = &reader.root;
     root._reader = &reader;
     return true;
 }

@@ -15,6 +15,31 @@
 
 namespace engine::json {
 
+// The key of an object member as it stands in the text.
+class OnDemandKey {
+public:
+    // Longer names are compared through Text(), so that comparing in place
+    // never looks past the parser's padding.
+    static constexpr std::size_t kMaxInPlace = 48;
+    // Whether the key, unescaped, is name; for a name without quote or
+    // backslash (a field name), compared in place: the key's text followed
+    // by its closing quote. An escaped key is never equal here; Text() tells.
+    bool Is(std::string_view name) const {
+        if (name.size() > kMaxInPlace) return false;
+        // Byte by byte: names are short, and most differ at once.
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (_raw[i] != name[i]) return false;
+        return _raw[name.size()] == '"';
+    }
+    // The key unescaped; valid until the next read of this document.
+    bool Text(std::string_view& text) const;
+
+private:
+    friend class OnDemandValue;
+    const char* _raw = nullptr; // just past the opening quote
+    void* _field = nullptr;     // the parser's member
+};
+
 class OnDemandValue {
 public:
     enum class Kind { Null, Bool, Number, String, Array, Object };
@@ -23,7 +48,9 @@ public:
         std::int64_t Int = 0;
         std::uint64_t Unsigned = 0;
         double Double = 0;
-        double AsDouble() const;
+        double AsDouble() const {
+            return Kind == Type::Int ? static_cast<double>(Int) : Kind == Type::Unsigned ? static_cast<double>(Unsigned) : Double;
+        }
         // The number as the tree's writer writes it ("152", "1.5").
         std::string Text() const;
     };
@@ -34,6 +61,11 @@ public:
     bool ReadNumber(Number& value);
     // The text is valid until the next read of this document.
     bool ReadString(std::string_view& value);
+    // A string, or an integer that fits 64 bits, read when the value is one:
+    // the common cases in one call. OtherKind leaves the value unread.
+    enum class Try { Read, OtherKind, Failed };
+    Try TryString(std::string_view& value);
+    Try TryInt(std::int64_t& value);
     bool ReadNull();
     // The value as a tree, for fields that keep JSON as it is.
     bool ReadTree(Json& value);
@@ -44,15 +76,15 @@ public:
     // visit(context, key, value) for each member of an object, in the order
     // of the text; visit reads the value (or skips it) and answers false to
     // give up.
-    using MemberVisit = bool (*)(void* context, std::string_view key, OnDemandValue& value);
+    using MemberVisit = bool (*)(void* context, const OnDemandKey& key, OnDemandValue& value);
     bool ForEachMember(MemberVisit visit, void* context);
     using ElementVisit = bool (*)(void* context, OnDemandValue& value);
     bool ForEachElement(ElementVisit visit, void* context);
 
 private:
     friend class OnDemandDocument;
-    // Room for the parser's value handle.
-    alignas(8) unsigned char _value[32] = {};
+    // The parser's value handle, where the walk over its parent keeps it.
+    void* _value = nullptr;
     struct Reader* _reader = nullptr;
 };
 

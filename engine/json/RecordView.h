@@ -33,7 +33,7 @@ using Kind = OnDemandValue::Kind;
 // Calls visit(key, value) for each member of in.
 template <class F>
 bool ForEachMember(OnDemandValue& in, F& visit) {
-    return in.ForEachMember([](void* context, std::string_view key, OnDemandValue& value) { return (*static_cast<F*>(context))(key, value); },
+    return in.ForEachMember([](void* context, const OnDemandKey& key, OnDemandValue& value) { return (*static_cast<F*>(context))(key, value); },
                             &visit);
 }
 template <class F>
@@ -54,14 +54,21 @@ public:
     std::size_t Count() const { return _names.size(); }
     // The index of the field named key; after is the field found last, whose
     // successor is looked at first (members usually come in field order).
-    int Find(std::string_view key, int after) const {
+    // -1 for a key that names no field.
+    int Find(const OnDemandKey& key, int after) const {
         const int count = static_cast<int>(_names.size());
         for (int i = after + 1; i < count; ++i)
-            if (_names[static_cast<std::size_t>(i)] == key) return i;
+            if (key.Is(_names[static_cast<std::size_t>(i)])) return i;
         for (int i = 0; i <= after && i < count; ++i)
-            if (_names[static_cast<std::size_t>(i)] == key) return i;
+            if (key.Is(_names[static_cast<std::size_t>(i)])) return i;
+        // An escaped key (or a very long name) compares unescaped.
+        std::string_view text;
+        if (!key.Text(text)) return kUnreadable;
+        for (int i = 0; i < count; ++i)
+            if (_names[static_cast<std::size_t>(i)] == text) return i;
         return -1;
     }
+    static constexpr int kUnreadable = -2;
 
 private:
     explicit FieldNames(T& record) {
@@ -98,8 +105,9 @@ bool ReadFields(OnDemandValue& in, T& record) {
     if (names.Count() > FieldNames<T>::kMaxFields) return false;
     std::uint64_t seen[FieldNames<T>::kMaxFields / 64] = {};
     int last = -1;
-    auto member = [&](std::string_view key, OnDemandValue& value) {
+    auto member = [&](const OnDemandKey& key, OnDemandValue& value) {
         const int index = names.Find(key, last);
+        if (index == FieldNames<T>::kUnreadable) return false;
         if (index < 0) return value.Skip();
         last = index;
         std::uint64_t& word = seen[index / 64];
@@ -112,9 +120,25 @@ bool ReadFields(OnDemandValue& in, T& record) {
     return ForEachMember(in, member);
 }
 
-// assigned, when given, tells whether value took the number.
+// A number field, from a number or from a number sent as text; out of the
+// field's range it keeps the default. assigned, when given, tells whether
+// value took the number.
 template <class T>
-bool ReadNumber(OnDemandValue& in, Kind kind, T& value, bool* assigned = nullptr) {
+bool ReadNumber(OnDemandValue& in, T& value, bool* assigned = nullptr) {
+    std::int64_t whole = 0;
+    switch (in.TryInt(whole)) {
+    case OnDemandValue::Try::Read:
+        if constexpr (std::is_integral_v<T>) {
+            if (!InRange<T>(static_cast<double>(whole))) return true;
+        }
+        value = static_cast<T>(whole);
+        if (assigned) *assigned = true;
+        return true;
+    case OnDemandValue::Try::Failed: return false;
+    case OnDemandValue::Try::OtherKind: break;
+    }
+    Kind kind;
+    if (!in.GetKind(kind)) return false;
     if (kind == Kind::Number) {
         OnDemandValue::Number number;
         if (!in.ReadNumber(number)) return false;
@@ -139,6 +163,25 @@ bool ReadNumber(OnDemandValue& in, Kind kind, T& value, bool* assigned = nullptr
     return in.Skip();
 }
 
+// A text field: a string (the common case, read in one call) or a number
+// as the tree's writer writes it.
+inline bool ReadText(OnDemandValue& in, std::string& value) {
+    std::string_view text;
+    switch (in.TryString(text)) {
+    case OnDemandValue::Try::Read: value.assign(text); return true;
+    case OnDemandValue::Try::Failed: return false;
+    case OnDemandValue::Try::OtherKind: break;
+    }
+    Kind kind;
+    if (!in.GetKind(kind)) return false;
+    if (kind == Kind::Number) {
+        OnDemandValue::Number number;
+        if (!in.ReadNumber(number)) return false;
+        value = number.Text();
+        return true;
+    }
+    return in.Skip();
+}
 } // namespace ondemand_detail
 
 // Reads one value into value as FromJson would from the tree; false when the
@@ -146,9 +189,16 @@ bool ReadNumber(OnDemandValue& in, Kind kind, T& value, bool* assigned = nullptr
 template <class T>
 bool ReadValue(OnDemandValue& in, T& value) {
     using ondemand_detail::Kind;
-    Kind kind;
-    if (!in.GetKind(kind)) return false;
-    if constexpr (std::is_same_v<T, Json>) {
+    // A text reads its kind itself, in the same call as its string.
+    // Texts and numbers read their kind themselves, in the same call as
+    // their most common kind.
+    constexpr bool kReadsKind = std::is_same_v<T, std::string> || std::is_enum_v<T> || (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
+    Kind kind{};
+    if constexpr (!kReadsKind)
+        if (!in.GetKind(kind)) return false;
+    if constexpr (std::is_same_v<T, std::string>) {
+        return ondemand_detail::ReadText(in, value);
+    } else if constexpr (std::is_same_v<T, Json>) {
         return in.ReadTree(value);
     } else if constexpr (IsRecord<T>) {
         if (kind != Kind::Object) return in.Skip();
@@ -156,28 +206,14 @@ bool ReadValue(OnDemandValue& in, T& value) {
     } else if constexpr (std::is_enum_v<T>) {
         std::underlying_type_t<T> raw{};
         bool assigned = false;
-        if (!ondemand_detail::ReadNumber(in, kind, raw, &assigned)) return false;
+        if (!ondemand_detail::ReadNumber(in, raw, &assigned)) return false;
         if (assigned) value = static_cast<T>(raw);
         return true;
     } else if constexpr (std::is_same_v<T, bool>) {
         if (kind == Kind::Bool) return in.ReadBool(value);
         return in.Skip();
     } else if constexpr (std::is_arithmetic_v<T>) {
-        return ondemand_detail::ReadNumber(in, kind, value);
-    } else if constexpr (std::is_same_v<T, std::string>) {
-        if (kind == Kind::String) {
-            std::string_view text;
-            if (!in.ReadString(text)) return false;
-            value.assign(text);
-            return true;
-        }
-        if (kind == Kind::Number) {
-            OnDemandValue::Number number;
-            if (!in.ReadNumber(number)) return false;
-            value = number.Text();
-            return true;
-        }
-        return in.Skip();
+        return ondemand_detail::ReadNumber(in, value);
     } else if constexpr (IsVector<T>::value) {
         if (kind != Kind::Array) return in.Skip();
         value.clear();
@@ -212,8 +248,10 @@ bool ReadValue(OnDemandValue& in, T& value) {
     } else if constexpr (IsStringMap<T>::value) {
         if (kind != Kind::Object) return in.Skip();
         value.clear();
-        auto member = [&](std::string_view key, OnDemandValue& item) {
-            auto& slot = value[std::string(key)];
+        auto member = [&](const OnDemandKey& key, OnDemandValue& item) {
+            std::string_view text;
+            if (!key.Text(text)) return false;
+            auto& slot = value[std::string(text)];
             slot = typename T::mapped_type{}; // a repeated key: only its last value counts
             return ReadValue(item, slot);
         };

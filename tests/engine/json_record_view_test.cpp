@@ -100,7 +100,8 @@ TEST(JsonRecordView, ReadsExactlyWhatTheTreeReaderReads) {
         R"({"Id":"Kemeja \u00e9t\u00e9 \ud83d\ude00 \"q\" \\ \/","Lines":[{"Size":"\u0000"}]})",
         "{\"Id\":\"Baju b\xc3\xa1tik\"}",
         // escaped keys, an empty key, members out of field order, whitespace everywhere
-        R"({"\u0049d":"escaped","":1,"Count":4,"Id\u0000":"not Id"})",
+        R"({"\u0049d":"escaped","":1,"Count":4,"Id\u0000":"not Id","Coun":5,"Counts":6,"Count\"":7})",
+        R"({"ByName":{"\u0041":{"Size":"esc"},"B\"":{}},"Zzz":{"\u00e9\n":[1]}})",
         R"({"Raw":3,"Maybe":2,"Lines":[],"Flag":false,"Id":"backwards"})",
         R"({"Raw":-12.5e3,"Lines":[{"Size":"S"}],"Id":"after a number kept as it is"})",
         " \n{ \"Id\" : \"w\" ,\t\"Raw\" : [ 1 , { \"a\" : 2 } ] ,\"Lines\":[ {\"Size\" :\"S\"} ] }\r\n",
@@ -147,6 +148,8 @@ TEST(JsonRecordView, GivesNoRecordForWhatItCannotRead) {
         R"({"Zzz":"\x"})",
         R"({"Zzz":"\u12"})",
         R"({"Zzz":{"a" 1}})",
+        R"({"\q":1})",            // a bad escape in a key
+        R"({"Zzz":{"\q":1}})",    // and in a key passed over
         R"({"Zzz":[1,],"Id":"a"})",
         R"({"Id":"a",})",
         R"({"Id" "a"})",
