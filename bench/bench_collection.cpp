@@ -7,7 +7,10 @@
 //                         after, and the client's peak resident memory while
 //                         loading (peak_rss_MB; rss_before_MB before the first
 //                         load, with the listener's copy of the node; the peak
-//                         while the listener received it, listener_peak_MB);
+//                         while the listener received it, listener_peak_MB;
+//                         of what is resident when the records are in the
+//                         list, the process's private memory, anon_at_load_MB,
+//                         the rest being mapped files: code and libraries);
 //   BM_RawCatalogueFetch  the same node fetched by the database client alone.
 // Both run twice: trimmed:1 hands the free heap back to the system before
 // each load, as a fresh run's first load finds it (every page of the reply
@@ -145,7 +148,7 @@ void BM_CatalogueLoad(benchmark::State& state) {
     catalogue.InitializeDatabase();
     run.Settle();
     const double listenerPeak = ResidentMB("VmHWM:");
-    double retainedMb = 0, atLoadMb = 0;
+    double retainedMb = 0, atLoadMb = 0, anonAtLoadMb = 0;
     malloc_trim(0);
     const double rssBefore = ResidentMB("VmRSS:");
     ResetPeakResident();
@@ -162,10 +165,13 @@ void BM_CatalogueLoad(benchmark::State& state) {
         catalogue.LoadDatabase([&] {
             loaded = true;
             atLoadMb = static_cast<double>(HeapInUse() - std::min(before, HeapInUse())) / (1024.0 * 1024.0);
+            anonAtLoadMb = ResidentMB("RssAnon:");
         });
         run.PumpUntil([&] { return loaded; });
+        state.PauseTiming(); // reading the heap's figures walks its free lists
         retainedMb = static_cast<double>(HeapInUse() - std::min(before, HeapInUse())) / (1024.0 * 1024.0);
         if (catalogue.List.size() != static_cast<std::size_t>(kItems)) state.SkipWithError("the catalogue did not load whole");
+        state.ResumeTiming();
     }
     state.counters["items"] = kItems;
     state.counters["retained_MB"] = retainedMb;
@@ -173,6 +179,7 @@ void BM_CatalogueLoad(benchmark::State& state) {
     state.counters["listener_peak_MB"] = listenerPeak;
     state.counters["rss_before_MB"] = rssBefore;
     state.counters["peak_rss_MB"] = ResidentMB("VmHWM:");
+    state.counters["anon_at_load_MB"] = anonAtLoadMb;
 }
 BENCHMARK(BM_CatalogueLoad)->ArgName("trimmed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
