@@ -51,10 +51,49 @@ void SetAt(Json& node, const std::vector<std::string>& path, std::size_t at, con
     if (IsEmptyValue(node[segment])) node.erase(segment);
 }
 
-std::optional<DataSnapshot> Find(const std::map<std::string, DataSnapshot>& children, const std::string& key) {
-    auto it = children.find(key);
-    if (it == children.end()) return std::nullopt;
-    return it->second;
+using Children = std::vector<DataSnapshot>;
+
+bool KeyBefore(const DataSnapshot& a, const DataSnapshot& b) { return a.Key() < b.Key(); }
+
+Children::const_iterator LowerBound(const Children& children, const std::string& key) {
+    return std::lower_bound(children.begin(), children.end(), key, [](const DataSnapshot& child, const std::string& k) { return child.Key() < k; });
+}
+
+const DataSnapshot* FindChild(const Children& children, const std::string& key) {
+    auto it = LowerBound(children, key);
+    return it != children.end() && it->Key() == key ? &*it : nullptr;
+}
+
+std::optional<DataSnapshot> Find(const Children& children, const std::string& key) {
+    const DataSnapshot* child = FindChild(children, key);
+    if (!child) return std::nullopt;
+    return *child;
+}
+
+void InsertOrAssign(Children& children, DataSnapshot value) {
+    auto at = children.begin() + (LowerBound(children, value.Key()) - children.begin());
+    if (at != children.end() && at->Key() == value.Key()) *at = std::move(value);
+    else children.insert(at, std::move(value));
+}
+
+void Erase(Children& children, const std::string& key) {
+    auto at = LowerBound(children, key);
+    if (at != children.end() && at->Key() == key) children.erase(at);
+}
+
+// Orders children by key (a server sends them ordered: checked, not
+// sorted again); of a key given twice the last value counts.
+void OrderByKey(Children& children) {
+    const bool strictlyOrdered =
+        std::adjacent_find(children.begin(), children.end(), [](const DataSnapshot& a, const DataSnapshot& b) { return !KeyBefore(a, b); }) ==
+        children.end();
+    if (strictlyOrdered) return;
+    std::stable_sort(children.begin(), children.end(), KeyBefore);
+    Children kept;
+    kept.reserve(children.size());
+    for (std::size_t i = 0; i < children.size(); ++i)
+        if (i + 1 == children.size() || children[i + 1].Key() != children[i].Key()) kept.push_back(std::move(children[i]));
+    children = std::move(kept);
 }
 
 void Diff(const std::optional<DataSnapshot>& before, const std::optional<DataSnapshot>& after, NodeChanges& changes) {
@@ -130,21 +169,20 @@ NodeChanges NodeCache::PutNode(const DataSnapshot& value) {
         char first = value.RawJson().front();
         if (first == '{' || first == '[') {
             _array = first == '[';
-            value.ForEachChild([this](DataSnapshot child) {
-                std::string key = child.Key();
-                _children.insert_or_assign(std::move(key), std::move(child));
-            });
+            _children.reserve(value.ChildrenCount());
+            value.ForEachChild([this](DataSnapshot child) { _children.push_back(std::move(child)); });
+            OrderByKey(_children);
         } else {
             _scalar = value;
         }
     }
 
-    for (const auto& [key, old] : before)
-        if (!_children.count(key)) changes.Removed.push_back(old);
-    for (const auto& [key, now] : _children) {
-        auto old = before.find(key);
-        if (old == before.end()) changes.Added.push_back(now);
-        else if (!SameValue(old->second, now)) changes.Changed.push_back(now);
+    for (const auto& old : before)
+        if (!FindChild(_children, old.Key())) changes.Removed.push_back(old);
+    for (const auto& now : _children) {
+        const DataSnapshot* old = FindChild(before, now.Key());
+        if (!old) changes.Added.push_back(now);
+        else if (!SameValue(*old, now)) changes.Changed.push_back(now);
     }
     bool scalarChanged = scalarBefore.has_value() != _scalar.has_value() ||
                          (scalarBefore && !SameValue(*scalarBefore, *_scalar));
@@ -171,15 +209,15 @@ NodeChanges NodeCache::Apply(const std::vector<Write>& writes) {
     for (const Write& w : writes) {
         const std::string& key = w.path.front();
         if (w.path.size() == 1) {
-            if (w.value.Exists()) _children.insert_or_assign(key, w.value.WithKey(key));
-            else _children.erase(key);
+            if (w.value.Exists()) InsertOrAssign(_children, w.value.WithKey(key));
+            else Erase(_children, key);
             continue;
         }
-        auto existing = _children.find(key);
-        Json child = existing != _children.end() ? existing->second.Value() : Json(nullptr);
+        const DataSnapshot* existing = FindChild(_children, key);
+        Json child = existing ? existing->Value() : Json(nullptr);
         SetAt(child, w.path, 1, w.value.Value());
-        if (IsEmptyValue(child)) _children.erase(key);
-        else _children.insert_or_assign(key, DataSnapshot::FromJson(key, child));
+        if (IsEmptyValue(child)) Erase(_children, key);
+        else InsertOrAssign(_children, DataSnapshot::FromJson(key, child));
     }
     for (const auto& [key, before] : touched) Diff(before, Find(_children, key), changes);
     if (!changes.Removed.empty() || !changes.Added.empty() || !changes.Changed.empty()) changes.ValueChanged = true;
@@ -191,14 +229,14 @@ DataSnapshot NodeCache::Value(const std::string& key) const {
     if (_children.empty()) return DataSnapshot(key);
     std::string text;
     std::size_t size = 2;
-    for (const auto& [k, child] : _children) size += k.size() + child.RawJson().size() + 4;
+    for (const auto& child : _children) size += child.Key().size() + child.RawJson().size() + 4;
     text.reserve(size);
     bool dense = _array;
     std::vector<std::pair<std::size_t, const DataSnapshot*>> elements;
     if (dense) {
-        for (const auto& [k, child] : _children) {
+        for (const auto& child : _children) {
             std::size_t index = 0;
-            if (!IsIndex(k, index)) {
+            if (!IsIndex(child.Key(), index)) {
                 dense = false;
                 break;
             }
@@ -219,10 +257,10 @@ DataSnapshot NodeCache::Value(const std::string& key) const {
     } else {
         text += '{';
         bool first = true;
-        for (const auto& [k, child] : _children) {
+        for (const auto& child : _children) {
             if (!first) text += ',';
             first = false;
-            text += QuoteJson(k);
+            text += QuoteJson(child.Key());
             text += ':';
             text += child.RawJson();
         }

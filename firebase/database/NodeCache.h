@@ -5,7 +5,6 @@
 // child. Values are compared as values, not as text (key order and number
 // spelling do not count).
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,7 +45,9 @@ private:
     bool _loaded = false;
     bool _array = false;                  // the node came as an array
     std::optional<DataSnapshot> _scalar;  // a node that holds no children
-    std::map<std::string, DataSnapshot> _children;
+    // Ordered by key, one per key: a list, since a node of many children
+    // costs a tree node and a second copy of the key per child.
+    std::vector<DataSnapshot> _children;
 };
 
 // "/a/b" -> {"a", "b"}; "/" -> {}.

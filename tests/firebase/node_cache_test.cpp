@@ -57,6 +57,19 @@ TEST(NodeCache, ChildEventsFollowFromPutsAndPatches) {
         R"({"d":true})");
 }
 
+// Children kept in key order whatever order the text gives them, a key
+// given twice counting with its last value; inserts and removals keep it.
+TEST(NodeCache, ChildrenOutOfOrderOrRepeatedKeepKeyOrder) {
+    RunSteps(
+        {
+            {"put", "/", R"({"c":3,"a":1,"b":2,"a":4})", "", "a=4,b=2,c=3", "", true},
+            {"patch", "/", R"({"ab":5,"0":6,"c":null})", "c=3", "ab=5,0=6", "", true}, // in the order written
+            {"put", "/", R"({"b":2,"ab":5,"a":4,"0":6})", "", "", "", false},
+            {"put", "/", R"({"z":1})", "0=6,a=4,ab=5,b=2", "z=1", "", true},
+        },
+        R"({"z":1})");
+}
+
 TEST(NodeCache, AReconnectingPutReportsOnlyRealDifferences) {
     RunSteps(
         {
