@@ -181,7 +181,7 @@ void BM_CatalogueLoad(benchmark::State& state) {
     state.counters["peak_rss_MB"] = ResidentMB("VmHWM:");
     state.counters["anon_at_load_MB"] = anonAtLoadMb;
 }
-BENCHMARK(BM_CatalogueLoad)->ArgName("trimmed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CatalogueLoad)->ArgName("trimmed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 void BM_RawCatalogueFetch(benchmark::State& state) {
     CatalogueRun run(kItems);
@@ -204,7 +204,7 @@ void BM_RawCatalogueFetch(benchmark::State& state) {
     state.counters["rss_before_MB"] = rssBefore;
     state.counters["peak_rss_MB"] = ResidentMB("VmHWM:");
 }
-BENCHMARK(BM_RawCatalogueFetch)->ArgName("trimmed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RawCatalogueFetch)->ArgName("trimmed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 void BM_ChangeLatency(benchmark::State& state) {
     CatalogueRun run(100);
