@@ -426,7 +426,12 @@ void Session::ParseHeader() {
         }
         beast::error_code ec;
         const auto bytes = _buffer.data();
-        const std::size_t used = _parser->put(bytes, ec);
+        // The parser is given the header only once it is all there: handed
+        // a part, it may keep some of it and then misread the rest.
+        const std::string_view text(static_cast<const char*>(bytes.data()), bytes.size());
+        const bool whole = text.find("\n\r\n") != std::string_view::npos || text.find("\n\n") != std::string_view::npos;
+        const std::size_t used = whole ? _parser->put(bytes, ec) : 0;
+        if (!whole) ec = http::error::need_more;
         if (ec != http::error::need_more) {
             if (!ec && HasFoldedLine(std::string_view(static_cast<const char*>(bytes.data()), used)))
                 return RejectAndClose(400, "Bad request: obsolete line folding in the header");

@@ -131,6 +131,32 @@ TEST(ConnectionTest, MalformedFramingGetsA400) {
     }
 }
 
+// A header may come in pieces, cut anywhere, also behind an earlier
+// request on the same connection.
+TEST(ConnectionTest, AHeaderThatArrivesInPiecesIsReadWhole) {
+    const std::string request = "POST /x HTTP/1.1\r\nHost: a\r\nX-Long: " + std::string(300, 'v') +
+                                "\r\nContent-Length: 3\r\n\r\nabc";
+    const std::size_t headerEnd = request.find("\r\n\r\n");
+    TestServer server;
+    for (std::size_t cut : {std::size_t{3}, std::size_t{20}, std::size_t{100}, headerEnd, headerEnd + 2}) {
+        for (bool behindAnother : {false, true}) {
+            RawConnection connection(server.Port());
+            const std::string bytes = (behindAnother ? request : std::string()) + request;
+            const std::size_t at = (behindAnother ? request.size() : 0) + cut;
+            connection.Send(bytes.substr(0, at));
+            std::this_thread::sleep_for(50ms);
+            connection.Send(bytes.substr(at));
+            // Each reply's body is "3", the length of the request's body.
+            const std::string reply = "HTTP/1.1 200 OK";
+            std::string got = connection.ReadUntil(behindAnother ? "3" + reply : "\r\n\r\n3");
+            EXPECT_EQ(got.find("400"), std::string::npos) << "cut at " << cut << ": " << got;
+            std::size_t replies = 0;
+            for (auto p = got.find(reply); p != std::string::npos; p = got.find(reply, p + 1)) ++replies;
+            EXPECT_GE(replies, behindAnother ? 2u : 1u) << "cut at " << cut << ": " << got;
+        }
+    }
+}
+
 TEST(ConnectionTest, AHeaderMustArriveWithinTheHeaderDeadline) {
     server::ServerOptions options;
     options.headerTimeoutSeconds = 1;
