@@ -3,8 +3,8 @@
 // file (WAL), the writes acknowledged since in the write log beside it (an
 // append-only file, one sync per commit). A file from before the write log
 // keeps its writes in the SQLite file's own log table: they are replayed
-// first and dropped by the next snapshot. Not thread-safe: one thread (the
-// committer) uses it after Load.
+// first and dropped by the next snapshot. Not thread-safe: after Load the
+// committer uses it, one thread at a time (see GroupCommitter).
 
 #include <cstdint>
 #include <filesystem>

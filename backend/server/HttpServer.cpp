@@ -591,7 +591,9 @@ void Session::Respond(HttpResponse response, bool keepAlive) {
     Send(ReplyBytes(response, keep), keep ? AfterSend::ReadOn : AfterSend::Close);
     // The next request is read while this reply is on its way: a client that
     // sends it before taking the reply gets its replies in order all the same.
-    if (keep) ReadHeader();
+    // Posted, not called: a pipelined request already in the buffer would be
+    // parsed and answered inside this call, and so on down the stack.
+    if (keep) net::post(_server.ioc, [self = shared_from_this()] { self->ReadHeader(); });
 }
 
 void Session::RejectAndClose(HttpResponse response) {

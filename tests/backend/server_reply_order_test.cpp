@@ -198,5 +198,30 @@ TEST(ReplyOrderTest, AClientThatAsksToCloseGetsItsReplyThenTheEnd) {
     ::close(fd);
 }
 
+// Thousands of requests in one send, each answered at once by its handler:
+// every reply comes, in order, and reading the next request does not nest
+// inside answering the last (which would run the thread out of stack).
+TEST(ReplyOrderTest, ALongPipelineOfImmediateRepliesIsAnsweredInOrder) {
+    constexpr int kRequests = 20000;
+    server::HttpServer server(server::ServerOptions{}, [](HttpRequest&& request, std::shared_ptr<server::Exchange> exchange) {
+        exchange->Reply(HttpResponse::Json(200, request.path.substr(1)));
+    });
+    std::thread loop([&] { server.Run(); });
+    int fd = Connect(server.Port());
+    std::string burst;
+    for (int i = 0; i < kRequests; ++i) burst += "GET /" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    std::thread writer([&] { ::send(fd, burst.data(), burst.size(), MSG_NOSIGNAL); });
+    std::string got = ReadUntil(fd, [&](const std::string& received) {
+        return received.size() > static_cast<std::size_t>(kRequests) * 60 && BodySpans(received).size() >= kRequests;
+    });
+    writer.join();
+    auto bodies = Bodies(got);
+    ASSERT_EQ(bodies.size(), static_cast<std::size_t>(kRequests));
+    for (int i = 0; i < kRequests; ++i) ASSERT_EQ(bodies[i], std::to_string(i)) << i;
+    ::close(fd);
+    server.Stop();
+    loop.join();
+}
+
 } // namespace
 } // namespace backend::coretest
