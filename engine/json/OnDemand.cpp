@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <cstring>
 #include <string>
 
 namespace engine::json {
@@ -99,6 +100,142 @@ OnDemandValue::Try OnDemandValue::TryString(std::string_view& value) {
     case simdjson::INCORRECT_TYPE: return Try::OtherKind;
     default: return Try::Failed;
     }
+}
+
+namespace {
+
+// A number field of type T, from a number or from a number sent as text;
+// out of the field's range it keeps what it holds.
+template <class T>
+bool ReadNumberInto(OnDemandValue& in, void* field) {
+    T value{};
+    std::memcpy(&value, field, sizeof value);
+    std::int64_t whole = 0;
+    switch (in.TryInt(whole)) {
+    case OnDemandValue::Try::Read:
+        if constexpr (std::is_integral_v<T>)
+            if (!InRange<T>(static_cast<double>(whole))) return true;
+        value = static_cast<T>(whole);
+        std::memcpy(field, &value, sizeof value);
+        return true;
+    case OnDemandValue::Try::Failed: return false;
+    case OnDemandValue::Try::OtherKind: break;
+    }
+    OnDemandValue::Kind kind;
+    if (!in.GetKind(kind)) return false;
+    if (kind == OnDemandValue::Kind::Number) {
+        OnDemandValue::Number number;
+        if (!in.ReadNumber(number)) return false;
+        if constexpr (std::is_integral_v<T>)
+            if (!InRange<T>(number.AsDouble())) return true;
+        switch (number.Kind) {
+        case OnDemandValue::Number::Type::Int: value = static_cast<T>(number.Int); break;
+        case OnDemandValue::Number::Type::Unsigned: value = static_cast<T>(number.Unsigned); break;
+        case OnDemandValue::Number::Type::Double: value = static_cast<T>(number.Double); break;
+        }
+        std::memcpy(field, &value, sizeof value);
+        return true;
+    }
+    if (kind == OnDemandValue::Kind::String) {
+        std::string_view text;
+        if (!in.ReadString(text)) return false;
+        if (ReadNumberText(std::string(text), value)) std::memcpy(field, &value, sizeof value);
+        return true;
+    }
+    return in.Skip();
+}
+
+// A text field: a string (the common case, in one call) or a number as the
+// tree's writer writes it.
+bool ReadTextInto(OnDemandValue& in, std::string& value) {
+    std::string_view text;
+    switch (in.TryString(text)) {
+    case OnDemandValue::Try::Read: value.assign(text); return true;
+    case OnDemandValue::Try::Failed: return false;
+    case OnDemandValue::Try::OtherKind: break;
+    }
+    OnDemandValue::Kind kind;
+    if (!in.GetKind(kind)) return false;
+    if (kind == OnDemandValue::Kind::Number) {
+        OnDemandValue::Number number;
+        if (!in.ReadNumber(number)) return false;
+        value = number.Text();
+        return true;
+    }
+    return in.Skip();
+}
+
+} // namespace
+
+bool OnDemandValue::ReadPlain(PlainType type, void* field) {
+    switch (type) {
+    case PlainType::Bool: {
+        Kind kind;
+        if (!GetKind(kind)) return false;
+        if (kind == Kind::Bool) return ReadBool(*static_cast<bool*>(field));
+        return Skip();
+    }
+    case PlainType::String: return ReadTextInto(*this, *static_cast<std::string*>(field));
+    case PlainType::Int8: return ReadNumberInto<std::int8_t>(*this, field);
+    case PlainType::Int16: return ReadNumberInto<std::int16_t>(*this, field);
+    case PlainType::Int32: return ReadNumberInto<std::int32_t>(*this, field);
+    case PlainType::Int64: return ReadNumberInto<std::int64_t>(*this, field);
+    case PlainType::UInt8: return ReadNumberInto<std::uint8_t>(*this, field);
+    case PlainType::UInt16: return ReadNumberInto<std::uint16_t>(*this, field);
+    case PlainType::UInt32: return ReadNumberInto<std::uint32_t>(*this, field);
+    case PlainType::UInt64: return ReadNumberInto<std::uint64_t>(*this, field);
+    case PlainType::Float: return ReadNumberInto<float>(*this, field);
+    case PlainType::Double: return ReadNumberInto<double>(*this, field);
+    case PlainType::None: break;
+    }
+    return false;
+}
+
+bool OnDemandValue::ReadRecord(const FieldSlot* slots, std::size_t count, void* record, FieldVisit other, void* context) {
+    if (count > kMaxFields) return false;
+    Nesting nesting(*_reader);
+    if (nesting.TooDeep()) return false;
+    od::object object;
+    if (VALUE.get_object().get(object)) return false;
+    std::uint64_t seen[kMaxFields / 64] = {};
+    const int fields = static_cast<int>(count);
+    int last = -1;
+    OnDemandValue item;
+    item._reader = _reader;
+    OnDemandKey key;
+    for (auto member : object) {
+        if (member.error()) return false;
+        od::field&& field = std::move(member).value_unsafe();
+        key._raw = field.key().raw();
+        key._field = &field;
+        item._value = &field.value();
+        int index = -1;
+        for (int i = last + 1; i < fields && index < 0; ++i)
+            if (key.Is(slots[i].Name)) index = i;
+        for (int i = 0; i <= last && i < fields && index < 0; ++i)
+            if (key.Is(slots[i].Name)) index = i;
+        if (index < 0) {
+            // An escaped key (or a very long name) compares unescaped.
+            std::string_view text;
+            if (!key.Text(text)) return false;
+            for (int i = 0; i < fields && index < 0; ++i)
+                if (slots[i].Name == text) index = i;
+        }
+        if (index < 0) {
+            if (!item.Skip()) return false;
+            continue;
+        }
+        last = index;
+        std::uint64_t& word = seen[index / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (index % 64);
+        const bool repeated = (word & bit) != 0;
+        word |= bit;
+        const FieldSlot& slot = slots[index];
+        const bool read = slot.Type != PlainType::None ? item.ReadPlain(slot.Type, static_cast<char*>(record) + slot.Offset)
+                                                       : other(context, index, repeated, item);
+        if (!read) return false;
+    }
+    return true;
 }
 
 bool OnDemandValue::ReadNull() {

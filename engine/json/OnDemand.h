@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "engine/json/Record.h"
 
@@ -40,6 +42,44 @@ private:
     void* _field = nullptr;     // the parser's member
 };
 
+// The plain kinds of field, read by OnDemand.cpp straight into the field
+// (an enumeration as its underlying integer); None: read by the caller.
+enum class PlainType : std::uint8_t { None, Bool, String, Int8, Int16, Int32, Int64, UInt8, UInt16, UInt32, UInt64, Float, Double };
+
+template <class T>
+constexpr PlainType PlainTypeOf() {
+    if constexpr (std::is_enum_v<T>) {
+        return PlainTypeOf<std::underlying_type_t<T>>();
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return PlainType::Bool;
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return PlainType::String;
+    } else if constexpr (std::is_same_v<T, char> || std::is_same_v<T, wchar_t> || std::is_same_v<T, char8_t> || std::is_same_v<T, char16_t> ||
+                         std::is_same_v<T, char32_t>) {
+        return PlainType::None;
+    } else if constexpr (std::is_integral_v<T>) {
+        constexpr std::size_t size = sizeof(T);
+        if constexpr (std::is_signed_v<T>)
+            return size == 1 ? PlainType::Int8 : size == 2 ? PlainType::Int16 : size == 4 ? PlainType::Int32 : size == 8 ? PlainType::Int64 : PlainType::None;
+        else
+            return size == 1 ? PlainType::UInt8 : size == 2 ? PlainType::UInt16 : size == 4 ? PlainType::UInt32 : size == 8 ? PlainType::UInt64 : PlainType::None;
+    } else if constexpr (std::is_same_v<T, float>) {
+        return PlainType::Float;
+    } else if constexpr (std::is_same_v<T, double>) {
+        return PlainType::Double;
+    } else {
+        return PlainType::None;
+    }
+}
+
+// One field of a record type: its name, its plain kind and where it lies
+// in the record.
+struct FieldSlot {
+    std::string_view Name;
+    PlainType Type = PlainType::None;
+    std::ptrdiff_t Offset = 0;
+};
+
 class OnDemandValue {
 public:
     enum class Kind { Null, Bool, Number, String, Array, Object };
@@ -54,6 +94,21 @@ public:
         // The number as the tree's writer writes it ("152", "1.5").
         std::string Text() const;
     };
+
+    // Reads the value into field, a field of that plain type, as FromJson
+    // reads the tree: a value of the wrong kind (or out of the field's
+    // range) keeps the field as it was; a number as text reads as a number,
+    // a number into a text field as the tree's writer writes it.
+    bool ReadPlain(PlainType type, void* field);
+    // Reads an object's members into the record at record: each member whose
+    // key is the name of one of count slots goes to that field, plain fields
+    // straight, others through other(context, index, repeated, value)
+    // (repeated: the key came before); members that name no field are checked
+    // and passed over. Keys are compared with the names in place; the slot
+    // after the one found last is tried first.
+    using FieldVisit = bool (*)(void* context, int index, bool repeated, OnDemandValue& value);
+    static constexpr std::size_t kMaxFields = 128;
+    bool ReadRecord(const FieldSlot* slots, std::size_t count, void* record, FieldVisit other, void* context);
 
     // The kind of the value, without reading it.
     bool GetKind(Kind& kind);

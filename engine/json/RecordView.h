@@ -41,44 +41,32 @@ bool ForEachElement(OnDemandValue& in, F& visit) {
     return in.ForEachElement([](void* context, OnDemandValue& value) { return (*static_cast<F*>(context))(value); }, &visit);
 }
 
-// The field names of a record type in the order of its field list, taken
-// once from the first record read.
+// The fields of a record type in the order of its field list: names, plain
+// kinds and places, taken once from the first record read (a field lies at
+// the same place in every record of its type).
 template <class T>
-class FieldNames {
+class FieldTable {
 public:
-    static constexpr std::size_t kMaxFields = 128;
-    static const FieldNames& Of(T& record) {
-        static const FieldNames names(record);
-        return names;
+    static const FieldTable& Of(T& record) {
+        static const FieldTable table(record);
+        return table;
     }
-    std::size_t Count() const { return _names.size(); }
-    // The index of the field named key; after is the field found last, whose
-    // successor is looked at first (members usually come in field order).
-    // -1 for a key that names no field.
-    int Find(const OnDemandKey& key, int after) const {
-        const int count = static_cast<int>(_names.size());
-        for (int i = after + 1; i < count; ++i)
-            if (key.Is(_names[static_cast<std::size_t>(i)])) return i;
-        for (int i = 0; i <= after && i < count; ++i)
-            if (key.Is(_names[static_cast<std::size_t>(i)])) return i;
-        // An escaped key (or a very long name) compares unescaped.
-        std::string_view text;
-        if (!key.Text(text)) return kUnreadable;
-        for (int i = 0; i < count; ++i)
-            if (_names[static_cast<std::size_t>(i)] == text) return i;
-        return -1;
-    }
-    static constexpr int kUnreadable = -2;
+    const FieldSlot* Slots() const { return _slots.data(); }
+    std::size_t Count() const { return _slots.size(); }
 
 private:
-    explicit FieldNames(T& record) {
-        auto collect = [this](const char* name, auto&) { _names.emplace_back(name); };
+    explicit FieldTable(T& record) {
+        auto collect = [&](const char* name, auto& field) {
+            using F = std::remove_reference_t<decltype(field)>;
+            _slots.push_back({name, PlainTypeOf<F>(), reinterpret_cast<const char*>(&field) - reinterpret_cast<const char*>(&record)});
+        };
         record.Fields(collect);
     }
-    std::vector<std::string_view> _names;
+    std::vector<FieldSlot> _slots;
 };
 
-// Reads the value into the field at Index of a record's field list.
+// Reads the value into the field at Index of a record's field list (a field
+// that is no plain one).
 struct IndexedFieldReader {
     int Index;
     bool Repeated;
@@ -101,119 +89,26 @@ struct IndexedFieldReader {
 
 template <class T>
 bool ReadFields(OnDemandValue& in, T& record) {
-    const auto& names = FieldNames<T>::Of(record);
-    if (names.Count() > FieldNames<T>::kMaxFields) return false;
-    std::uint64_t seen[FieldNames<T>::kMaxFields / 64] = {};
-    int last = -1;
-    auto member = [&](const OnDemandKey& key, OnDemandValue& value) {
-        const int index = names.Find(key, last);
-        if (index == FieldNames<T>::kUnreadable) return false;
-        if (index < 0) return value.Skip();
-        last = index;
-        std::uint64_t& word = seen[index / 64];
-        const std::uint64_t bit = std::uint64_t{1} << (index % 64);
-        IndexedFieldReader reader{index, (word & bit) != 0, value};
-        word |= bit;
-        record.Fields(reader);
+    const auto& table = FieldTable<T>::Of(record);
+    auto other = [](void* context, int index, bool repeated, OnDemandValue& value) {
+        IndexedFieldReader reader{index, repeated, value};
+        static_cast<T*>(context)->Fields(reader);
         return reader.Ok;
     };
-    return ForEachMember(in, member);
+    return in.ReadRecord(table.Slots(), table.Count(), &record, other, &record);
 }
 
-// A number field, from a number or from a number sent as text; out of the
-// field's range it keeps the default. assigned, when given, tells whether
-// value took the number.
+// The values that are no plain field: kept JSON, records, lists, shared and
+// optional values, maps.
 template <class T>
-bool ReadNumber(OnDemandValue& in, T& value, bool* assigned = nullptr) {
-    std::int64_t whole = 0;
-    switch (in.TryInt(whole)) {
-    case OnDemandValue::Try::Read:
-        if constexpr (std::is_integral_v<T>) {
-            if (!InRange<T>(static_cast<double>(whole))) return true;
-        }
-        value = static_cast<T>(whole);
-        if (assigned) *assigned = true;
-        return true;
-    case OnDemandValue::Try::Failed: return false;
-    case OnDemandValue::Try::OtherKind: break;
-    }
+bool ReadComposite(OnDemandValue& in, T& value) {
     Kind kind;
     if (!in.GetKind(kind)) return false;
-    if (kind == Kind::Number) {
-        OnDemandValue::Number number;
-        if (!in.ReadNumber(number)) return false;
-        if constexpr (std::is_integral_v<T>) {
-            if (!InRange<T>(number.AsDouble())) return true;
-        }
-        switch (number.Kind) {
-        case OnDemandValue::Number::Type::Int: value = static_cast<T>(number.Int); break;
-        case OnDemandValue::Number::Type::Unsigned: value = static_cast<T>(number.Unsigned); break;
-        case OnDemandValue::Number::Type::Double: value = static_cast<T>(number.Double); break;
-        }
-        if (assigned) *assigned = true;
-        return true;
-    }
-    if (kind == Kind::String) {
-        std::string_view text;
-        if (!in.ReadString(text)) return false;
-        const bool took = ReadNumberText(std::string(text), value);
-        if (assigned) *assigned = took;
-        return true;
-    }
-    return in.Skip();
-}
-
-// A text field: a string (the common case, read in one call) or a number
-// as the tree's writer writes it.
-inline bool ReadText(OnDemandValue& in, std::string& value) {
-    std::string_view text;
-    switch (in.TryString(text)) {
-    case OnDemandValue::Try::Read: value.assign(text); return true;
-    case OnDemandValue::Try::Failed: return false;
-    case OnDemandValue::Try::OtherKind: break;
-    }
-    Kind kind;
-    if (!in.GetKind(kind)) return false;
-    if (kind == Kind::Number) {
-        OnDemandValue::Number number;
-        if (!in.ReadNumber(number)) return false;
-        value = number.Text();
-        return true;
-    }
-    return in.Skip();
-}
-} // namespace ondemand_detail
-
-// Reads one value into value as FromJson would from the tree; false when the
-// text is not what this reader reads (value may then hold part of it).
-template <class T>
-bool ReadValue(OnDemandValue& in, T& value) {
-    using ondemand_detail::Kind;
-    // A text reads its kind itself, in the same call as its string.
-    // Texts and numbers read their kind themselves, in the same call as
-    // their most common kind.
-    constexpr bool kReadsKind = std::is_same_v<T, std::string> || std::is_enum_v<T> || (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
-    Kind kind{};
-    if constexpr (!kReadsKind)
-        if (!in.GetKind(kind)) return false;
-    if constexpr (std::is_same_v<T, std::string>) {
-        return ondemand_detail::ReadText(in, value);
-    } else if constexpr (std::is_same_v<T, Json>) {
+    if constexpr (std::is_same_v<T, Json>) {
         return in.ReadTree(value);
     } else if constexpr (IsRecord<T>) {
         if (kind != Kind::Object) return in.Skip();
-        return ondemand_detail::ReadFields(in, value);
-    } else if constexpr (std::is_enum_v<T>) {
-        std::underlying_type_t<T> raw{};
-        bool assigned = false;
-        if (!ondemand_detail::ReadNumber(in, raw, &assigned)) return false;
-        if (assigned) value = static_cast<T>(raw);
-        return true;
-    } else if constexpr (std::is_same_v<T, bool>) {
-        if (kind == Kind::Bool) return in.ReadBool(value);
-        return in.Skip();
-    } else if constexpr (std::is_arithmetic_v<T>) {
-        return ondemand_detail::ReadNumber(in, value);
+        return ReadFields(in, value);
     } else if constexpr (IsVector<T>::value) {
         if (kind != Kind::Array) return in.Skip();
         value.clear();
@@ -226,7 +121,7 @@ bool ReadValue(OnDemandValue& in, T& value) {
             value.push_back(std::move(read));
             return true;
         };
-        return ondemand_detail::ForEachElement(in, element);
+        return ForEachElement(in, element);
     } else if constexpr (IsSharedPtr<T>::value) {
         if (kind == Kind::Null) {
             value = nullptr;
@@ -255,10 +150,20 @@ bool ReadValue(OnDemandValue& in, T& value) {
             slot = typename T::mapped_type{}; // a repeated key: only its last value counts
             return ReadValue(item, slot);
         };
-        return ondemand_detail::ForEachMember(in, member);
+        return ForEachMember(in, member);
     } else {
         static_assert(sizeof(T) == 0, "no JSON reading for this field type");
     }
+}
+
+} // namespace ondemand_detail
+
+// Reads one value into value as FromJson would from the tree; false when the
+// text is not what this reader reads (value may then hold part of it).
+template <class T>
+bool ReadValue(OnDemandValue& in, T& value) {
+    if constexpr (PlainTypeOf<T>() != PlainType::None) return in.ReadPlain(PlainTypeOf<T>(), &value);
+    else return ondemand_detail::ReadComposite(in, value);
 }
 
 // A record read from text; nothing when the text is not an object this
