@@ -630,9 +630,10 @@ void Session::SendOutbox() {
                 front.sent += static_cast<std::size_t>(n);
                 continue;
             }
-            if (n < 0 && errno == EINTR) continue;
+            const int error = n < 0 ? errno : EPIPE;
+            if (error == EINTR) continue;
             lock.unlock();
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            if (error == EAGAIN || error == EWOULDBLOCK)
                 return net::post(_server.ioc, [self = shared_from_this()] { self->WriteRest(); });
             return net::post(_server.ioc, [self = shared_from_this()] { self->Close(); });
         }
