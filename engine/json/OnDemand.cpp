@@ -86,23 +86,30 @@ bool OnDemandValue::ReadNumber(Number& value) {
 
 bool OnDemandValue::ReadString(std::string_view& value) { return !VALUE.get_string().get(value); }
 
-OnDemandValue::Try OnDemandValue::TryInt(std::int64_t& value) {
+// What the reading of plain fields reaches inside a value.
+struct OnDemandAccess {
+    static od::value& Of(OnDemandValue& value) { return ValueIn(value._value); }
+};
+
+namespace {
+
+// A string, or an integer that fits 64 bits, read when the value is one: the
+// common cases at once. OtherKind leaves the value unread, for GetKind.
+enum class Try { Read, OtherKind, Failed };
+
+Try TryInt(OnDemandValue& in, std::int64_t& value) {
     // Anything but an integer that fits (a fraction, an exponent, a larger
-    // number, another kind) is left unread for ReadNumber and GetKind.
-    if (VALUE.get_int64().get(value)) return Try::OtherKind;
-    return Try::Read;
+    // number, another kind) is left unread.
+    return OnDemandAccess::Of(in).get_int64().get(value) ? Try::OtherKind : Try::Read;
 }
 
-OnDemandValue::Try OnDemandValue::TryString(std::string_view& value) {
-    // A value of another kind is left unread; the caller reads it as what it is.
-    switch (VALUE.get_string().get(value)) {
+Try TryString(OnDemandValue& in, std::string_view& value) {
+    switch (OnDemandAccess::Of(in).get_string().get(value)) {
     case simdjson::SUCCESS: return Try::Read;
     case simdjson::INCORRECT_TYPE: return Try::OtherKind;
     default: return Try::Failed;
     }
 }
-
-namespace {
 
 // A number field of type T, from a number or from a number sent as text;
 // out of the field's range it keeps what it holds.
@@ -111,15 +118,15 @@ bool ReadNumberInto(OnDemandValue& in, void* field) {
     T value{};
     std::memcpy(&value, field, sizeof value);
     std::int64_t whole = 0;
-    switch (in.TryInt(whole)) {
-    case OnDemandValue::Try::Read:
+    switch (TryInt(in, whole)) {
+    case Try::Read:
         if constexpr (std::is_integral_v<T>)
             if (!InRange<T>(static_cast<double>(whole))) return true;
         value = static_cast<T>(whole);
         std::memcpy(field, &value, sizeof value);
         return true;
-    case OnDemandValue::Try::Failed: return false;
-    case OnDemandValue::Try::OtherKind: break;
+    case Try::Failed: return false;
+    case Try::OtherKind: break;
     }
     OnDemandValue::Kind kind;
     if (!in.GetKind(kind)) return false;
@@ -149,10 +156,10 @@ bool ReadNumberInto(OnDemandValue& in, void* field) {
 // tree's writer writes it.
 bool ReadTextInto(OnDemandValue& in, std::string& value) {
     std::string_view text;
-    switch (in.TryString(text)) {
-    case OnDemandValue::Try::Read: value.assign(text); return true;
-    case OnDemandValue::Try::Failed: return false;
-    case OnDemandValue::Try::OtherKind: break;
+    switch (TryString(in, text)) {
+    case Try::Read: value.assign(text); return true;
+    case Try::Failed: return false;
+    case Try::OtherKind: break;
     }
     OnDemandValue::Kind kind;
     if (!in.GetKind(kind)) return false;

@@ -116,11 +116,6 @@ public:
     bool ReadNumber(Number& value);
     // The text is valid until the next read of this document.
     bool ReadString(std::string_view& value);
-    // A string, or an integer that fits 64 bits, read when the value is one:
-    // the common cases in one call. OtherKind leaves the value unread.
-    enum class Try { Read, OtherKind, Failed };
-    Try TryString(std::string_view& value);
-    Try TryInt(std::int64_t& value);
     bool ReadNull();
     // The value as a tree, for fields that keep JSON as it is.
     bool ReadTree(Json& value);
@@ -138,6 +133,7 @@ public:
 
 private:
     friend class OnDemandDocument;
+    friend struct OnDemandAccess;
     // The parser's value handle, where the walk over its parent keeps it.
     void* _value = nullptr;
     struct Reader* _reader = nullptr;
