@@ -48,6 +48,7 @@ constexpr std::uint64_t kDrainLimit = 64u << 20;        // body bytes discarded 
 // Replies a turn sends itself; more go to the sender threads. One or two
 // are sent sooner here than a hand-over would take.
 constexpr std::size_t kRepliesSentHere = 2;
+constexpr int kReadNestingLimit = 8;                     // pipelined requests answered within one call
 
 HttpResponse ErrorReply(int status, const std::string& message) {
     return HttpResponse::Json(status, "{\n  \"error\" : " + nlohmann::json(message).dump() + "\n}\n");
@@ -230,6 +231,7 @@ private:
     bool _sending = false;      // queued for sending, being sent, or waiting for room
     bool _writingRest = false;  // the network thread writes the front's rest (asio)
     bool _socketGone = false;   // closed or handed over: the number may be another socket's now
+    int _readNesting = 0;       // replies on the stack that went on to read the next request
     beast::flat_buffer _buffer;
     std::optional<http::request_parser<http::string_body>> _parser;
     HttpRequest _request;
@@ -591,9 +593,16 @@ void Session::Respond(HttpResponse response, bool keepAlive) {
     Send(ReplyBytes(response, keep), keep ? AfterSend::ReadOn : AfterSend::Close);
     // The next request is read while this reply is on its way: a client that
     // sends it before taking the reply gets its replies in order all the same.
-    // Posted, not called: a pipelined request already in the buffer would be
-    // parsed and answered inside this call, and so on down the stack.
-    if (keep) net::post(_server.ioc, [self = shared_from_this()] { self->ReadHeader(); });
+    // A pipelined request already in the buffer is parsed and answered inside
+    // this call, and the next inside that one: past a few levels the reading
+    // goes on from a handler of its own, so a long pipeline cannot run the
+    // stack out.
+    if (!keep) return;
+    if (_readNesting >= kReadNestingLimit)
+        return net::post(_server.ioc, [self = shared_from_this()] { self->ReadHeader(); });
+    ++_readNesting;
+    ReadHeader();
+    --_readNesting;
 }
 
 void Session::RejectAndClose(HttpResponse response) {

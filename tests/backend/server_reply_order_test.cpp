@@ -198,9 +198,9 @@ TEST(ReplyOrderTest, AClientThatAsksToCloseGetsItsReplyThenTheEnd) {
     ::close(fd);
 }
 
-// Thousands of requests in one send, each answered at once by its handler:
-// every reply comes, in order, and reading the next request does not nest
-// inside answering the last (which would run the thread out of stack).
+// Thousands of requests in one send, each answered at once by its handler
+// (so that reading the next one starts inside answering the last): every
+// reply comes, in order.
 TEST(ReplyOrderTest, ALongPipelineOfImmediateRepliesIsAnsweredInOrder) {
     constexpr int kRequests = 20000;
     server::HttpServer server(server::ServerOptions{}, [](HttpRequest&& request, std::shared_ptr<server::Exchange> exchange) {
@@ -209,7 +209,8 @@ TEST(ReplyOrderTest, ALongPipelineOfImmediateRepliesIsAnsweredInOrder) {
     std::thread loop([&] { server.Run(); });
     int fd = Connect(server.Port());
     std::string burst;
-    for (int i = 0; i < kRequests; ++i) burst += "GET /" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    // With bodies: reading a body fills the buffer with many requests at once.
+    for (int i = 0; i < kRequests; ++i) burst += "POST /" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\nContent-Length: 1\r\n\r\nb";
     std::thread writer([&] { ::send(fd, burst.data(), burst.size(), MSG_NOSIGNAL); });
     std::string got = ReadUntil(fd, [&](const std::string& received) {
         return received.size() > static_cast<std::size_t>(kRequests) * 60 && BodySpans(received).size() >= kRequests;
