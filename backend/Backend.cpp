@@ -177,8 +177,14 @@ void Backend::Impl::Seed() {
     auto future = made.get_future();
     serviceQueue->Post([this, &made] {
         try {
-            made.set_value(nlohmann::json::parse(seed::SeedDemoShop(*storage).dump()));
-            ads->SeedHouseBanner();
+            nlohmann::json node = nlohmann::json::parse(seed::SeedDemoShop(*storage).dump());
+            // Before the answer: Start returns only once the whole shop is in place.
+            try {
+                ads->SeedHouseBanner();
+            } catch (const std::exception& e) {
+                log(std::string("the house banner could not be written: ") + e.what());
+            }
+            made.set_value(std::move(node));
         } catch (...) {
             made.set_exception(std::current_exception());
         }

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "backend/Backend.h"
 #include "backend/admin/AdsVerb.h"
 #include "backend/admin/ProviderUserVerb.h"
 #include "backend/ads/AdsService.h"
+#include "backend/ads/AdsStore.h"
 #include "backend/providers/ProviderStore.h"
 #include "tests/backend/accounts_test_support.h"
 
@@ -51,6 +53,20 @@ TEST_F(AdsAndVerbsTest, TheDemoBannerIsAPictureThatOpensTheShopsPage) {
     HttpResponse image = Call(service, Request("GET", "/ads/loading-banner/image"));
     EXPECT_EQ(image.contentType, "image/jpeg");
     EXPECT_EQ(image.body.substr(0, 2), "\xFF\xD8");
+}
+
+// A caller that changes the banners right after Start (the shop's verbs, the
+// tests) must find the seeded one already in place, not see it arrive later.
+TEST_F(AdsAndVerbsTest, AFreshBackendHasItsBannerInPlaceWhenStartReturns) {
+    for (int run = 0; run < 3; ++run) {
+        TempDir data;
+        BackendOptions options;
+        options.dataDir = data.Path();
+        options.log = [](const std::string&) {};
+        Backend server(options);
+        server.Start();
+        EXPECT_TRUE(ads::AdsStore(data.Path()).Find(ads::kLoadingBannerUnit)) << "run " << run;
+    }
 }
 
 TEST_F(AdsAndVerbsTest, TheShopAddsListsAndRemovesBannersThatTheEndpointServes) {
