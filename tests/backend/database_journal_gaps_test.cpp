@@ -8,10 +8,13 @@
 #include "backend/database/Journal.h"
 #include "backend/database/WriteOp.h"
 #include "backend/common/SqliteFile.h"
+#include "tests/backend/journal_test_support.h"
 #include "tests/support/TempDir.h"
 
 namespace backend::database {
 namespace {
+
+using journaltest::LoadFailure;
 
 Journal::Record Write(std::uint64_t seq) {
     return {seq, ToRecord(WriteOp::Set({"Note", "n" + std::to_string(seq)}, Json(static_cast<int>(seq))))};
@@ -29,16 +32,6 @@ void WriteFive(const std::filesystem::path& file) {
             .Bind(1, static_cast<std::int64_t>(seq))
             .Bind(2, Write(seq).text)
             .Run();
-    }
-}
-
-// What loading the file throws; "" when it loads.
-std::string LoadFailure(const std::filesystem::path& file) {
-    try {
-        Journal(file, SyncMode::Full).Load();
-        return "";
-    } catch (const JournalError& e) {
-        return e.what();
     }
 }
 

@@ -15,10 +15,13 @@
 #include "backend/database/Journal.h"
 #include "backend/database/WriteOp.h"
 #include "database_stream_support.h"
+#include "tests/backend/journal_test_support.h"
 #include "tests/support/TempDir.h"
 
 namespace backend::database {
 namespace {
+
+using journaltest::LoadFailure;
 
 using testsupport::TempDir;
 
@@ -40,15 +43,6 @@ void Overwrite(const std::filesystem::path& file, std::uint64_t offset, const st
     std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
     out.seekp(static_cast<std::streamoff>(offset));
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string LoadFailure(const std::filesystem::path& file) {
-    try {
-        Journal(file, SyncMode::Full).Load();
-        return "";
-    } catch (const JournalError& e) {
-        return e.what();
-    }
 }
 
 // Three writes, each in a commit of its own; returns where each frame starts
