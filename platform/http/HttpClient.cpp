@@ -45,14 +45,14 @@ HttpClient::~HttpClient() {
 }
 
 HttpRequestId HttpClient::Start(HttpRequest request, std::function<void(HttpResponse&)> onDone) {
-    auto& transfer = _core->Make(std::move(request), false);
+    auto& transfer = _core->Make(std::move(request), detail::TransferKind::Request);
     transfer.OnDone = std::move(onDone);
     _core->Begin(transfer, 0);
     return transfer.Id;
 }
 
 engine::Task<HttpResponse> HttpClient::Send(HttpRequest request) {
-    auto& transfer = _core->Make(std::move(request), false);
+    auto& transfer = _core->Make(std::move(request), detail::TransferKind::Request);
     transfer.Completion.emplace();
     auto task = transfer.Completion->GetTask();
     _core->Begin(transfer, 0);
@@ -64,9 +64,16 @@ bool HttpClient::Cancel(HttpRequestId id) { return _core->Cancel(id); }
 bool HttpClient::Cancel(const engine::Task<HttpResponse>& task) { return _core->Cancel(task.State().get()); }
 
 HttpStream HttpClient::OpenStream(HttpRequest request, StreamHandlers handlers, double idleSeconds) {
-    auto& transfer = _core->Make(std::move(request), true);
+    auto& transfer = _core->Make(std::move(request), detail::TransferKind::EventStream);
     transfer.Stream = std::move(handlers);
     _core->Begin(transfer, idleSeconds);
+    return HttpStream(_core, transfer.Id);
+}
+
+HttpStream HttpClient::StartChunked(HttpRequest request, StreamHandlers handlers) {
+    auto& transfer = _core->Make(std::move(request), detail::TransferKind::Chunked);
+    transfer.Stream = std::move(handlers);
+    _core->Begin(transfer, 0);
     return HttpStream(_core, transfer.Id);
 }
 

@@ -16,6 +16,10 @@
 // its response head arrives, so a long-lived open stream lets the headless
 // clock run fast.
 //
+// Chunked requests (StartChunked): an ordinary request whose body is handed
+// over in chunks the same way, so a large reply can be read while it arrives
+// instead of being held whole first.
+//
 // Main thread only. Whatever is still running when the client ends (with its
 // scene) is dropped without calling anyone: there is nobody left to tell.
 
@@ -44,15 +48,16 @@ struct StreamHandlers {
     // The status and headers, once, before the first chunk.
     std::function<void(const HttpResponse& head)> OnOpen;
     std::function<void(std::string_view chunk)> OnChunk;
-    // The stream ended by itself: Error is empty when the server closed it,
+    // The stream ended by itself, after the last chunk: Error is empty when
+    // the server closed it (for a chunked request: the whole body arrived),
     // the network failure otherwise (Status is that of the head, 0 without one).
     std::function<void(const HttpResponse& end)> OnEnd;
 };
 
 class HttpClient;
 
-// An open stream; closing it (or destroying the handle) stops the transfer
-// without calling OnEnd.
+// An open stream or chunked request; closing it (or destroying the handle)
+// stops the transfer without calling OnEnd.
 class HttpStream {
 public:
     HttpStream() = default;
@@ -101,9 +106,19 @@ public:
     HttpStream OpenStream(HttpRequest request, StreamHandlers handlers,
                           double idleSeconds = kDefaultStreamIdleSeconds);
 
+    // A request whose body is handed over in chunks as it arrives (at most one
+    // chunk per pump, everything received since the last) instead of at the
+    // end. Unlike OpenStream it is an ordinary request: the request's time-out
+    // holds for the whole transfer, bodies may come compressed (curl unpacks
+    // them), and it keeps the clock real until it ends. OnEnd always comes last
+    // (Error empty: the whole body arrived); closing the handle (also from
+    // inside OnOpen or OnChunk) stops it without OnEnd. An error status opens
+    // with that status and hands its body over as chunks too.
+    HttpStream StartChunked(HttpRequest request, StreamHandlers handlers);
+
     // Advances every transfer and delivers what arrived. Never blocks.
     void Pump();
-    // A request, or a stream still waiting for its head, is in flight.
+    // A request (chunked or not), or a stream still waiting for its head, is in flight.
     bool HasOutstanding() const;
     // Requests and streams not yet finished.
     std::size_t ActiveCount() const;

@@ -104,9 +104,9 @@ void HttpCore::RunCurl() {
     --_curlDepth;
 }
 
-HttpTransfer& HttpCore::Make(HttpRequest request, bool streaming) {
+HttpTransfer& HttpCore::Make(HttpRequest request, TransferKind kind) {
     auto id = ++_nextId;
-    auto transfer = std::make_unique<HttpTransfer>(*this, id, std::move(request), streaming);
+    auto transfer = std::make_unique<HttpTransfer>(*this, id, std::move(request), kind);
     auto& ref = *transfer;
     _transfers.emplace(id, std::move(transfer));
     ++_holding;
@@ -148,8 +148,9 @@ void HttpCore::MarkDirty(HttpTransfer& transfer) {
 }
 
 void HttpCore::HeadArrived(HttpTransfer& transfer) {
-    // An open stream no longer keeps the clock real.
-    if (transfer.Streaming) ReleaseHold(transfer);
+    // An open event stream no longer keeps the clock real; a chunked
+    // request keeps it until its body is complete, like any request.
+    if (transfer.Kind == TransferKind::EventStream) ReleaseHold(transfer);
 }
 
 void HttpCore::ReleaseHold(HttpTransfer& transfer) {
@@ -230,7 +231,7 @@ void HttpCore::Complete(const Finished& f) {
     auto it = _transfers.find(f.id);
     if (it == _transfers.end()) return; // cancelled meanwhile
     HttpTransfer& live = *it->second;
-    if (live.Streaming) {
+    if (live.DeliversChunks()) {
         DeliverStreamNews(live); // what arrived with the end comes before it
         if (live.Ended) return;
     }
@@ -243,7 +244,7 @@ void HttpCore::Complete(const Finished& f) {
     } else {
         response.Error = f.error.empty() ? transfer->ErrorText(f.code) : f.error;
     }
-    if (transfer->Streaming) {
+    if (transfer->DeliversChunks()) {
         if (transfer->Stream.OnEnd) transfer->Stream.OnEnd(response);
     } else {
         if (transfer->OnDone) transfer->OnDone(response);

@@ -28,7 +28,7 @@ public:
     HttpCore(const HttpCore&) = delete;
     HttpCore& operator=(const HttpCore&) = delete;
 
-    HttpTransfer& Make(HttpRequest request, bool streaming);
+    HttpTransfer& Make(HttpRequest request, TransferKind kind);
     // Hands the transfer to curl; a transfer curl refuses fails in the next pump.
     void Begin(HttpTransfer& transfer, double idleSeconds);
     bool Cancel(HttpRequestId id);

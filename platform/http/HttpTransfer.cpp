@@ -52,8 +52,8 @@ long Milliseconds(double seconds) { return seconds > 0 ? static_cast<long>(std::
 
 } // namespace
 
-HttpTransfer::HttpTransfer(HttpCore& core, HttpRequestId id, HttpRequest request, bool streaming)
-    : Core(core), Id(id), Streaming(streaming), Request(std::move(request)) {}
+HttpTransfer::HttpTransfer(HttpCore& core, HttpRequestId id, HttpRequest request, TransferKind kind)
+    : Core(core), Id(id), Kind(kind), Request(std::move(request)) {}
 
 HttpTransfer::~HttpTransfer() {
     if (Easy) curl_easy_cleanup(static_cast<CURL*>(Easy));
@@ -104,7 +104,7 @@ bool HttpTransfer::Prepare(double idleSeconds, std::string& error) {
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, Request.Body.data());
     }
 
-    if (Streaming) {
+    if (Kind == TransferKind::EventStream) {
         // A stream stays open as long as the server keeps it: only connecting
         // and silence are limited.
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(Request.TimeoutSeconds));
@@ -113,6 +113,7 @@ bool HttpTransfer::Prepare(double idleSeconds, std::string& error) {
             curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::ceil(idleSeconds)));
         }
     } else {
+        // A request, whole or chunked: the time-out covers the whole exchange.
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, Milliseconds(Request.TimeoutSeconds));
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     }
@@ -126,7 +127,7 @@ std::string HttpTransfer::ErrorText(int curlCode) const {
 }
 
 void HttpTransfer::OnBody(const char* data, std::size_t size) {
-    if (!Streaming) {
+    if (!DeliversChunks()) {
         Response.Body.append(data, size);
         return;
     }
@@ -150,7 +151,7 @@ void HttpTransfer::OnHeaderLine(std::string_view line) {
     std::string_view trimmed = Trim(line);
     if (trimmed.empty()) {
         bool final = Response.Status >= 200 && !IsFollowedRedirect(*this);
-        if (final && Streaming && !HeadComplete) {
+        if (final && DeliversChunks() && !HeadComplete) {
             HeadComplete = true;
             Core.HeadArrived(*this);
             Core.MarkDirty(*this);
@@ -162,7 +163,7 @@ void HttpTransfer::OnHeaderLine(std::string_view line) {
     const std::string_view name = Trim(trimmed.substr(0, colon)), value = Trim(trimmed.substr(colon + 1));
     // A body whose size is announced arrives into one allocation rather than
     // into ever larger copies (a size beyond kMaxReservedBody is not believed).
-    if (!Streaming && Response.Status >= 200 && IsContentLength(name)) {
+    if (!DeliversChunks() && Response.Status >= 200 && IsContentLength(name)) {
         const unsigned long long size = std::strtoull(std::string(value).c_str(), nullptr, 10);
         if (size <= kMaxReservedBody) Response.Body.reserve(static_cast<std::size_t>(size));
     }

@@ -14,8 +14,14 @@ namespace platform::detail {
 
 class HttpCore;
 
+enum class TransferKind {
+    Request,     // the whole body at the end
+    Chunked,     // an ordinary request whose body is handed over as it arrives
+    EventStream, // open-ended: no total time-out, no real-time hold once the head is in
+};
+
 struct HttpTransfer {
-    HttpTransfer(HttpCore& core, HttpRequestId id, HttpRequest request, bool streaming);
+    HttpTransfer(HttpCore& core, HttpRequestId id, HttpRequest request, TransferKind kind);
     ~HttpTransfer(); // releases the handle; it must be out of the multi handle by then
     HttpTransfer(const HttpTransfer&) = delete;
     HttpTransfer& operator=(const HttpTransfer&) = delete;
@@ -31,10 +37,12 @@ struct HttpTransfer {
 
     HttpCore& Core;
     const HttpRequestId Id;
-    const bool Streaming;
+    const TransferKind Kind;
+    // The body goes to the stream handlers, chunk by chunk, not into Response.
+    bool DeliversChunks() const { return Kind != TransferKind::Request; }
     HttpRequest Request;
-    HttpResponse Response;    // head, and for a request the body
-    std::string Pending;      // stream bytes not yet delivered
+    HttpResponse Response;    // head, and for a whole-body request the body
+    std::string Pending;      // chunk bytes not yet delivered
     bool HeadComplete = false; // the final response head arrived
     bool HeadDelivered = false;
     bool Holding = true;       // counted in the real-time hold
