@@ -1,6 +1,7 @@
 // HTTP on the frame loop: one pump with N open event streams and nothing
 // arriving (the per-frame cost the backend listeners add), a loopback GET
-// round trip through the pump, and event-stream parsing throughput.
+// round trip through the pump, a catalogue-sized body fetched whole or in
+// chunks, and event-stream parsing throughput.
 // BM_CurlMultiPerformIdleStreams is the yardstick the pump is built against:
 // the same idle streams driven by curl_multi_perform, which checks every
 // transfer's socket on every call.
@@ -9,6 +10,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -104,6 +106,57 @@ void BM_GetRoundTrip(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GetRoundTrip)->Unit(benchmark::kMicrosecond);
+
+// A 5 MB reply (the size of the catalogue node), fetched whole (Send) or in
+// chunks (StartChunked), pumped as fast as possible or once every 16 ms as a
+// frame loop does. "pumps" is the number of pumps one fetch took.
+void BM_FetchLargeBody(benchmark::State& state) {
+    const bool chunked = state.range(0) != 0, paced = state.range(1) != 0;
+    std::string body;
+    for (int i = 0; body.size() < (5u << 20); ++i)
+        body += "\"A" + std::to_string(i) + "\":{\"Name\":\"Shirt\",\"Price\":150000,\"Stock\":12},";
+    const std::string reply = loopback::Reply(200, body, "application/json");
+    loopback::Server server([&reply](const loopback::ReceivedRequest&, loopback::Connection& c) { c.Write(reply); });
+    engine::Scene scene;
+    platform::HttpClient http;
+    std::int64_t pumps = 0;
+    auto pumpUntil = [&](const std::function<bool()>& done) {
+        while (!done()) {
+            http.Pump();
+            ++pumps;
+            if (paced) std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            else std::this_thread::yield(); // the server thread needs the processor too
+        }
+    };
+    for (auto _ : state) {
+        std::size_t received = 0;
+        if (chunked) {
+            bool ended = false, failed = false;
+            auto request = http.StartChunked(HttpRequest::Get(server.Url("/ShopItemData.json")),
+                                             {nullptr, [&](std::string_view chunk) { received += chunk.size(); },
+                                              [&](const platform::HttpResponse& end) {
+                                                  ended = true;
+                                                  failed = !end.Error.empty();
+                                              }});
+            pumpUntil([&] { return ended; });
+            if (failed) state.SkipWithError("request failed");
+        } else {
+            auto task = http.Send(HttpRequest::Get(server.Url("/ShopItemData.json")));
+            pumpUntil([&] { return task.IsCompleted(); });
+            if (!task.IsCompletedSuccessfully()) state.SkipWithError("request failed");
+            else received = task.Result().Body.size();
+            scene.Tick(0);
+        }
+        if (received != body.size()) state.SkipWithError("short body");
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+    state.counters["pumps"] = benchmark::Counter(static_cast<double>(pumps), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FetchLargeBody)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"chunked", "paced"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ParseEventStream(benchmark::State& state) {
     std::string frames;

@@ -48,6 +48,11 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
+// Chunked requests are the large replies: a bigger read buffer lets curl take
+// a 5 MB body in fewer, larger reads (a frame fewer at 60 pumps a second on
+// loopback). Kept to them, since curl holds the buffer for each transfer.
+constexpr long kChunkedBufferBytes = 256L << 10;
+
 long Milliseconds(double seconds) { return seconds > 0 ? static_cast<long>(std::ceil(seconds * 1000)) : 0; }
 
 } // namespace
@@ -116,6 +121,7 @@ bool HttpTransfer::Prepare(double idleSeconds, std::string& error) {
         // A request, whole or chunked: the time-out covers the whole exchange.
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, Milliseconds(Request.TimeoutSeconds));
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        if (Kind == TransferKind::Chunked) curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kChunkedBufferBytes);
     }
     if (!ok) error = "The address cannot be used: " + Request.Url;
     return ok;
