@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine::json {
 
 namespace od = simdjson::ondemand;
@@ -152,9 +156,46 @@ bool ReadNumberInto(OnDemandValue& in, void* field) {
     return in.Skip();
 }
 
-// A text field: a string (the common case, in one call) or a number as the
-// tree's writer writes it.
+bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Whether text holds a backslash, sixteen bytes at a time; the last step
+// looks at up to fifteen bytes past text, which the document's padding
+// allows, and counts only those of text.
+bool HasBackslash(std::string_view text) {
+    const char* at = text.data();
+    std::size_t left = text.size();
+#if defined(__SSE2__)
+    const __m128i slashes = _mm_set1_epi8('\\');
+    for (;; at += 16, left -= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        unsigned found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, slashes)));
+        if (left <= 16) return (found & ((1u << left) - 1)) != 0;
+        if (found != 0) return true;
+    }
+#else
+    return std::memchr(at, '\\', left) != nullptr;
+#endif
+}
+
+// A text field: a string or a number as the tree's writer writes it. A
+// string without a backslash is its own text, taken straight from the
+// document (the parser has checked its UTF-8 and control characters for the
+// whole document); only an escaped one is unescaped by the parser first.
 bool ReadTextInto(OnDemandValue& in, std::string& value) {
+    od::value& raw = OnDemandAccess::Of(in);
+    // The token runs to the next one: the closing quote, then any whitespace.
+    const std::string_view token = raw.raw_json_token();
+    if (!token.empty() && token.front() == '"') {
+        std::size_t end = token.size();
+        while (end > 1 && IsJsonSpace(token[end - 1])) --end;
+        const std::string_view body = end >= 2 && token[end - 1] == '"' ? token.substr(1, end - 2) : std::string_view();
+        if (body.data() != nullptr && !HasBackslash(body)) {
+            simdjson::ondemand::raw_json_string consumed;
+            if (raw.get_raw_json_string().get(consumed)) return false;
+            value.assign(body);
+            return true;
+        }
+    }
     std::string_view text;
     switch (TryString(in, text)) {
     case Try::Read: value.assign(text); return true;

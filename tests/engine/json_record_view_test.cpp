@@ -79,6 +79,8 @@ TEST(JsonRecordView, ReadsExactlyWhatTheTreeReaderReads) {
         // unknown keys, at every depth
         R"({"Zzz":1,"Lines":[{"Size":"M","Quantity":2,"Colour":"red"}],"Extra":{"Unknown":[1,2]},"Id":"b"})",
         // wrong kinds keep the defaults
+        R"({"Flag":"true","Main":{"Size":false}})",
+        R"({"Flag":null,"Id":"after a boolean field of the wrong kind"})",
         R"({"Id":true,"Count":"x","Flag":1,"Status":"done","Lines":{"Size":"S"},"Extra":5,"ByName":[1],"Maybe":"no"})",
         // numbers as text, numbers as the text field, floats into integers
         R"({"Id":152,"Count":"42","Big":"-9000000000","Price":"3.75","Status":"3","Positive":"-1","Huge":1.9e3})",
@@ -99,6 +101,14 @@ TEST(JsonRecordView, ReadsExactlyWhatTheTreeReaderReads) {
         // unicode and escapes
         R"({"Id":"Kemeja \u00e9t\u00e9 \ud83d\ude00 \"q\" \\ \/","Lines":[{"Size":"\u0000"}]})",
         "{\"Id\":\"Baju b\xc3\xa1tik\"}",
+        // strings taken as they stand and strings unescaped: escapes at the
+        // ends, only escapes, structure inside, whitespace after, the DEL
+        // byte (no control character), lengths around sixteen bytes
+        R"({"Id":"","Lines":[{"Size":"a,b}c]:{"},{"Size":"end\n"},{"Size":"\"start"},{"Size":"\\\\\\\""}]})",
+        "{\"Id\" : \"spaced\"  ,\"Lines\":[{\"Size\":\"x\"\t\r\n }, {\"Size\":\"\\u0041\" }]}",
+        "{\"Id\":\"del\x7f\",\"Main\":{\"Size\":\"0123456789abcde\"}}",
+        R"({"Id":"0123456789abcdef","Main":{"Size":"0123456789abcdefg"},"Lines":[{"Size":"0123456789abcde\\"},{"Size":"0123456789abcdef\\"}]})",
+        R"({"Id":"a long text without escapes, of more than sixty-four bytes, read in several steps","Main":{"Size":"and one whose only escape comes at the very end of its many bytes\t"}})",
         // escaped keys, an empty key, members out of field order, whitespace everywhere
         R"({"\u0049d":"escaped","":1,"Count":4,"Id\u0000":"not Id","Coun":5,"Counts":6,"Count\"":7})",
         R"({"ByName":{"\u0041":{"Size":"esc"},"B\"":{}},"Zzz":{"\u00e9\n":[1]}})",
@@ -142,6 +152,9 @@ TEST(JsonRecordView, GivesNoRecordForWhatItCannotRead) {
         R"({"Zzz":)" + std::string(2000, '[') + std::string(2000, ']') + R"(,"Id":"a"})",
         // malformed where the reader looks only to pass over
         R"({"Zzz":tru,"Id":"a"})",
+        R"({"Flag":tru})",
+        R"({"Flag":falsey})",
+        R"({"Flag":nul})",
         R"({"Zzz":nul})",
         R"({"Zzz":01})",
         R"({"Zzz":1.})",
@@ -158,6 +171,9 @@ TEST(JsonRecordView, GivesNoRecordForWhatItCannotRead) {
         "{\"Zzz\":\"\xc3\"}",      // invalid UTF-8 in a value passed over
         "{\"\xe2\x82\":1}",           // and in a key
         "{\"Id\":\"a\tb\"}",         // a control character unescaped
+        "{\"Id\":\"\x01" "ab\"}",    // at either end of a string without escapes
+        "{\"Id\":\"0123456789abcdef\x1f\"}",
+        "{\"Id\":\"\\n\x1f\"}",         // beside an escape
         "{\"I\x01\":1}",              // and in a key
         R"({"Id":"\ud800"})",     // half a surrogate pair
         R"({"Zzz":"\udc00x"})",
