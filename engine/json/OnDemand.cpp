@@ -218,10 +218,14 @@ bool ReadTextInto(OnDemandValue& in, std::string& value) {
 bool OnDemandValue::ReadPlain(PlainType type, void* field) {
     switch (type) {
     case PlainType::Bool: {
-        Kind kind;
-        if (!GetKind(kind)) return false;
-        if (kind == Kind::Bool) return ReadBool(*static_cast<bool*>(field));
-        return Skip();
+        // In one call when it is a boolean; anything else, malformed or not,
+        // is left for Skip to pass over or refuse.
+        bool value = false;
+        switch (VALUE.get_bool().get(value)) {
+        case simdjson::SUCCESS: *static_cast<bool*>(field) = value; return true;
+        case simdjson::INCORRECT_TYPE: return Skip();
+        default: return false;
+        }
     }
     case PlainType::String: return ReadTextInto(*this, *static_cast<std::string*>(field));
     case PlainType::Int8: return ReadNumberInto<std::int8_t>(*this, field);
