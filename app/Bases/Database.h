@@ -171,18 +171,8 @@ public:
                 if (logChildren) database_detail::CollectionLog(engine::json::ToJsonText(*record));
                 list.push_back(std::move(record));
             });
-            if (auto marked = SortByKey(list)) {
-                if (_dataReference) database_detail::DeleteMarkedRecord(*_dataReference, ClassName(), marked->Id());
-                std::erase(list, marked);
-            }
         }
-        if (!OnDatabaseLoaded.Empty()) {
-            IsLoaded = true;
-            // Emptied before the listeners run: one added by a listener waits for the next load.
-            auto listeners = OnDatabaseLoaded;
-            OnDatabaseLoaded.RemoveAllListeners();
-            listeners.Invoke();
-        }
+        SortAndAnnounce(list);
     }
 
     // Empties the list and reads the whole node once; onDatabaseLoaded hears
@@ -194,11 +184,18 @@ public:
             FinishRead(engine::Task<Snapshot>::FromFailure(engine::Failure::Plain(std::string(ClassName()) + " is not bound to its node")));
             return;
         }
-        engine::Ref<Database> self(this);
-        ReadNode(*_dataReference).ContinueWith([self](engine::Task<Snapshot> read) {
-            if (auto* collection = self.Get()) collection->FinishRead(read);
-        });
+        // With the lines of each child wanted, the whole value is read: they come after the count.
+        if (ReadsRecordsAsTheyArrive() && !database_detail::CollectionLogWanted()) {
+            ReadRecordsAsTheyArrive(*_dataReference);
+            return;
+        }
+        ReadWholeNode(*_dataReference);
     }
+
+    // Whether a load makes the records while the node's value arrives instead
+    // of from the whole value: the reply is never held whole and reading
+    // overlaps the transfer (for a large node read whole, as the catalogue).
+    virtual bool ReadsRecordsAsTheyArrive() const { return false; }
 
     // How a load reads the node and how the collection hears its changes: the
     // whole node, unless a collection may only see part of it.
@@ -296,13 +293,7 @@ protected:
     // result goes to AddDataList.
     void FinishRead(const engine::Task<Snapshot>& read) {
         if (!read.IsCompletedSuccessfully()) {
-            const std::string error = database_detail::FailedReadText(read.Status(), read.Exception());
-            database_detail::CollectionLog(error);
-            if (_initialLoadReported && !*_initialLoadReported) {
-                *_initialLoadReported = true;
-                database_detail::ReportInitialLoadFailure(ClassName(), DisplayName(), error);
-                _onInitialized.Invoke();
-            }
+            FinishFailedRead(read.Status(), read.Exception());
             return;
         }
         AddDataList(read.Result(), List);
@@ -332,6 +323,75 @@ protected:
     }
 
 private:
+    void ReadWholeNode(const DatabaseReference& node) {
+        engine::Ref<Database> self(this);
+        ReadNode(node).ContinueWith([self](engine::Task<Snapshot> read) {
+            if (auto* collection = self.Get()) collection->FinishRead(read);
+        });
+    }
+
+    // The records made child by child as the value arrives; what that reader
+    // leaves alone (a child that is no plain record, text that is not JSON)
+    // is read again whole, where the tree reader decides and explains.
+    void ReadRecordsAsTheyArrive(const DatabaseReference& node) {
+        auto records = std::make_shared<std::vector<Record>>();
+        auto read = node.ReadChildObjectsAsync([records](std::string_view, std::string_view text) {
+            auto record = engine::json::ReadRecordText<T>(text, firebase::database::ChildStream::kReadableAfter);
+            if (!record) return false;
+            records->push_back(std::move(record));
+            return true;
+        });
+        engine::Ref<Database> self(this);
+        read.ContinueWith([self, node, records](engine::Task<bool> read) {
+            auto* collection = self.Get();
+            if (!collection) return;
+            if (!read.IsCompletedSuccessfully()) {
+                collection->FinishFailedRead(read.Status(), read.Exception());
+            } else if (!read.Result()) {
+                records->clear();
+                collection->ReadWholeNode(node);
+            } else {
+                database_detail::CollectionLog("Add snapshot to list");
+                database_detail::CollectionLog("Children Count: " + std::to_string(records->size()));
+                auto& list = collection->List;
+                if (list.empty()) list = std::move(*records);
+                else list.insert(list.end(), std::make_move_iterator(records->begin()), std::make_move_iterator(records->end()));
+                collection->SortAndAnnounce(list);
+                database_detail::CollectionLog("Database Loaded");
+            }
+        });
+    }
+
+    // A load that did not complete: its error text, and the customer told
+    // when it was the first load.
+    void FinishFailedRead(engine::TaskStatus status, const engine::AggregateFailure* failures) {
+        const std::string error = database_detail::FailedReadText(status, failures);
+        database_detail::CollectionLog(error);
+        if (_initialLoadReported && !*_initialLoadReported) {
+            *_initialLoadReported = true;
+            database_detail::ReportInitialLoadFailure(ClassName(), DisplayName(), error);
+            _onInitialized.Invoke();
+        }
+    }
+
+    // The records read: sorted, the one without sort key removed, and the
+    // load listeners raised.
+    void SortAndAnnounce(std::vector<Record>& list) {
+        if (!list.empty()) {
+            if (auto marked = SortByKey(list)) {
+                if (_dataReference) database_detail::DeleteMarkedRecord(*_dataReference, ClassName(), marked->Id());
+                std::erase(list, marked);
+            }
+        }
+        if (!OnDatabaseLoaded.Empty()) {
+            IsLoaded = true;
+            // Emptied before the listeners run: one added by a listener waits for the next load.
+            auto listeners = OnDatabaseLoaded;
+            OnDatabaseLoaded.RemoveAllListeners();
+            listeners.Invoke();
+        }
+    }
+
     // The first record with that id leaves the list and the listeners hear
     // of its removal: the very record the list held, or a record carrying
     // only the id when the list held none.

@@ -16,6 +16,10 @@ DatabaseReference DatabaseReference::Child(std::string_view segment) const {
 
 engine::Task<firebase::database::DataSnapshot> DatabaseReference::GetValueAsync() const { return _client->Get(_path); }
 
+engine::Task<bool> DatabaseReference::ReadChildObjectsAsync(firebase::database::ChildStream::ChildVisit onChild) const {
+    return _client->ReadChildObjects(_path, std::move(onChild));
+}
+
 engine::Task<> DatabaseReference::SetRawJsonValueAsync(std::string json) const { return _client->SetRawJson(_path, std::move(json)); }
 
 engine::Task<> DatabaseReference::RemoveValueAsync() const { return _client->Remove(_path); }

@@ -8,6 +8,7 @@
 
 #include "engine/json/Record.h"
 #include "engine/tasks/Task.h"
+#include "firebase/database/ChildStream.h"
 #include "firebase/database/DataSnapshot.h"
 
 namespace firebase::database {
@@ -25,6 +26,9 @@ public:
     DatabaseReference Child(std::string_view segment) const;
 
     engine::Task<firebase::database::DataSnapshot> GetValueAsync() const;
+    // The children that are objects, each handed over as it arrives; false
+    // when the node holds anything else (see DatabaseClient::ReadChildObjects).
+    engine::Task<bool> ReadChildObjectsAsync(firebase::database::ChildStream::ChildVisit onChild) const;
     // Replaces the node's whole value with that JSON text.
     engine::Task<> SetRawJsonValueAsync(std::string json) const;
     engine::Task<> RemoveValueAsync() const;

@@ -117,6 +117,8 @@ struct ListenStream {
     std::string ErrorBody;
 };
 
+struct ChildObjectsRead;
+
 struct DatabaseClient::Impl : NodeListener::Detacher, std::enable_shared_from_this<DatabaseClient::Impl> {
     FirebaseConfig config;
     engine::Scene* scene = nullptr;
@@ -134,6 +136,9 @@ struct DatabaseClient::Impl : NodeListener::Detacher, std::enable_shared_from_th
         if (!query.empty()) url += "?" + query;
         return url;
     }
+
+    // Reads a node's children as they arrive (DatabaseClient::ReadChildObjects).
+    void ReadChildObjects(std::string path, std::string what, bool retried, std::shared_ptr<ChildObjectsRead> read);
 
     // Sends a request with the ID token; a reply that says the token expired
     // is answered by one refresh and a second try.
@@ -463,6 +468,77 @@ DatabaseClient::~DatabaseClient() {
                 if (auto listener = weakListener.lock()) listener->MarkStopped();
     }
     _impl->streams.clear();
+}
+
+// One read of a node's children as they arrive.
+struct ChildObjectsRead {
+    explicit ChildObjectsRead(ChildStream::ChildVisit onChild) : Stream(std::move(onChild)) {}
+    ChildStream Stream;
+    engine::TaskCompletionSource<bool> Source;
+    platform::HttpStream Http;
+    long Status = 0;
+    std::string ErrorBody; // of a reply with an error status
+    bool Ended = false;
+};
+
+void DatabaseClient::Impl::ReadChildObjects(std::string path, std::string what, bool retried, std::shared_ptr<ChildObjectsRead> read) {
+    std::weak_ptr<Impl> weak = weak_from_this();
+    firebase::detail::WithIdToken(auth, retried, [weak, path = std::move(path), what = std::move(what), retried, read](const std::string& token) {
+        auto self = weak.lock();
+        if (!self) {
+            HttpResponse closed;
+            closed.Error = "the database client was closed";
+            read->Source.SetFailure(firebase::detail::NetworkFailure(what, closed));
+            return;
+        }
+        HttpRequest request = HttpRequest::Get(self->Url(path, "", token));
+        request.TimeoutSeconds = self->config.RequestTimeoutSeconds;
+        const bool signedIn = !token.empty();
+        platform::StreamHandlers handlers;
+        handlers.OnOpen = [read](const HttpResponse& head) { read->Status = head.Status; };
+        handlers.OnChunk = [read](std::string_view chunk) {
+            if (read->Ended) return;
+            if (read->Status < 200 || read->Status >= 300) {
+                constexpr std::size_t kMaxErrorBody = 64 * 1024;
+                read->ErrorBody.append(chunk.substr(0, kMaxErrorBody - std::min(kMaxErrorBody, read->ErrorBody.size())));
+                return;
+            }
+            if (read->Stream.Feed(chunk)) return;
+            read->Ended = true;
+            read->Http.Close();
+            read->Source.SetResult(false);
+        };
+        handlers.OnEnd = [weak, path, what, retried, signedIn, read](const HttpResponse& end) {
+            if (read->Ended) return;
+            read->Ended = true;
+            HttpResponse response = end;
+            response.Body = std::move(read->ErrorBody);
+            if (response.NetworkFailed()) {
+                read->Source.SetFailure(firebase::detail::NetworkFailure(what, response));
+            } else if (!response.IsSuccess()) {
+                auto self = weak.lock();
+                if (self && !retried && signedIn && TokenExpiredReply(response)) {
+                    read->Ended = false;
+                    read->Status = 0;
+                    self->ReadChildObjects(path, what, true, read);
+                    return;
+                }
+                read->Source.SetFailure(StatusFailure(what, response));
+            } else {
+                read->Source.SetResult(read->Stream.Finish());
+            }
+        };
+        read->Http = self->http->OpenStream(std::move(request), std::move(handlers));
+    });
+}
+
+engine::Task<bool> DatabaseClient::ReadChildObjects(std::string_view path, ChildStream::ChildVisit onChild) {
+    std::string trimmed = firebase::detail::TrimSlashes(path);
+    std::string what = "reading " + (trimmed.empty() ? std::string("/") : trimmed);
+    auto read = std::make_shared<ChildObjectsRead>(std::move(onChild));
+    auto task = read->Source.GetTask();
+    _impl->ReadChildObjects(std::move(trimmed), std::move(what), false, std::move(read));
+    return task;
 }
 
 engine::Task<DataSnapshot> DatabaseClient::Get(std::string_view path) {

@@ -20,6 +20,7 @@
 #include "engine/tasks/Task.h"
 #include "firebase/Clock.h"
 #include "firebase/FirebaseConfig.h"
+#include "firebase/database/ChildStream.h"
 #include "firebase/database/DataSnapshot.h"
 #include "firebase/database/NodeListener.h"
 
@@ -56,6 +57,14 @@ public:
 
     // The node's value; a missing node completes with a snapshot without value.
     engine::Task<DataSnapshot> Get(std::string_view path);
+    // The node's children read while its value arrives, never holding the
+    // whole reply: onChild(key, text) for each child that is an object, in
+    // the order of the reply, the text followed by ChildStream::kReadableAfter
+    // readable bytes. True when the node is an object of objects (or
+    // missing) and onChild took every child; false, and nothing more is read,
+    // when the reply holds anything else or onChild refuses a child: Get
+    // then tells what the node holds. Fails as Get does.
+    engine::Task<bool> ReadChildObjects(std::string_view path, ChildStream::ChildVisit onChild);
     // Replaces the node's whole value (null removes it).
     engine::Task<> Set(std::string_view path, const engine::json::Json& value);
     // The same with the value as JSON text; text that is not JSON faults at once.

@@ -1,6 +1,8 @@
 // The synchronised collection against the real local backend: loads, the
 // order of the records, pushed changes and removals, and the ids that carry
-// no sort key.
+// no sort key. Each test runs twice: with the lines of each child wanted
+// (the catalogue reads its node whole) and without (it makes its records
+// while the node arrives).
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Bases/IScreenLog.h"
 #include "app/Bases/NativeMessage.h"
 #include "app/Managers/FirebaseDatabaseManager.h"
 #include "backend_fixture.h"
@@ -31,18 +34,31 @@ struct Dialog {
     std::string title, text, button;
 };
 
-class CollectionTest : public ::testing::Test {
+// The screen log of a run whose sinks keep no information lines: the lines
+// still go on, but loads are told not to make the costly ones.
+class LinesUnwanted final : public IScreenLog {
+public:
+    void DebugLog(std::string_view line) override { IScreenLog::Default().DebugLog(line); }
+    bool WantsLines() const override { return false; }
+};
+
+enum class ChildLines { Wanted, Unwanted };
+
+class CollectionTest : public ::testing::TestWithParam<ChildLines> {
 protected:
     BackendTestRun run;
+    LinesUnwanted linesUnwanted;
     std::vector<Dialog> dialogs;
     std::vector<std::pair<std::shared_ptr<ShopItemData>, ChangeStatusEnum>> changes;
 
     void SetUp() override {
+        if (GetParam() == ChildLines::Unwanted) RunService<IScreenLog>::Install(&linesUnwanted);
         SetNativeMessagePresenter([this](const std::string& t, const std::string& x, const std::string& b) { dialogs.push_back({t, x, b}); });
         run.InitializeDatabaseManager();
         Catalogue().OnDatabaseChanged.AddListener(
             [this](std::shared_ptr<ShopItemData> item, ChangeStatusEnum status) { changes.emplace_back(item, status); });
     }
+    void TearDown() override { RunService<IScreenLog>::Install(nullptr); }
     ShopItemDatabase& Catalogue() { return FirebaseDatabaseManager::ShopItemDatabase(); }
 
     // Binds the catalogue and runs its first load through Initialize.
@@ -91,7 +107,7 @@ TEST(RecordKey, NamesExactlyOneChild) {
     EXPECT_EQ(RecordClassName<Message>(), "Message");
 }
 
-TEST_F(CollectionTest, LoadsTheNodeSortedByTheNumbersInTheIds) {
+TEST_P(CollectionTest, LoadsTheNodeSortedByTheNumbersInTheIds) {
     run.AdminPut("ShopItemData", {{"A10", Item("A10", "Ten")}, {"A9", Item("A9", "Nine")}, {"B2", Item("B2", "Two")}});
     InitializeCatalogue();
     EXPECT_EQ(Ids(Catalogue().List), (std::vector<std::string>{"B2", "A9", "A10"}));
@@ -100,12 +116,12 @@ TEST_F(CollectionTest, LoadsTheNodeSortedByTheNumbersInTheIds) {
     EXPECT_TRUE(run.Log().Contains("[GuiManager] Add snapshot to list"));
     EXPECT_TRUE(run.Log().Contains("[GuiManager] Children Count: 3"));
     EXPECT_TRUE(run.Log().Contains("[GuiManager] Database Loaded"));
-    // Every child's JSON is written as it came and as read back.
-    EXPECT_EQ(testing_app::LinesMentioning(run.Log(), "\"ItemName\":\"Nine\""), 2u);
+    // Every child's JSON is written as it came and as read back, when wanted.
+    EXPECT_EQ(testing_app::LinesMentioning(run.Log(), "\"ItemName\":\"Nine\""), GetParam() == ChildLines::Wanted ? 2u : 0u);
     EXPECT_TRUE(dialogs.empty());
 }
 
-TEST_F(CollectionTest, PushMessageIdsSortByTheirSixteenDigitsAlone) {
+TEST_P(CollectionTest, PushMessageIdsSortByTheirSixteenDigitsAlone) {
     run.SignUp("chat@example.com");
     testing_app::DeviceTokenSession device("this-device");
     const std::string late = "0:1579970411599831%00000000aaaaaaaa";
@@ -125,7 +141,7 @@ TEST_F(CollectionTest, PushMessageIdsSortByTheirSixteenDigitsAlone) {
     EXPECT_EQ(messages.List[2]->MessageId, late);
 }
 
-TEST_F(CollectionTest, AChangedChildReplacesItsRecordInPlace) {
+TEST_P(CollectionTest, AChangedChildReplacesItsRecordInPlace) {
     run.AdminPut("ShopItemData", {{"A10", Item("A10", "Ten")}, {"A9", Item("A9", "Nine")}, {"B2", Item("B2", "Two")}});
     InitializeCatalogue();
     auto before = Catalogue().List[1];
@@ -140,7 +156,7 @@ TEST_F(CollectionTest, AChangedChildReplacesItsRecordInPlace) {
     EXPECT_EQ(before->ItemName, "Nine") << "whoever kept the old record keeps it unchanged";
 }
 
-TEST_F(CollectionTest, AChangeOfARecordNotInTheListOnlyTellsTheListeners) {
+TEST_P(CollectionTest, AChangeOfARecordNotInTheListOnlyTellsTheListeners) {
     run.AdminPut("ShopItemData", {{"A1", Item("A1", "One")}});
     InitializeCatalogue();
     // Added after the load: not followed. Its later change is told but not added.
@@ -153,7 +169,7 @@ TEST_F(CollectionTest, AChangeOfARecordNotInTheListOnlyTellsTheListeners) {
     EXPECT_EQ(changes[0].second, ChangeStatusEnum::Changed);
 }
 
-TEST_F(CollectionTest, ARemovedChildLeavesTheListAndIsToldAsItWas) {
+TEST_P(CollectionTest, ARemovedChildLeavesTheListAndIsToldAsItWas) {
     run.AdminPut("ShopItemData", {{"A10", Item("A10", "Ten")}, {"B2", Item("B2", "Two")}});
     InitializeCatalogue();
     run.AdminDelete("ShopItemData/B2");
@@ -164,7 +180,7 @@ TEST_F(CollectionTest, ARemovedChildLeavesTheListAndIsToldAsItWas) {
     EXPECT_EQ(changes[0].first->ItemName, "Two");
 }
 
-TEST_F(CollectionTest, AChildThatNoLongerReadsAsARecordIsToldAsARemoval) {
+TEST_P(CollectionTest, AChildThatNoLongerReadsAsARecordIsToldAsARemoval) {
     run.AdminPut("ShopItemData", {{"A10", Item("A10", "Ten")}, {"B2", Item("B2", "Two")}});
     InitializeCatalogue();
     auto held = Catalogue().GetItemById("B2");
@@ -182,7 +198,7 @@ TEST_F(CollectionTest, AChildThatNoLongerReadsAsARecordIsToldAsARemoval) {
     EXPECT_EQ(testing_app::LinesMentioning(run.Log(), "B2 is not a ShopItemData record: 5"), 1u);
 }
 
-TEST_F(CollectionTest, ASecondLoadEmptiesTheListAndRaisesOnlyTheListenersAddedSince) {
+TEST_P(CollectionTest, ASecondLoadEmptiesTheListAndRaisesOnlyTheListenersAddedSince) {
     run.AdminPut("ShopItemData", {{"A1", Item("A1", "One")}});
     InitializeCatalogue();
     int first = 0, second = 0;
@@ -202,7 +218,7 @@ TEST_F(CollectionTest, ASecondLoadEmptiesTheListAndRaisesOnlyTheListenersAddedSi
     EXPECT_EQ(second, 1);
 }
 
-TEST_F(CollectionTest, ANodeWithoutChildrenLoadsEmptyAndCountsAsLoaded) {
+TEST_P(CollectionTest, ANodeWithoutChildrenLoadsEmptyAndCountsAsLoaded) {
     InitializeCatalogue();
     EXPECT_TRUE(Catalogue().List.empty());
     EXPECT_TRUE(Catalogue().IsLoaded);
@@ -210,7 +226,7 @@ TEST_F(CollectionTest, ANodeWithoutChildrenLoadsEmptyAndCountsAsLoaded) {
     EXPECT_TRUE(run.Log().Contains("[GuiManager] Database Loaded"));
 }
 
-TEST_F(CollectionTest, GetItemByIdFindsTheVeryRecordOrNothing) {
+TEST_P(CollectionTest, GetItemByIdFindsTheVeryRecordOrNothing) {
     run.AdminPut("ShopItemData", {{"A1", Item("A1", "One")}, {"a1", Item("a1", "lower")}});
     InitializeCatalogue();
     auto found = Catalogue().GetItemById("A1");
@@ -221,7 +237,7 @@ TEST_F(CollectionTest, GetItemByIdFindsTheVeryRecordOrNothing) {
     EXPECT_EQ(Catalogue().GetItemById(""), nullptr);
 }
 
-TEST_F(CollectionTest, ARecordWithoutSortKeyIsReportedAndDropped) {
+TEST_P(CollectionTest, ARecordWithoutSortKeyIsReportedAndDropped) {
     run.AdminPut("ShopItemData", {{"A1", Item("A1", "One")}, {"XYZ", Item("XYZ", "No number")}, {"B3", Item("B3", "Three")}});
     InitializeCatalogue();
     EXPECT_EQ(Ids(Catalogue().List), (std::vector<std::string>{"A1", "B3"}));
@@ -238,7 +254,7 @@ TEST_F(CollectionTest, ARecordWithoutSortKeyIsReportedAndDropped) {
     EXPECT_FALSE(run.AdminGet("ShopItemData/XYZ").is_null());
 }
 
-TEST_F(CollectionTest, AMarkedRecordTheCustomerMayWriteIsDeleted) {
+TEST_P(CollectionTest, AMarkedRecordTheCustomerMayWriteIsDeleted) {
     const std::string uid = run.SignUp("marked@example.com");
     const std::string good = "Cart1579970411599831";
     run.AdminPut("Cart", {{good, {{"CartId", good}, {"UserId", uid}}}, {"XYZ", {{"CartId", "XYZ"}, {"UserId", uid}}}});
@@ -253,7 +269,7 @@ TEST_F(CollectionTest, AMarkedRecordTheCustomerMayWriteIsDeleted) {
     EXPECT_FALSE(run.AdminGet("Cart/" + good).is_null());
 }
 
-TEST_F(CollectionTest, ARecordWithoutIdIsDroppedButTheNodeIsNeverDeleted) {
+TEST_P(CollectionTest, ARecordWithoutIdIsDroppedButTheNodeIsNeverDeleted) {
     // An empty id would address the whole node: the record only leaves the list.
     run.AdminPut("ShopItemData", {{"A1", Item("A1", "One")}, {"K7", {{"ItemName", "no id"}}}, {"N1", 5}});
     InitializeCatalogue();
@@ -266,7 +282,7 @@ TEST_F(CollectionTest, ARecordWithoutIdIsDroppedButTheNodeIsNeverDeleted) {
     EXPECT_EQ(testing_app::LinesMentioning(run.Log(), "N1 is not a ShopItemData record: 5"), 1u);
 }
 
-TEST_F(CollectionTest, AFailedFirstLoadReportsAndLetsTheLoadingPassGoOn) {
+TEST_P(CollectionTest, AFailedFirstLoadReportsAndLetsTheLoadingPassGoOn) {
     // Nobody is signed in: the carts may not be read.
     auto& carts = FirebaseDatabaseManager::CartItemDatabase();
     bool ready = false, loaded = false;
@@ -290,3 +306,6 @@ TEST_F(CollectionTest, AFailedFirstLoadReportsAndLetsTheLoadingPassGoOn) {
     EXPECT_TRUE(carts.IsLoaded);
     EXPECT_EQ(readyCount, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ChildLines, CollectionTest, ::testing::Values(ChildLines::Wanted, ChildLines::Unwanted),
+                         [](const ::testing::TestParamInfo<ChildLines>& info) { return info.param == ChildLines::Wanted ? "LinesWanted" : "LinesUnwanted"; });

@@ -130,6 +130,39 @@ TEST_F(DatabaseAgainstBackend, QueriesByChildAndRefusalsCarryTheirCodes) {
     EXPECT_EQ(MessageOf(signedOut).find("auth="), std::string::npos); // no address with a token in messages
 }
 
+TEST_F(DatabaseAgainstBackend, ChildObjectsAreHandedOverAsTheyArriveOrLeftToGet) {
+    Write(A, "Notes", {{"m2", {{"to", "x"}}}, {"m1", {{"to", "y"}, {"data", {{"sender", "z"}}}}}});
+    auto readChildren = [&](const std::string& path, std::vector<std::string>& seen) {
+        seen.clear();
+        return Await(A.ReadChildObjects(path, [&](std::string_view key, std::string_view text) {
+            seen.push_back(std::string(key) + "=" + Json::parse(text).dump());
+            return true;
+        }));
+    };
+    std::vector<std::string> seen;
+    auto notes = readChildren("Notes", seen);
+    ASSERT_TRUE(notes.IsCompletedSuccessfully()) << MessageOf(notes);
+    EXPECT_TRUE(notes.Result());
+    EXPECT_EQ(seen, (std::vector<std::string>{R"(m1={"data":{"sender":"z"},"to":"y"})", R"(m2={"to":"x"})"}));
+    auto missing = readChildren("Notes/none", seen);
+    ASSERT_TRUE(missing.IsCompletedSuccessfully());
+    EXPECT_TRUE(missing.Result());
+    EXPECT_TRUE(seen.empty());
+    // A child that is no object: what came before it was handed over, the rest is left to Get.
+    Write(A, "Notes/m3", 5);
+    Write(A, "Notes/m4", {{"to", "w"}});
+    auto mixed = readChildren("Notes", seen);
+    ASSERT_TRUE(mixed.IsCompletedSuccessfully());
+    EXPECT_FALSE(mixed.Result());
+    EXPECT_EQ(seen.size(), 2u);
+    // A refusal of the rules fails as Get's does.
+    AuthA.SignOut();
+    auto refused = readChildren("Cart", seen);
+    auto refusedGet = Await(A.Get("Cart"));
+    EXPECT_EQ(CodeOf(refused), Code(ErrorCode::OperationNotAllowed));
+    EXPECT_EQ(MessageOf(refused), MessageOf(refusedGet));
+}
+
 TEST_F(DatabaseAgainstBackend, AListenerHearsChangesAndRemovalsMadeByAnotherClient) {
     Write(B, "Notes/m0", {{"n", 0}});
     auto listener = A.Listen("Notes");
@@ -278,6 +311,16 @@ TEST(DatabaseBadServers, RepliesThatDoNotReadAsDataFaultWithTheirCodes) {
         DatabaseClient client(ConfigFor(server), run.Scene, nullptr);
         auto read = run.Await(client.Get("ShopItemData"));
         EXPECT_EQ(CodeOf(read), Code(c.code)) << c.name << ": " << MessageOf(read);
+        // Read child by child: the same failures; what is no JSON is left to Get.
+        auto children = run.Await(client.ReadChildObjects("ShopItemData", [](std::string_view, std::string_view) { return true; }));
+        const bool notJson = std::string(c.name) == "garbage" || std::string(c.name) == "empty body";
+        if (notJson) {
+            ASSERT_TRUE(children.IsCompletedSuccessfully()) << c.name << ": " << MessageOf(children);
+            EXPECT_FALSE(children.Result()) << c.name;
+        } else {
+            EXPECT_EQ(CodeOf(children), Code(c.code)) << c.name << ": " << MessageOf(children);
+            EXPECT_EQ(MessageOf(children), MessageOf(read)) << c.name;
+        }
         if (c.code != ErrorCode::NetworkRequestFailed || !c.reply.empty()) {
             auto write = run.Await(client.Set("Cart/c1", {{"a", 1}}));
             bool writeOk = std::string(c.name) == "garbage" || std::string(c.name) == "empty body";
