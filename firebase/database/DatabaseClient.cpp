@@ -528,7 +528,7 @@ void DatabaseClient::Impl::ReadChildObjects(std::string path, std::string what, 
                 read->Source.SetResult(read->Stream.Finish());
             }
         };
-        read->Http = self->http->OpenStream(std::move(request), std::move(handlers));
+        read->Http = self->http->StartChunked(std::move(request), std::move(handlers));
     });
 }
 

@@ -106,9 +106,9 @@ public:
     HttpStream OpenStream(HttpRequest request, StreamHandlers handlers,
                           double idleSeconds = kDefaultStreamIdleSeconds);
 
-    // A request whose body is handed over in chunks as it arrives (at most one
-    // chunk per pump, everything received since the last) instead of at the
-    // end. Unlike OpenStream it is an ordinary request: the request's time-out
+    // A request whose body is handed over in chunks as it arrives instead of
+    // at the end: chunks of about 256 KB at most (a transfer waits while its
+    // chunk is full), several in one pump while they keep coming. Unlike OpenStream it is an ordinary request: the request's time-out
     // holds for the whole transfer, bodies may come compressed (curl unpacks
     // them), and it keeps the clock real until it ends. OnEnd always comes last
     // (Error empty: the whole body arrived); closing the handle (also from

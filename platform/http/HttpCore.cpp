@@ -189,28 +189,55 @@ void HttpCore::Pump() {
     ++_pumpDepth;
     std::vector<Finished> finished = std::move(_startFailures);
     _startFailures.clear();
-    if (_multi && !_transfers.empty()) {
-        RunCurl();
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(Multi(_multi), &left)) {
-            if (msg->msg != CURLMSG_DONE) continue;
-            void* user = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &user);
-            if (user) finished.push_back({static_cast<HttpTransfer*>(user)->Id, msg->data.result, {}});
-        }
-    }
-    if (!_dirty.empty()) {
-        auto dirty = std::move(_dirty);
-        _dirty.clear();
-        for (auto id : dirty) {
-            auto it = _transfers.find(id);
-            if (it == _transfers.end()) continue;
-            it->second->Dirty = false;
-            DeliverStreamNews(*it->second);
-        }
+    RunAndCollect(finished);
+    DeliverDirty();
+    // A large reply comes in chunks of a bounded size: each handed over
+    // lets the next in, in this pump for as long as they keep coming.
+    const auto until = Clock::now() + kChunkedPumpBudget;
+    while (Clock::now() < until && ResumePaused()) {
+        RunAndCollect(finished);
+        DeliverDirty();
     }
     for (auto& f : finished) Complete(f);
     if (--_pumpDepth == 0) _retired.clear();
+}
+
+void HttpCore::RunAndCollect(std::vector<Finished>& finished) {
+    if (!_multi || _transfers.empty()) return;
+    RunCurl();
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(Multi(_multi), &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        void* user = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &user);
+        if (user) finished.push_back({static_cast<HttpTransfer*>(user)->Id, msg->data.result, {}});
+    }
+}
+
+void HttpCore::DeliverDirty() {
+    if (_dirty.empty()) return;
+    auto dirty = std::move(_dirty);
+    _dirty.clear();
+    for (auto id : dirty) {
+        auto it = _transfers.find(id);
+        if (it == _transfers.end()) continue;
+        it->second->Dirty = false;
+        DeliverStreamNews(*it->second);
+    }
+}
+
+bool HttpCore::ResumePaused() {
+    std::vector<HttpTransfer*> paused;
+    for (auto& [id, transfer] : _transfers)
+        if (transfer->Paused && transfer->Pending.empty()) paused.push_back(transfer.get());
+    for (auto* transfer : paused) {
+        transfer->Paused = false;
+        // curl offers the bytes it kept again from within this call.
+        ++_curlDepth;
+        curl_easy_pause(static_cast<CURL*>(transfer->Easy), CURLPAUSE_CONT);
+        --_curlDepth;
+    }
+    return !paused.empty();
 }
 
 void HttpCore::DeliverStreamNews(HttpTransfer& t) {

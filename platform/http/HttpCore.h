@@ -57,9 +57,16 @@ private:
     // Takes the transfer out of curl and out of the list; it is freed after the pump.
     std::unique_ptr<HttpTransfer> Retire(HttpRequestId id);
     void DeliverStreamNews(HttpTransfer& transfer);
+    // Lets curl move every transfer on and notes the finished ones.
+    void RunAndCollect(std::vector<Finished>& finished);
+    void DeliverDirty();
+    // Lets the transfers paused with a full chunk go on; false when none was.
+    bool ResumePaused();
     void Complete(const Finished& finished);
 
     using Clock = std::chrono::steady_clock;
+    // How long one pump goes on taking in chunks of replies that keep coming.
+    static constexpr std::chrono::milliseconds kChunkedPumpBudget{8};
     void RunCurl();
     // Lets curl act on transfers whose deadline is now (a transfer just added).
     void KickCurl();

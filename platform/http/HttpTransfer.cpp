@@ -16,8 +16,7 @@ namespace platform::detail {
 namespace {
 
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<HttpTransfer*>(user)->OnBody(data, size * count);
-    return size * count;
+    return static_cast<HttpTransfer*>(user)->OnBody(data, size * count) ? size * count : CURL_WRITEFUNC_PAUSE;
 }
 
 std::size_t WriteHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -132,17 +131,25 @@ std::string HttpTransfer::ErrorText(int curlCode) const {
     return curl_easy_strerror(static_cast<CURLcode>(curlCode));
 }
 
-void HttpTransfer::OnBody(const char* data, std::size_t size) {
+bool HttpTransfer::OnBody(const char* data, std::size_t size) {
     if (!DeliversChunks()) {
         Response.Body.append(data, size);
-        return;
+        return true;
     }
     if (!HeadComplete) { // a reply without a head line of its own
         HeadComplete = true;
         Core.HeadArrived(*this);
     }
+    // A large reply arrives in chunks of a bounded size rather than all at
+    // once into one string: curl keeps the bytes of a paused transfer and
+    // offers them again once it goes on.
+    if (Kind == TransferKind::Chunked && !Pending.empty() && Pending.size() + size > kMaxChunkBytes) {
+        Paused = true;
+        return false;
+    }
     Pending.append(data, size);
     Core.MarkDirty(*this);
+    return true;
 }
 
 void HttpTransfer::OnHeaderLine(std::string_view line) {

@@ -31,8 +31,13 @@ struct HttpTransfer {
     // The error text of a failed transfer: curl's detailed message when it gave one.
     std::string ErrorText(int curlCode) const;
 
-    // Called from curl's callbacks (inside curl_multi_perform).
-    void OnBody(const char* data, std::size_t size);
+    // A chunked reply's chunk holds at most about this much: past it the
+    // transfer pauses until the chunk is handed over (in the same pump).
+    static constexpr std::size_t kMaxChunkBytes = 256 * 1024;
+
+    // Called from curl's callbacks (inside curl_multi_perform). False: the
+    // bytes were not taken and the transfer is paused (Paused).
+    bool OnBody(const char* data, std::size_t size);
     void OnHeaderLine(std::string_view line);
 
     HttpCore& Core;
@@ -48,6 +53,7 @@ struct HttpTransfer {
     bool Holding = true;       // counted in the real-time hold
     bool Dirty = false;        // in the core's list of streams with news
     bool Ended = false;        // finished, cancelled or closed
+    bool Paused = false;       // a full chunk waits to be handed over
 
     std::function<void(HttpResponse&)> OnDone; // set by Start, never with Completion
     std::optional<engine::TaskCompletionSource<HttpResponse>> Completion;

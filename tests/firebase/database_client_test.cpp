@@ -319,7 +319,9 @@ TEST(DatabaseBadServers, RepliesThatDoNotReadAsDataFaultWithTheirCodes) {
             EXPECT_FALSE(children.Result()) << c.name;
         } else {
             EXPECT_EQ(CodeOf(children), Code(c.code)) << c.name << ": " << MessageOf(children);
-            EXPECT_EQ(MessageOf(children), MessageOf(read)) << c.name;
+            if (!c.reply.empty()) { // a time-out tells its milliseconds
+                EXPECT_EQ(MessageOf(children), MessageOf(read)) << c.name;
+            }
         }
         if (c.code != ErrorCode::NetworkRequestFailed || !c.reply.empty()) {
             auto write = run.Await(client.Set("Cart/c1", {{"a", 1}}));
