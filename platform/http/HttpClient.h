@@ -11,10 +11,10 @@
 // status (the caller decides what a 404 means). Cancel ends a request without
 // calling its callback; its task becomes Canceled.
 //
-// Streams (OpenStream): the body arrives in chunks, at most one per pump with
-// everything received since the last one. A stream holds real time only until
-// its response head arrives, so a long-lived open stream lets the headless
-// clock run fast.
+// Streams (OpenStream): the body arrives in chunks of about 256 KB at most
+// (a transfer waits while its chunk is full), several in one pump while
+// they keep coming. A stream holds real time only until its response head
+// arrives, so a long-lived open stream lets the headless clock run fast.
 //
 // Chunked requests (StartChunked): an ordinary request whose body is handed
 // over in chunks the same way, so a large reply can be read while it arrives
@@ -106,11 +106,11 @@ public:
     HttpStream OpenStream(HttpRequest request, StreamHandlers handlers,
                           double idleSeconds = kDefaultStreamIdleSeconds);
 
-    // A request whose body is handed over in chunks as it arrives instead of
-    // at the end: chunks of about 256 KB at most (a transfer waits while its
-    // chunk is full), several in one pump while they keep coming. Unlike OpenStream it is an ordinary request: the request's time-out
-    // holds for the whole transfer, bodies may come compressed (curl unpacks
-    // them), and it keeps the clock real until it ends. OnEnd always comes last
+    // A request whose body is handed over as it arrives, in chunks as a
+    // stream's, instead of at the end. Unlike OpenStream it is an ordinary
+    // request: the request's time-out holds for the whole transfer, bodies
+    // may come compressed (curl unpacks them), and it keeps the clock real
+    // until it ends. OnEnd always comes last
     // (Error empty: the whole body arrived); closing the handle (also from
     // inside OnOpen or OnChunk) stops it without OnEnd. An error status opens
     // with that status and hands its body over as chunks too.

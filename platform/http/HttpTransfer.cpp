@@ -143,7 +143,7 @@ bool HttpTransfer::OnBody(const char* data, std::size_t size) {
     // A large reply arrives in chunks of a bounded size rather than all at
     // once into one string: curl keeps the bytes of a paused transfer and
     // offers them again once it goes on.
-    if (Kind == TransferKind::Chunked && !Pending.empty() && Pending.size() + size > kMaxChunkBytes) {
+    if (!Pending.empty() && Pending.size() + size > kMaxChunkBytes) {
         Paused = true;
         return false;
     }

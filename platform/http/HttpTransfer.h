@@ -31,8 +31,8 @@ struct HttpTransfer {
     // The error text of a failed transfer: curl's detailed message when it gave one.
     std::string ErrorText(int curlCode) const;
 
-    // A chunked reply's chunk holds at most about this much: past it the
-    // transfer pauses until the chunk is handed over (in the same pump).
+    // A chunk (of a stream or a chunked request) holds at most about this
+    // much: past it the transfer pauses until the chunk is handed over.
     static constexpr std::size_t kMaxChunkBytes = 256 * 1024;
 
     // Called from curl's callbacks (inside curl_multi_perform). False: the

@@ -67,6 +67,24 @@ TEST_F(HttpStreams, ChunksSplitAnywhereBecomeWholeEventsAndTheEndIsReported) {
     EXPECT_EQ(Http.ActiveCount(), 0u);
 }
 
+TEST_F(HttpStreams, ALargeEventWrittenAtOnceComesInBoundedChunks) {
+    // A listener's first event carries the whole node: it must not be held
+    // twice over (the chunk and the parser's line) as one piece.
+    std::string data = "{\"path\":\"/\",\"data\":\"" + std::string(3u << 20, 'x') + "\"}";
+    loopback::Server server([&data](const loopback::ReceivedRequest&, loopback::Connection& c) {
+        c.Write(loopback::EventStreamHead());
+        c.Sleep(std::chrono::milliseconds(100));
+        c.Write("event: put\ndata: " + data + "\n\n");
+    });
+    Seen seen;
+    auto stream = Http.OpenStream(HttpRequest::Get(server.Url()), Recorder(seen));
+    ASSERT_TRUE(RunUntil([&] { return seen.end.has_value(); }));
+    ASSERT_EQ(seen.events.size(), 1u);
+    EXPECT_TRUE(seen.events[0].Data == data);
+    EXPECT_GT(seen.chunks.size(), 1u);
+    for (const auto& chunk : seen.chunks) EXPECT_LE(chunk.size(), 512u << 10); // about 256 KB, plus one read of curl's
+}
+
 TEST_F(HttpStreams, CloseStopsTheTransferWithoutAnEndCall) {
     loopback::Server server([](const loopback::ReceivedRequest&, loopback::Connection& c) {
         c.Write(loopback::EventStreamHead() + "event: keep-alive\ndata: null\n\n");
