@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -243,6 +244,40 @@ bool OnDemandValue::ReadPlain(PlainType type, void* field) {
     return false;
 }
 
+FieldSlot FieldSlot::For(std::string_view name, PlainType type, std::ptrdiff_t offset) {
+    FieldSlot slot{name, type, offset};
+    if (name.size() > OnDemandKey::kMaxInPlace) return slot; // compared unescaped
+    char quoted[OnDemandKey::kMaxInPlace + 8] = {}, mask[8] = {};
+    name.copy(quoted, name.size());
+    quoted[name.size()] = '"';
+    const std::size_t size = name.size() + 1;
+    std::memset(mask, 0xff, std::min<std::size_t>(size, 8));
+    std::memcpy(&slot.Head, quoted, 8);
+    std::memcpy(&slot.HeadMask, mask, 8);
+    if (size > 8) std::memcpy(&slot.Tail, quoted + size - 8, 8);
+    return slot;
+}
+
+namespace {
+
+// Whether the key at raw (just past its opening quote) is the slot's name:
+// the key's text followed by its closing quote, compared in place. This
+// reads up to OnDemandKey::kMaxInPlace + 1 bytes from raw; the key is
+// followed by at least its member's value and the object's end, then the
+// document's padding.
+bool IsSlotKey(const char* raw, const FieldSlot& slot) {
+    const std::size_t quoted = slot.Name.size() + 1;
+    std::uint64_t word;
+    std::memcpy(&word, raw, sizeof word);
+    if (((word ^ slot.Head) & slot.HeadMask) != 0) return false;
+    if (quoted <= 8) return true;
+    std::memcpy(&word, raw + quoted - 8, sizeof word);
+    if (word != slot.Tail) return false;
+    return quoted <= 16 || std::memcmp(raw + 8, slot.Name.data() + 8, quoted - 16) == 0;
+}
+
+} // namespace
+
 bool OnDemandValue::ReadRecord(const FieldSlot* slots, std::size_t count, void* record, FieldVisit other, void* context) {
     if (count > kMaxFields) return false;
     Nesting nesting(*_reader);
@@ -263,9 +298,9 @@ bool OnDemandValue::ReadRecord(const FieldSlot* slots, std::size_t count, void* 
         item._value = &field.value();
         int index = -1;
         for (int i = last + 1; i < fields && index < 0; ++i)
-            if (key.Is(slots[i].Name)) index = i;
+            if (slots[i].Name.size() <= OnDemandKey::kMaxInPlace && IsSlotKey(key._raw, slots[i])) index = i;
         for (int i = 0; i <= last && i < fields && index < 0; ++i)
-            if (key.Is(slots[i].Name)) index = i;
+            if (slots[i].Name.size() <= OnDemandKey::kMaxInPlace && IsSlotKey(key._raw, slots[i])) index = i;
         if (index < 0) {
             // An escaped key (or a very long name) compares unescaped.
             std::string_view text;

@@ -20,19 +20,11 @@ namespace engine::json {
 // The key of an object member as it stands in the text.
 class OnDemandKey {
 public:
-    // Longer names are compared through Text(), so that comparing in place
-    // never looks past the parser's padding.
+    // Field names up to this long are compared with a record's keys in
+    // place (the key's text followed by its closing quote), longer ones
+    // through Text(), so that comparing in place never looks past the
+    // parser's padding. An escaped key is never equal in place.
     static constexpr std::size_t kMaxInPlace = 48;
-    // Whether the key, unescaped, is name; for a name without quote or
-    // backslash (a field name), compared in place: the key's text followed
-    // by its closing quote. An escaped key is never equal here; Text() tells.
-    bool Is(std::string_view name) const {
-        if (name.size() > kMaxInPlace) return false;
-        // Byte by byte: names are short, and most differ at once.
-        for (std::size_t i = 0; i < name.size(); ++i)
-            if (_raw[i] != name[i]) return false;
-        return _raw[name.size()] == '"';
-    }
     // The key unescaped; valid until the next read of this document.
     bool Text(std::string_view& text) const;
 
@@ -78,6 +70,12 @@ struct FieldSlot {
     std::string_view Name;
     PlainType Type = PlainType::None;
     std::ptrdiff_t Offset = 0;
+    // The name followed by a quote, as the key of a member stands in the
+    // text: its first eight bytes (Head, of which HeadMask counts) and its
+    // last eight, so that keys are compared a word at a time.
+    std::uint64_t Head = 0, HeadMask = 0, Tail = 0;
+
+    static FieldSlot For(std::string_view name, PlainType type, std::ptrdiff_t offset);
 };
 
 class OnDemandValue {

@@ -58,7 +58,7 @@ private:
     explicit FieldTable(T& record) {
         auto collect = [&](const char* name, auto& field) {
             using F = std::remove_reference_t<decltype(field)>;
-            _slots.push_back({name, PlainTypeOf<F>(), reinterpret_cast<const char*>(&field) - reinterpret_cast<const char*>(&record)});
+            _slots.push_back(FieldSlot::For(name, PlainTypeOf<F>(), reinterpret_cast<const char*>(&field) - reinterpret_cast<const char*>(&record)));
         };
         record.Fields(collect);
     }

@@ -42,6 +42,8 @@ struct Everything {
     std::optional<int> Maybe;
     std::map<std::string, Line> ByName;
     Json Raw;
+    // Names of the lengths that keys are compared at in different ways.
+    std::string Comment, DeliveryInstructions, LongerThanFortyEightBytesTheLimitOfComparingInPlace;
     template <class V>
     void Fields(V& v) {
         v("Id", Id);
@@ -60,6 +62,9 @@ struct Everything {
         v("Maybe", Maybe);
         v("ByName", ByName);
         v("Raw", Raw);
+        v("Comment", Comment);
+        v("DeliveryInstructions", DeliveryInstructions);
+        v("LongerThanFortyEightBytesTheLimitOfComparingInPlace", LongerThanFortyEightBytesTheLimitOfComparingInPlace);
     }
 };
 
@@ -109,6 +114,17 @@ TEST(JsonRecordView, ReadsExactlyWhatTheTreeReaderReads) {
         "{\"Id\":\"del\x7f\",\"Main\":{\"Size\":\"0123456789abcde\"}}",
         R"({"Id":"0123456789abcdef","Main":{"Size":"0123456789abcdefg"},"Lines":[{"Size":"0123456789abcde\\"},{"Size":"0123456789abcdef\\"}]})",
         R"({"Id":"a long text without escapes, of more than sixty-four bytes, read in several steps","Main":{"Size":"and one whose only escape comes at the very end of its many bytes\t"}})",
+        // keys that nearly name a field, each after the field it nearly
+        // names: a byte more or less, another byte at the start, in the
+        // middle or at the end
+        R"({"Comment":"c","Commen":"x","Comments":"x","comment":"x","CommenT":"x","Comme\"t":"x"})",
+        R"({"Positive":4,"Positives":5,"Positiv":6,"PositivE":7,"Positive\"":8})",
+        R"({"DeliveryInstructions":"d","DeliveryInstruction":"x","DeliveryInstructionsX":"x","DeliveryXnstructions":"x",)"
+        R"("DeliveryInstructionZ":"x","XeliveryInstructions":"x","DeliveryInstructionsFor":"x","DeliveryInstructionsForTheCourier":"x"})",
+        R"({"DeliveryInstructions":"d","Deliver\u0079Instructions":"escaped","Comm\u0065nt":"escaped"})",
+        R"({"LongerThanFortyEightBytesTheLimitOfComparingInPlace":"l","LongerThanFortyEightBytesTheLimitOfComparingInPlac":"x",)"
+        R"("LongerThanFortyEightBytesTheLimitOfComparingInPlaceX":"x","LongerThanFortyEightBytesTheLimitOfComparingInPlacE":"x"})",
+        R"({"LongerThanFortyEightBytesTheLimitOfComparingInPlace":"l","LongerThan\u0046ortyEightBytesTheLimitOfComparingInPlace":"escaped"})",
         // escaped keys, an empty key, members out of field order, whitespace everywhere
         R"({"\u0049d":"escaped","":1,"Count":4,"Id\u0000":"not Id","Coun":5,"Counts":6,"Count\"":7})",
         R"({"ByName":{"\u0041":{"Size":"esc"},"B\"":{}},"Zzz":{"\u00e9\n":[1]}})",
