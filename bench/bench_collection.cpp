@@ -1,10 +1,10 @@
 // The synchronised collection against the backend program on loopback, in a
 // process of its own, so that this process's memory is the client's alone:
 //   BM_CatalogueLoad      a 10,000-item catalogue node loaded by the catalogue
-//                         collection (fetch, parse, sort, the two debug lines
-//                         per child), with the heap the load holds when its
-//                         records are in the list (reply text included) and
-//                         after, and the client's peak resident memory while
+//                         collection (fetch, parse, sort; no sink keeps the
+//                         two debug lines per child, so the records are made
+//                         while the node arrives), with the heap the load
+//                         holds when its records are in the list and after, and the client's peak resident memory while
 //                         loading (peak_rss_MB; rss_before_MB before the first
 //                         load, with the listener's copy of the node; the peak
 //                         while the listener received it, listener_peak_MB;
@@ -160,8 +160,8 @@ void BM_CatalogueLoad(benchmark::State& state) {
         const std::size_t before = HeapInUse();
         state.ResumeTiming();
         bool loaded = false;
-        // Heap in use when the records are in the list and the reply text is
-        // still held: the load's high-water mark, near enough.
+        // Heap in use when the records are in the list: the load's
+        // high-water mark, near enough.
         catalogue.LoadDatabase([&] {
             loaded = true;
             atLoadMb = static_cast<double>(HeapInUse() - std::min(before, HeapInUse())) / (1024.0 * 1024.0);

@@ -184,17 +184,14 @@ public:
             FinishRead(engine::Task<Snapshot>::FromFailure(engine::Failure::Plain(std::string(ClassName()) + " is not bound to its node")));
             return;
         }
-        // With the lines of each child wanted, the whole value is read: they come after the count.
-        if (ReadsRecordsAsTheyArrive() && !database_detail::CollectionLogWanted()) {
-            ReadRecordsAsTheyArrive(*_dataReference);
-            return;
-        }
-        ReadWholeNode(*_dataReference);
+        if (ReadsRecordsAsTheyArrive()) ReadRecordsAsTheyArrive(*_dataReference);
+        else ReadWholeNode(*_dataReference);
     }
 
     // Whether a load makes the records while the node's value arrives instead
-    // of from the whole value: the reply is never held whole and reading
-    // overlaps the transfer (for a large node read whole, as the catalogue).
+    // of from the whole value: the reply is never held whole (unless the
+    // lines of each child are wanted) and reading overlaps the transfer (for
+    // a large node read whole, as the catalogue).
     virtual bool ReadsRecordsAsTheyArrive() const { return false; }
 
     // How a load reads the node and how the collection hears its changes: the
@@ -334,31 +331,55 @@ private:
     // leaves alone (a child that is no plain record, text that is not JSON)
     // is read again whole, where the tree reader decides and explains.
     void ReadRecordsAsTheyArrive(const DatabaseReference& node) {
-        auto records = std::make_shared<std::vector<Record>>();
-        auto read = node.ReadChildObjectsAsync([records](std::string_view, std::string_view text) {
+        struct Arrived {
+            std::vector<Record> Records;
+            // When the lines of each child are wanted: the children's text,
+            // end to end, and where each ends (the lines follow the count).
+            std::string Texts;
+            std::vector<std::size_t> Ends;
+        };
+        auto arrived = std::make_shared<Arrived>();
+        const bool logChildren = database_detail::CollectionLogWanted();
+        auto read = node.ReadChildObjectsAsync([arrived, logChildren](std::string_view, std::string_view text) {
             auto record = engine::json::ReadRecordText<T>(text, firebase::database::ChildStream::kReadableAfter);
             if (!record) return false;
-            records->push_back(std::move(record));
+            arrived->Records.push_back(std::move(record));
+            if (logChildren) {
+                arrived->Texts += text;
+                arrived->Ends.push_back(arrived->Texts.size());
+            }
             return true;
         });
         engine::Ref<Database> self(this);
-        read.ContinueWith([self, node, records](engine::Task<bool> read) {
+        read.ContinueWith([self, node, arrived, logChildren](engine::Task<bool> read) {
             auto* collection = self.Get();
             if (!collection) return;
             if (!read.IsCompletedSuccessfully()) {
                 collection->FinishFailedRead(read.Status(), read.Exception());
-            } else if (!read.Result()) {
-                records->clear();
-                collection->ReadWholeNode(node);
-            } else {
-                database_detail::CollectionLog("Add snapshot to list");
-                database_detail::CollectionLog("Children Count: " + std::to_string(records->size()));
-                auto& list = collection->List;
-                if (list.empty()) list = std::move(*records);
-                else list.insert(list.end(), std::make_move_iterator(records->begin()), std::make_move_iterator(records->end()));
-                collection->SortAndAnnounce(list);
-                database_detail::CollectionLog("Database Loaded");
+                return;
             }
+            if (!read.Result()) {
+                *arrived = {};
+                collection->ReadWholeNode(node);
+                return;
+            }
+            auto& records = arrived->Records;
+            database_detail::CollectionLog("Add snapshot to list");
+            database_detail::CollectionLog("Children Count: " + std::to_string(records.size()));
+            if (logChildren) {
+                std::size_t start = 0;
+                for (std::size_t i = 0; i < records.size(); ++i) {
+                    database_detail::CollectionLog(std::string_view(arrived->Texts).substr(start, arrived->Ends[i] - start));
+                    database_detail::CollectionLog(engine::json::ToJsonText(*records[i]));
+                    start = arrived->Ends[i];
+                }
+            }
+            auto& list = collection->List;
+            if (list.empty()) list = std::move(records);
+            else list.insert(list.end(), std::make_move_iterator(records.begin()), std::make_move_iterator(records.end()));
+            *arrived = {};
+            collection->SortAndAnnounce(list);
+            database_detail::CollectionLog("Database Loaded");
         });
     }
 

@@ -1,8 +1,8 @@
 // The synchronised collection against the real local backend: loads, the
 // order of the records, pushed changes and removals, and the ids that carry
 // no sort key. Each test runs twice: with the lines of each child wanted
-// (the catalogue reads its node whole) and without (it makes its records
-// while the node arrives).
+// (the catalogue keeps the children's text for them until the count is
+// known) and without.
 
 #include <gtest/gtest.h>
 
@@ -116,8 +116,22 @@ TEST_P(CollectionTest, LoadsTheNodeSortedByTheNumbersInTheIds) {
     EXPECT_TRUE(run.Log().Contains("[GuiManager] Add snapshot to list"));
     EXPECT_TRUE(run.Log().Contains("[GuiManager] Children Count: 3"));
     EXPECT_TRUE(run.Log().Contains("[GuiManager] Database Loaded"));
-    // Every child's JSON is written as it came and as read back, when wanted.
-    EXPECT_EQ(testing_app::LinesMentioning(run.Log(), "\"ItemName\":\"Nine\""), GetParam() == ChildLines::Wanted ? 2u : 0u);
+    // Every child's JSON is written as it came and as read back, when
+    // wanted: after the count, in the order of the node.
+    std::vector<std::string> lines;
+    for (const auto& line : run.Log().Lines())
+        if (line.Text.rfind("[GuiManager] ", 0) == 0) lines.push_back(line.Text.substr(13));
+    auto first = std::find(lines.begin(), lines.end(), "Add snapshot to list");
+    ASSERT_NE(first, lines.end());
+    lines.erase(lines.begin(), first);
+    const std::size_t childLines = GetParam() == ChildLines::Wanted ? 6 : 0;
+    ASSERT_GE(lines.size(), 3 + childLines);
+    EXPECT_EQ(lines[1], "Children Count: 3");
+    const char* inNodeOrder[] = {"A10", "A9", "B2"};
+    for (std::size_t i = 0; i < childLines; ++i)
+        EXPECT_NE(lines[2 + i].find(std::string("\"ItemId\":\"") + inNodeOrder[i / 2] + "\""), std::string::npos) << lines[2 + i];
+    EXPECT_EQ(lines[2 + childLines], "Database Loaded");
+    EXPECT_EQ(testing_app::LinesMentioning(run.Log(), "\"ItemName\":\"Nine\""), childLines ? 2u : 0u);
     EXPECT_TRUE(dialogs.empty());
 }
 
