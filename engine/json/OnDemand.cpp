@@ -32,13 +32,19 @@ od::value& ValueIn(void* handle) { return *static_cast<od::value*>(handle); }
 class Nesting {
 public:
     explicit Nesting(Reader& reader) : _reader(reader) { ++_reader.depth; }
-    ~Nesting() { --_reader.depth; }
+    ~Nesting() { Leave(); }
     Nesting(const Nesting&) = delete;
     Nesting& operator=(const Nesting&) = delete;
     bool TooDeep() const { return _reader.depth > OnDemandDocument::kMaxDepth; }
+    // Back to the level outside before the end of the scope.
+    void Leave() {
+        if (_inside) --_reader.depth;
+        _inside = false;
+    }
 
 private:
     Reader& _reader;
+    bool _inside = true;
 };
 static_assert(OnDemandDocument::kMaxDepth + 2 < simdjson::DEFAULT_MAX_DEPTH);
 } // namespace
@@ -283,7 +289,13 @@ bool OnDemandValue::ReadRecord(const FieldSlot* slots, std::size_t count, void* 
     Nesting nesting(*_reader);
     if (nesting.TooDeep()) return false;
     od::object object;
-    if (VALUE.get_object().get(object)) return false;
+    if (const simdjson::error_code error = VALUE.get_object().get(object)) {
+        if (error != simdjson::INCORRECT_TYPE) return false;
+        // No object: the record keeps what it holds, and the value is passed
+        // over from the level of the field it stands for.
+        nesting.Leave();
+        return Skip();
+    }
     std::uint64_t seen[kMaxFields / 64] = {};
     const int fields = static_cast<int>(count);
     int last = -1;

@@ -98,7 +98,8 @@ public:
     // range) keeps the field as it was; a number as text reads as a number,
     // a number into a text field as the tree's writer writes it.
     bool ReadPlain(PlainType type, void* field);
-    // Reads an object's members into the record at record: each member whose
+    // Reads an object's members into the record at record (a value that is
+    // no object is passed over, the record keeps what it holds): each member whose
     // key is the name of one of count slots goes to that field, plain fields
     // straight, others through other(context, index, repeated, value)
     // (repeated: the key came before); members that name no field are checked

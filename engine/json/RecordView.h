@@ -98,18 +98,12 @@ bool ReadFields(OnDemandValue& in, T& record) {
     return in.ReadRecord(table.Slots(), table.Count(), &record, other, &record);
 }
 
-// The values that are no plain field: kept JSON, records, lists, shared and
-// optional values, maps.
+// Lists, shared and optional values, maps: by the kind of the value.
 template <class T>
-bool ReadComposite(OnDemandValue& in, T& value) {
+bool ReadByKind(OnDemandValue& in, T& value) {
     Kind kind;
     if (!in.GetKind(kind)) return false;
-    if constexpr (std::is_same_v<T, Json>) {
-        return in.ReadTree(value);
-    } else if constexpr (IsRecord<T>) {
-        if (kind != Kind::Object) return in.Skip();
-        return ReadFields(in, value);
-    } else if constexpr (IsVector<T>::value) {
+    if constexpr (IsVector<T>::value) {
         if (kind != Kind::Array) return in.Skip();
         value.clear();
         std::size_t count = 0;
@@ -154,6 +148,15 @@ bool ReadComposite(OnDemandValue& in, T& value) {
     } else {
         static_assert(sizeof(T) == 0, "no JSON reading for this field type");
     }
+}
+
+// The values that are no plain field: kept JSON, records, and the others by
+// their kind.
+template <class T>
+bool ReadComposite(OnDemandValue& in, T& value) {
+    if constexpr (std::is_same_v<T, Json>) return in.ReadTree(value);
+    else if constexpr (IsRecord<T>) return ReadFields(in, value); // passes over what is no object
+    else return ReadByKind(in, value);
 }
 
 } // namespace ondemand_detail

@@ -152,6 +152,23 @@ TEST(JsonRecordView, ReadsExactlyWhatTheTreeReaderReads) {
     EXPECT_EQ(engine::json::ToJsonText(*viewed), TreeRead(nested));
 }
 
+// A value nested as deep as the reader goes reads in every kind of field,
+// also where a record was expected; one level more gives no record (the tree
+// reader then reads it).
+TEST(JsonRecordView, ReadsNestingUpToItsDepthInEveryKindOfField) {
+    constexpr int levels = engine::json::OnDemandDocument::kMaxDepth - 1; // below the record itself
+    for (const char* field : {"Count", "Main", "Lines", "Zzz"}) {
+        for (int extra : {0, 1}) {
+            const std::string text = std::string(R"({")") + field + R"(":)" + std::string(levels + extra, '[') + std::string(levels + extra, ']') + "}";
+            auto viewed = engine::json::ReadRecordText<Everything>(text);
+            EXPECT_EQ(viewed != nullptr, extra == 0) << field << " nested " << levels + extra;
+            if (viewed) {
+                EXPECT_EQ(engine::json::ToJsonText(*viewed), TreeRead(text)) << field;
+            }
+        }
+    }
+}
+
 TEST(JsonRecordView, GivesNoRecordForWhatItCannotRead) {
     const std::string tooDeep = R"({"Raw":)" + std::string(2000, '[') + std::string(2000, ']') + "}";
     const std::string refused[] = {
