@@ -386,8 +386,6 @@ bool OnDemandValue::Skip() {
     return false;
 }
 
-bool OnDemandValue::CountElements(std::size_t& count) { return !VALUE.count_elements().get(count); }
-
 bool OnDemandValue::ForEachMember(MemberVisit visit, void* context) {
     Nesting nesting(*_reader);
     if (nesting.TooDeep()) return false;
@@ -410,11 +408,16 @@ bool OnDemandValue::ForEachMember(MemberVisit visit, void* context) {
 
 bool OnDemandKey::Text(std::string_view& text) const { return !static_cast<od::field*>(_field)->unescaped_key().get(text); }
 
-bool OnDemandValue::ForEachElement(ElementVisit visit, void* context) {
+bool OnDemandValue::ForEachElement(ElementVisit visit, void* context, bool* passedOver) {
     Nesting nesting(*_reader);
     if (nesting.TooDeep()) return false;
     od::array array;
-    if (VALUE.get_array().get(array)) return false;
+    if (const simdjson::error_code error = VALUE.get_array().get(array)) {
+        if (error != simdjson::INCORRECT_TYPE || passedOver == nullptr) return false;
+        *passedOver = true;
+        nesting.Leave();
+        return Skip();
+    }
     OnDemandValue item;
     item._reader = _reader;
     for (auto element : array) {

@@ -120,15 +120,15 @@ public:
     bool ReadTree(Json& value);
     // Checks the value and passes over it.
     bool Skip();
-    // The number of elements of an array, before its elements are read.
-    bool CountElements(std::size_t& count);
     // visit(context, key, value) for each member of an object, in the order
     // of the text; visit reads the value (or skips it) and answers false to
     // give up.
     using MemberVisit = bool (*)(void* context, const OnDemandKey& key, OnDemandValue& value);
     bool ForEachMember(MemberVisit visit, void* context);
     using ElementVisit = bool (*)(void* context, OnDemandValue& value);
-    bool ForEachElement(ElementVisit visit, void* context);
+    // With passedOver, a value that is no array is passed over instead (and
+    // *passedOver set).
+    bool ForEachElement(ElementVisit visit, void* context, bool* passedOver = nullptr);
 
 private:
     friend class OnDemandDocument;

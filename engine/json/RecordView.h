@@ -10,6 +10,7 @@
 // decides and explains.
 
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,8 +38,8 @@ bool ForEachMember(OnDemandValue& in, F& visit) {
                             &visit);
 }
 template <class F>
-bool ForEachElement(OnDemandValue& in, F& visit) {
-    return in.ForEachElement([](void* context, OnDemandValue& value) { return (*static_cast<F*>(context))(value); }, &visit);
+bool ForEachElement(OnDemandValue& in, F& visit, bool* passedOver = nullptr) {
+    return in.ForEachElement([](void* context, OnDemandValue& value) { return (*static_cast<F*>(context))(value); }, &visit, passedOver);
 }
 
 // The fields of a record type in the order of its field list: names, plain
@@ -98,25 +99,40 @@ bool ReadFields(OnDemandValue& in, T& record) {
     return in.ReadRecord(table.Slots(), table.Count(), &record, other, &record);
 }
 
-// Lists, shared and optional values, maps: by the kind of the value.
+// A list: its elements are read into a buffer of this thread, kept from
+// list to list, and the list is then made at its size, at once: cheaper
+// than counting the elements first or growing the list as they come.
+template <class T>
+bool ReadList(OnDemandValue& in, std::vector<T>& value) {
+    thread_local std::vector<T> kept;
+    thread_local bool keptInUse = false;
+    std::vector<T> own; // for a list inside an element of a list of the same type
+    const bool useKept = !keptInUse;
+    std::vector<T>& buffer = useKept ? kept : own;
+    struct Release {
+        std::vector<T>& Buffer;
+        bool Kept;
+        ~Release() {
+            Buffer.clear();
+            if (!Kept) return;
+            keptInUse = false;
+            if (Buffer.capacity() > 64) std::vector<T>().swap(Buffer); // a long list's room is not held on to
+        }
+    } release{buffer, useKept};
+    if (useKept) keptInUse = true;
+    auto element = [&](OnDemandValue& item) { return ReadValue(item, buffer.emplace_back()); };
+    bool passedOver = false;
+    if (!ForEachElement(in, element, &passedOver)) return false;
+    if (!passedOver) value.assign(std::make_move_iterator(buffer.begin()), std::make_move_iterator(buffer.end()));
+    return true;
+}
+
+// Shared and optional values, maps: by the kind of the value.
 template <class T>
 bool ReadByKind(OnDemandValue& in, T& value) {
     Kind kind;
     if (!in.GetKind(kind)) return false;
-    if constexpr (IsVector<T>::value) {
-        if (kind != Kind::Array) return in.Skip();
-        value.clear();
-        std::size_t count = 0;
-        if (!in.CountElements(count)) return false;
-        value.reserve(count);
-        auto element = [&](OnDemandValue& item) {
-            typename T::value_type read{};
-            if (!ReadValue(item, read)) return false;
-            value.push_back(std::move(read));
-            return true;
-        };
-        return ForEachElement(in, element);
-    } else if constexpr (IsSharedPtr<T>::value) {
+    if constexpr (IsSharedPtr<T>::value) {
         if (kind == Kind::Null) {
             value = nullptr;
             return in.ReadNull();
@@ -156,6 +172,7 @@ template <class T>
 bool ReadComposite(OnDemandValue& in, T& value) {
     if constexpr (std::is_same_v<T, Json>) return in.ReadTree(value);
     else if constexpr (IsRecord<T>) return ReadFields(in, value); // passes over what is no object
+    else if constexpr (IsVector<T>::value) return ReadList(in, value); // and what is no array
     else return ReadByKind(in, value);
 }
 

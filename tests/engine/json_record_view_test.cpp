@@ -68,8 +68,25 @@ struct Everything {
     }
 };
 
+// Lists in every shape: of records of the same type (inside one another),
+// of lists, of numbers.
+struct Branch {
+    std::string Name = "?";
+    std::vector<Branch> Children;
+    std::vector<double> Marks;
+    std::vector<std::vector<int>> Grid;
+    template <class V>
+    void Fields(V& v) {
+        v("Name", Name);
+        v("Children", Children);
+        v("Marks", Marks);
+        v("Grid", Grid);
+    }
+};
+
+template <class T = Everything>
 std::string TreeRead(const std::string& text) {
-    Everything record;
+    T record;
     engine::json::FromJson(engine::json::ParseText(text), record);
     return engine::json::ToJsonText(record);
 }
@@ -150,6 +167,28 @@ TEST(JsonRecordView, ReadsExactlyWhatTheTreeReaderReads) {
     auto viewed = engine::json::ReadRecordText<Everything>(nested);
     ASSERT_TRUE(viewed);
     EXPECT_EQ(engine::json::ToJsonText(*viewed), TreeRead(nested));
+}
+
+TEST(JsonRecordView, ReadsListsAsTheTreeReaderReadsThem) {
+    std::string longList = "[";
+    for (int i = 0; i < 100; ++i) longList += std::string(i ? "," : "") + R"({"Name":"n)" + std::to_string(i) + R"(","Marks":[true]})";
+    longList += "]";
+    const std::string cases[] = {
+        R"({"Name":"root","Children":[{"Name":"a","Children":[{"Name":"a1"},{"Name":"a2","Children":[{}]}]},{"Name":"b"}]})",
+        R"({"Children":[{"Children":[{"Marks":[false,true]}],"Marks":[true]},{"Grid":[[1,2],[],[3]]}],"Marks":[false]})",
+        // elements of the wrong kind keep their defaults; a list of the wrong kind is passed over
+        R"({"Children":[1,null,"x",{"Name":"kept"},[]],"Marks":[1,"true",null,true],"Grid":[[1,"2",null],{"a":1},3]})",
+        R"({"Children":{"Name":"no list"},"Marks":true,"Grid":[[[1]]],"Name":"after"})",
+        R"({"Children":[],"Marks":[],"Grid":[]})",
+        // a repeated list: the last one counts, however long the first
+        R"({"Children":)" + longList + R"(,"Children":[{"Name":"last"}]})",
+        R"({"Children":)" + longList + R"(,"Grid":[[1]]})",
+    };
+    for (const std::string& text : cases) {
+        auto viewed = engine::json::ReadRecordText<Branch>(text);
+        ASSERT_TRUE(viewed) << text.substr(0, 80);
+        EXPECT_EQ(engine::json::ToJsonText(*viewed), TreeRead<Branch>(text)) << text.substr(0, 80);
+    }
 }
 
 // A value nested as deep as the reader goes reads in every kind of field,
