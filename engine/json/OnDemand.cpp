@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -122,23 +123,13 @@ Try TryString(OnDemandValue& in, std::string_view& value) {
     }
 }
 
-// A number field of type T, from a number or from a number sent as text;
-// out of the field's range it keeps what it holds.
+// A number field of type T from anything but an integer that fits 64 bits:
+// another number, a number sent as text, another kind. Apart from the
+// common case, so that its room on the stack is not taken for every field.
 template <class T>
-bool ReadNumberInto(OnDemandValue& in, void* field) {
+[[gnu::noinline]] bool ReadOtherNumberInto(OnDemandValue& in, void* field) {
     T value{};
     std::memcpy(&value, field, sizeof value);
-    std::int64_t whole = 0;
-    switch (TryInt(in, whole)) {
-    case Try::Read:
-        if constexpr (std::is_integral_v<T>)
-            if (!InRange<T>(static_cast<double>(whole))) return true;
-        value = static_cast<T>(whole);
-        std::memcpy(field, &value, sizeof value);
-        return true;
-    case Try::Failed: return false;
-    case Try::OtherKind: break;
-    }
     OnDemandValue::Kind kind;
     if (!in.GetKind(kind)) return false;
     if (kind == OnDemandValue::Kind::Number) {
@@ -161,6 +152,25 @@ bool ReadNumberInto(OnDemandValue& in, void* field) {
         return true;
     }
     return in.Skip();
+}
+
+// A number field of type T, from a number or from a number sent as text;
+// out of the field's range it keeps what it holds.
+template <class T>
+bool ReadNumberInto(OnDemandValue& in, void* field) {
+    std::int64_t whole = 0;
+    switch (TryInt(in, whole)) {
+    case Try::Read: {
+        if constexpr (std::is_integral_v<T>)
+            if (!std::in_range<T>(whole)) return true;
+        const T value = static_cast<T>(whole);
+        std::memcpy(field, &value, sizeof value);
+        return true;
+    }
+    case Try::Failed: return false;
+    case Try::OtherKind: break;
+    }
+    return ReadOtherNumberInto<T>(in, field);
 }
 
 bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
