@@ -31,7 +31,7 @@ ARGS = None
 
 try:
     from selenium import webdriver
-    from selenium.common.exceptions import NoAlertPresentException, TimeoutException
+    from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException, TimeoutException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support import expected_conditions as ready
@@ -199,6 +199,32 @@ class ConsoleCase(unittest.TestCase):
     def element(self, css, seconds=20):
         return WebDriverWait(self.browser, seconds).until(ready.visibility_of_element_located((By.CSS_SELECTOR, css)))
 
+    def click(self, css, seconds=20):
+        """Clicks the element. The page redraws what a pushed change touches, so
+        the element found may be replaced before the click lands: then the new
+        one is clicked, as a person's click would hit it."""
+        deadline = time.time() + seconds
+        while True:
+            try:
+                self.element(css, max(1.0, deadline - time.time())).click()
+                return
+            except StaleElementReferenceException:
+                if time.time() > deadline:
+                    raise
+
+    def type_into(self, css, text, seconds=20):
+        """Types text into the field anew; a field redrawn meanwhile (see click) is found again."""
+        deadline = time.time() + seconds
+        while True:
+            try:
+                field = self.element(css, max(1.0, deadline - time.time()))
+                field.clear()
+                field.send_keys(text)
+                return field
+            except StaleElementReferenceException:
+                if time.time() > deadline:
+                    raise
+
     def text_of(self, css, text, seconds=20):
         try:
             WebDriverWait(self.browser, seconds).until(ready.text_to_be_present_in_element((By.CSS_SELECTOR, css), text))
@@ -246,7 +272,7 @@ class SignIn(ConsoleCase):
         self.assertIn("expiry", cookie)
         self.assertNotIn("dunmarel_console", self.browser.execute_script("return document.cookie"))
         self.shot("signin")
-        self.element("#signout").click()
+        self.click("#signout")
         self.element("#secret")
         self.open("#/orders")
         self.element("#secret")
@@ -319,23 +345,21 @@ class ShopWork(ConsoleCase):
         self.shot("orders")
         self.element("#order-search").send_keys("sari")
         WebDriverWait(self.browser, 10).until(lambda b: len(b.find_elements(By.CSS_SELECTOR, "#orders tbody tr")) == 1)
-        self.element('tr[data-order="A001"]').click()
+        self.click('tr[data-order="A001"]')
         self.text_of("#order-id", "A001")
         self.text_of("#customer-name", "Sari Dewi")
         self.text_of("#order-total", "Rp")
         self.shot("order")
         for state in ("On Process", "On Delivery", "Completed"):
             self.text_of("#next-state", "Move to " + state)
-            self.element("#next-state").click()
+            self.click("#next-state")
             self.text_of("#order-state", state)
             self.assertTrue(app.expect_text(row + "OrderStatusText", state), app.output[-3000:])
         self.assertFalse(self.browser.find_element(By.ID, "next-state").is_displayed())
         self.assertEqual(self.backend.admin("GET", "OrderData/A001/OrderStatus"), 3)
 
-        resi = self.element("#resi-input")
-        resi.clear()
-        resi.send_keys("JNE0042")
-        self.element("#save-resi").click()
+        self.type_into("#resi-input", "JNE0042")
+        self.click("#save-resi")
         self.assertTrue(app.expect_text(row + "OrderResiText", "JNE0042"), app.output[-3000:])
         self.assertEqual(self.backend.admin("GET", "OrderData/A001/Resi"), "JNE0042")
 
@@ -355,14 +379,14 @@ class ShopWork(ConsoleCase):
         self.open("#/catalogue")
         self.element('[data-item="Item001"]')
         self.shot("catalogue")
-        self.element('[data-item="Item001"]').click()
+        self.click('[data-item="Item001"]')
         rows = WebDriverWait(self.browser, 10).until(lambda b: b.find_elements(By.CSS_SELECTOR, ".size-row"))
         self.shot("item")
         stock = next(r for r in rows if r.find_element(By.CSS_SELECTOR, ".size-name").get_attribute("value") == "M")
         field = stock.find_element(By.CSS_SELECTOR, ".size-stock")
         field.clear()
         field.send_keys("33")
-        self.element("#save-item").click()
+        self.click("#save-item")
         self.element("#items")
         self.assertTrue(app.expect_text(STOCK_OF_M, "33"), app.output[-3000:])
 
@@ -376,7 +400,7 @@ class ShopWork(ConsoleCase):
 
         def add(name, file):
             self.open("#/catalogue")
-            self.element("#add-item").click()
+            self.click("#add-item")
             self.element("#item-name").send_keys(name)
             self.element("#item-category").send_keys("Male")
             price = self.element("#item-price")
@@ -387,7 +411,7 @@ class ShopWork(ConsoleCase):
             stock.send_keys("5")
             if file:
                 self.browser.find_element(By.ID, "item-picture").send_keys(file)
-            self.element("#save-item").click()
+            self.click("#save-item")
 
         add("Kemeja Linen Hijau", picture)
         card = self.element('[data-item="Item029"]')
@@ -407,7 +431,7 @@ class ShopWork(ConsoleCase):
         self.assertEqual(card.find_element(By.CSS_SELECTOR, ".name").text, script)
         self.assertIsNone(self.browser.execute_script("return window.hacked"))
         self.assertEqual(len(self.browser.find_elements(By.CSS_SELECTOR, "#items script, #items img[src=x]")), 0)
-        card.click()
+        self.click('[data-item="Item031"]')
         self.assertEqual(self.element("#item-name").get_attribute("value"), script)
         self.text_of(".page-head h1", "<script>")
         self.assertIsNone(self.browser.execute_script("return window.hacked"))
@@ -428,10 +452,10 @@ class ShopWork(ConsoleCase):
         self.text_of("#unread", "1")
         self.assertIn("Sari Dewi", entry.text)
         self.shot("chats")
-        entry.click()
+        self.click(f'[data-customer="{self.uid}"]')
         self.text_of("#thread", "Kak, kemeja oxford ukuran M masih ada?")
         self.element("#reply-text").send_keys("Masih ada, kak. Tinggal dua.")
-        self.element("#send-reply").click()
+        self.click("#send-reply")
         self.text_of("#thread", "Masih ada, kak. Tinggal dua.")
         self.shot("conversation")
         self.assertTrue(app.expect_text("//MessageItemContent/Message2/Bubble/MessageValueText",
