@@ -358,6 +358,12 @@ class ShopWork(ConsoleCase):
         self.assertFalse(self.browser.find_element(By.ID, "next-state").is_displayed())
         self.assertEqual(self.backend.admin("GET", "OrderData/A001/OrderStatus"), 3)
 
+        # A waybill half typed when a change elsewhere redraws the order stays, caret and all.
+        resi = self.type_into("#resi-input", "JNE00")
+        self.backend.admin("PUT", "OrderData/B001/OrderStatus", 2)
+        WebDriverWait(self.browser, 10).until(ready.staleness_of(resi))
+        self.assertEqual(self.element("#resi-input").get_attribute("value"), "JNE00")
+        self.assertEqual(self.browser.switch_to.active_element.get_attribute("id"), "resi-input")
         self.type_into("#resi-input", "JNE0042")
         self.click("#save-resi")
         self.assertTrue(app.expect_text(row + "OrderResiText", "JNE0042"), app.output[-3000:])

@@ -142,7 +142,13 @@ async function orderView(id) {
       catch (e) { toast(e.message, true); }
       orderView(id);
     } }, next === null ? "" : `Move to ${STATES[next]}`);
-  const resi = el("input", { id: "resi-input", value: order.resi, placeholder: "e.g. JNE0123456789", maxLength: 64 });
+  const resi = el("input", { id: "resi-input", value: order.resi, placeholder: "e.g. JNE0123456789", maxLength: 64,
+    dataset: { order: id, loaded: order.resi } });
+  // A pushed change redraws the order: a waybill being typed stays, and so does the caret.
+  const typing = document.getElementById("resi-input");
+  const typed = typing && typing.dataset.order === id && typing.value !== typing.dataset.loaded ? typing.value : null;
+  if (typed !== null) resi.value = typed;
+  const caret = typing && document.activeElement === typing ? [typing.selectionStart, typing.selectionEnd] : null;
   const saveResi = el("button", { type: "submit", id: "save-resi" }, "Save waybill");
   const resiForm = el("form", { className: "row-form", onsubmit: async (e) => {
     e.preventDefault();
@@ -184,6 +190,10 @@ async function orderView(id) {
           el("tr", {}, el("td", { colSpan: 4 }, "Items"), el("td", { className: "num" }, money(order.itemsTotal))),
           el("tr", {}, el("td", { colSpan: 4 }, "Shipping"), el("td", { className: "num" }, money(order.courierCost))),
           el("tr", {}, el("td", { colSpan: 4 }, "Total"), el("td", { className: "num", id: "order-total" }, money(order.total)))))));
+  if (caret) {
+    resi.focus();
+    resi.setSelectionRange(caret[0], caret[1]);
+  }
 }
 
 // ---- Catalogue -----------------------------------------------------------
