@@ -499,8 +499,7 @@ void DatabaseClient::Impl::ReadChildObjects(std::string path, std::string what, 
         handlers.OnChunk = [read](std::string_view chunk) {
             if (read->Ended) return;
             if (read->Status < 200 || read->Status >= 300) {
-                constexpr std::size_t kMaxErrorBody = 64 * 1024;
-                read->ErrorBody.append(chunk.substr(0, kMaxErrorBody - std::min(kMaxErrorBody, read->ErrorBody.size())));
+                if (read->ErrorBody.size() < kMaxErrorBody) read->ErrorBody.append(chunk.substr(0, kMaxErrorBody));
                 return;
             }
             if (read->Stream.Feed(chunk)) return;
@@ -520,6 +519,7 @@ void DatabaseClient::Impl::ReadChildObjects(std::string path, std::string what, 
                 if (self && !retried && signedIn && TokenExpiredReply(response)) {
                     read->Ended = false;
                     read->Status = 0;
+                    read->ErrorBody.clear();
                     self->ReadChildObjects(path, what, true, read);
                     return;
                 }

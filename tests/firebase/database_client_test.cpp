@@ -325,8 +325,7 @@ TEST(DatabaseBadServers, RepliesThatDoNotReadAsDataFaultWithTheirCodes) {
         }
         if (c.code != ErrorCode::NetworkRequestFailed || !c.reply.empty()) {
             auto write = run.Await(client.Set("Cart/c1", {{"a", 1}}));
-            bool writeOk = std::string(c.name) == "garbage" || std::string(c.name) == "empty body";
-            if (writeOk) EXPECT_TRUE(write.IsCompletedSuccessfully()) << c.name; // a write reads no body
+            if (notJson) EXPECT_TRUE(write.IsCompletedSuccessfully()) << c.name; // a write reads no body
             else EXPECT_EQ(CodeOf(write), Code(c.code)) << c.name;
         }
     }
